@@ -1,0 +1,13 @@
+// Shared segment length of two haplotypes around an analysis point.
+#pragma once
+
+#include "support/onebased.h"
+
+namespace qt {
+
+// Writes the left extent to Hsim[1] and the right extent to Hsim[2] of the
+// runs of equal alleles of h1 and h2 around point x, which lies in the map
+// interval ending at marker k (1..n).
+void simi(CIRow h1, CIRow h2, int n, double x, int k);
+
+}  // namespace qt

@@ -1,0 +1,7 @@
+#include "association/test.h"
+
+namespace qt {
+
+double test(DRow) { return 0; }
+
+}  // namespace qt

@@ -1,0 +1,26 @@
+// Reading a run's input: the parameters file, then the pedigree data file
+// into the genotype and trait tables; centring of the trait.
+#pragma once
+
+#include <string>
+
+namespace qt {
+
+// Reads "parameters" and the pedigree data file it names.
+void read_data();
+
+// The parameters half of read_data; returns the pedigree data file name and
+// the number of member lines it holds (nindiv).
+struct PedigreeSource {
+  std::string name;
+  int nindiv = 0;
+};
+PedigreeSource read_parameters(const std::string& file = "parameters");
+
+// The pedigree half of read_data.
+void read_pedigree(const PedigreeSource& source);
+
+// Centres the offspring trait values on their pooled mean.
+void pre_data();
+
+}  // namespace qt

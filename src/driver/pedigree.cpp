@@ -1,0 +1,182 @@
+// The pedigree data file: a header line, then one member line per family
+// member: family number, three unused integers, the trait, and two alleles
+// per marker.  A family is a run of lines with the same number: father,
+// mother, then its offspring in file order.
+//
+// The file is read in two passes: the first checks every member line and
+// finds the families, the second fills the genotype and trait tables.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/input.h"
+#include "support/fail.h"
+#include "support/state.h"
+#include "support/textin.h"
+
+namespace qt {
+namespace {
+
+// Splits a line into its whitespace-separated fields.
+void split_fields(const std::string& text, std::vector<std::string>& fields) {
+  fields.clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > start) fields.emplace_back(text, start, i - start);
+  }
+}
+
+// One member line: its family number, trait and alleles (2 per marker).
+struct Member {
+  int family = 0;
+  double trait = 0;
+  std::vector<int> alleles;
+  long line = 0;
+};
+
+class MemberReader {
+ public:
+  MemberReader(TextIn& in, int nindiv) : in_(in), nindiv_(nindiv) {}
+
+  // Reads member line r (1..nindiv), checking every field; blank lines are
+  // passed over.
+  void read(int r, Member& m) {
+    std::string text;
+    do {
+      m.line = in_.line();
+      if (!in_.read_line(text))
+        fail_at(in_.name(), m.line,
+                std::to_string(nindiv_) + " member lines (the count given in parameters)",
+                "only " + std::to_string(r - 1));
+      split_fields(text, fields_);
+    } while (fields_.empty());
+    const std::size_t want = 5 + 2 * static_cast<std::size_t>(nmarker);
+    if (fields_.size() != want)
+      fail_at(in_.name(), m.line,
+              std::to_string(want) + " fields (5 + 2 per marker for " + std::to_string(nmarker) +
+                  " markers)",
+              std::to_string(fields_.size()));
+    m.family = field_int(0, "the family number (an integer)", m.line);
+    for (int f = 1; f <= 3; ++f) field_int(f, "an integer in field " + std::to_string(f + 1), m.line);
+    if (!parse_double(fields_[4], m.trait))
+      fail_at(in_.name(), m.line, "the trait value (a finite number)", describe_field(fields_[4], false));
+    m.alleles.resize(2 * static_cast<std::size_t>(nmarker));
+    for (int k = 1; k <= nmarker; ++k) {
+      for (int s = 0; s < 2; ++s) {
+        const std::size_t f = 5 + 2 * static_cast<std::size_t>(k - 1) + s;
+        const std::string what = "an allele of marker " + std::to_string(k) + " from -1 to " +
+                                 std::to_string(numall[k] - 1);
+        const int a = field_int(f, what, m.line);
+        if (a < -1 || a >= numall[k]) fail_at(in_.name(), m.line, what, describe_field(fields_[f], false));
+        m.alleles[f - 5] = a;
+      }
+    }
+  }
+
+ private:
+  int field_int(std::size_t f, const std::string& what, long line) {
+    int v = 0;
+    if (!parse_int(fields_[f], v)) fail_at(in_.name(), line, what, describe_field(fields_[f], false));
+    return v;
+  }
+
+  TextIn& in_;
+  int nindiv_;
+  std::vector<std::string> fields_;
+};
+
+// A family of `lines` member lines (1 or 2) cannot be analysed.
+[[noreturn]] void fail_family(TextIn& in, std::size_t ordinal, int number, int lines) {
+  const std::string what = lines == 1 ? "a single member line" : "no offspring";
+  fail(in.name() + ": family " + std::to_string(ordinal) + " (number " + std::to_string(number) +
+       " in the file) has " + what + "; expected a father, a mother and at least one offspring");
+}
+
+// Family sizes (member lines per family) from the family numbers of pass 1.
+// A new family starts on the first line and wherever the number changes.
+std::vector<int> family_sizes(TextIn& in, int nindiv) {
+  MemberReader reader(in, nindiv);
+  Member m;
+  std::vector<int> sizes;
+  int previous = 0;
+  for (int r = 1; r <= nindiv; ++r) {
+    reader.read(r, m);
+    if (r == 1 || m.family != previous) {
+      if (!sizes.empty() && sizes.back() < 3) fail_family(in, sizes.size(), previous, sizes.back());
+      sizes.push_back(0);
+      previous = m.family;
+    }
+    ++sizes.back();
+  }
+  if (sizes.back() < 3) fail_family(in, sizes.size(), previous, sizes.back());
+  return sizes;
+}
+
+void store_genotype(const Member& m, IRow first, IRow second) {
+  for (int k = 1; k <= nmarker; ++k) {
+    first[k] = m.alleles[2 * (k - 1)];
+    second[k] = m.alleles[2 * (k - 1) + 1];
+  }
+}
+
+}  // namespace
+
+void read_pedigree(const PedigreeSource& source) {
+  TextIn in(source.name);
+  if (!in.is_open()) {
+    std::printf("can't open the file %s for reading in current directory\n", source.name.c_str());
+    std::exit(1);
+  }
+  skipline(in, 1);
+  const std::vector<int> sizes = family_sizes(in, source.nindiv);
+  sample = static_cast<int>(sizes.size());
+  Hapf1 = imatrix(1, sample, 1, nmarker);
+  Hapf2 = imatrix(1, sample, 1, nmarker);
+  Hapm1 = imatrix(1, sample, 1, nmarker);
+  Hapm2 = imatrix(1, sample, 1, nmarker);
+  numch = ivector(1, sample);
+  maxnumch = 0;
+  for (int i = 1; i <= sample; ++i) {
+    numch[i] = sizes[i - 1] - 2;
+    if (numch[i] > maxnumch) maxnumch = numch[i];
+  }
+  Hapc1 = iarray(1, sample, 1, maxnumch, 1, nmarker);
+  Hapc2 = iarray(1, sample, 1, maxnumch, 1, nmarker);
+  y = matrix(1, sample, 1, maxnumch);
+
+  in.rewind();
+  skipline(in, 1);
+  MemberReader reader(in, source.nindiv);
+  Member m;
+  int r = 0;
+  for (int i = 1; i <= sample; ++i) {
+    reader.read(++r, m);
+    store_genotype(m, Hapf1[i], Hapf2[i]);
+    reader.read(++r, m);
+    store_genotype(m, Hapm1[i], Hapm2[i]);
+    for (int k = 1; k <= numch[i]; ++k) {
+      reader.read(++r, m);
+      y[i][k] = m.trait;
+      store_genotype(m, Hapc1[i][k], Hapc2[i][k]);
+    }
+  }
+}
+
+void pre_data() {
+  double sum = 0, count = 0;
+  for (int i = 1; i <= sample; ++i)
+    for (int k = 1; k <= numch[i]; ++k) {
+      sum += y[i][k];
+      count += 1;
+    }
+  const double mean = sum / count;
+  for (int i = 1; i <= sample; ++i)
+    for (int k = 1; k <= numch[i]; ++k) y[i][k] -= mean;
+}
+
+}  // namespace qt

@@ -1,0 +1,33 @@
+#include "driver/report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "support/fail.h"
+#include "support/state.h"
+
+namespace qt {
+
+void write_report(CDRow pvalue, double overall) {
+  std::FILE* f = std::fopen(output.c_str(), "a");
+  const int open_error = errno;
+  // The file header comes between the standard-output header and its lines.
+  std::printf("\n\nThe pvalues of the test\n");
+  if (f != nullptr) std::fprintf(f, "\n\nThe pvalues of the tests\n\n");
+  for (int m = 1; m <= nmarker; ++m) std::printf("%dth marker  %f\n", m, pvalue[m]);
+  std::printf("Overall     %f\n", overall);
+  if (f == nullptr)
+    fail("cannot open the output file '" + output + "' to append the report: " +
+         std::strerror(open_error));
+  for (int m = 1; m <= nmarker; ++m) std::fprintf(f, "%dth marker  %f\n", m, pvalue[m]);
+  std::fprintf(f, "Overall     %f\n", overall);
+  const bool written = std::fflush(f) == 0 && !std::ferror(f);
+  const int write_error = errno;
+  if (std::fclose(f) != 0 || !written)
+    fail("cannot write the report to the output file '" + output + "': " +
+         std::strerror(written ? errno : write_error));
+}
+
+}  // namespace qt

@@ -1,0 +1,7 @@
+#include "phase/mergehap.h"
+
+namespace qt {
+
+void mergehap(CIRow) {}
+
+}  // namespace qt

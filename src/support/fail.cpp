@@ -1,0 +1,25 @@
+#include "support/fail.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qt {
+
+void fail(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "qtshare: %s\n", message.c_str());
+  std::exit(1);
+}
+
+void fail_at(const std::string& file, long line, const std::string& expected,
+             const std::string& found) {
+  fail(file + ":" + std::to_string(line) + ": expected " + expected + ", found " + found);
+}
+
+std::string describe_field(const std::string& field, bool at_end) {
+  if (at_end) return "the end of the file";
+  std::string shown = field.size() > 40 ? field.substr(0, 40) + "..." : field;
+  return "\"" + shown + "\"";
+}
+
+}  // namespace qt

@@ -1,0 +1,89 @@
+#include "support/sorting.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace qt {
+namespace {
+
+constexpr int kInsertion = 7;  // ranges with r - l < 7 are finished by insertion
+constexpr int kStack = 50;     // entries of the pending-range stack (25 ranges)
+
+// Sorts the elements e[1..n] by key(element).  For the index routines the
+// elements are indices into the keys; for iQuicksort they are the keys.
+template <class Elem, class Key>
+void quicksort_elements(Row<Elem> e, int n, Key key) {
+  IVector stack = ivector(1, kStack);
+  int cap = kStack;
+  int top = 0;
+  int l = 1, r = n;
+  for (;;) {
+    if (r - l < kInsertion) {
+      for (int t = l + 1; t <= r; ++t) {
+        const Elem x = e[t];
+        const auto a = key(x);
+        int i = t - 1;
+        for (; i >= l; --i) {
+          if (!(key(e[i]) > a)) break;
+          e[i + 1] = e[i];
+        }
+        e[i + 1] = x;
+      }
+      if (top == 0) break;
+      r = stack[top--];
+      l = stack[top--];
+    } else {
+      const int m = (l + r) / 2;
+      std::swap(e[m], e[l + 1]);
+      if (key(e[l]) > key(e[r])) std::swap(e[l], e[r]);
+      if (key(e[l + 1]) > key(e[r])) std::swap(e[l + 1], e[r]);
+      if (key(e[l]) > key(e[l + 1])) std::swap(e[l], e[l + 1]);
+      int i = l + 1, j = r;
+      const Elem pivot = e[l + 1];
+      const auto a = key(pivot);
+      for (;;) {
+        do ++i; while (key(e[i]) < a);
+        do --j; while (key(e[j]) > a);
+        if (j < i) break;
+        std::swap(e[i], e[j]);
+      }
+      e[l + 1] = e[j];
+      e[j] = pivot;
+      top += 2;
+      if (top > kStack) std::printf("NSTACK too small in Quicksort\n");
+      if (top > cap) {  // keep going with a larger stack
+        IVector bigger = ivector(1, 2 * cap);
+        for (int s = 1; s <= cap; ++s) bigger[s] = stack[s];
+        stack = std::move(bigger);
+        cap *= 2;
+      }
+      if (r - i + 1 >= j - l) {
+        stack[top] = r;
+        stack[top - 1] = i;
+        r = j - 1;
+      } else {
+        stack[top] = j - 1;
+        stack[top - 1] = l;
+        l = i;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Quickindex(CDRow v, IRow idx, int n) {
+  for (int t = 1; t <= n; ++t) idx[t] = t;
+  quicksort_elements(idx, n, [&](int k) { return v[k]; });
+}
+
+void iQuickindex(CIRow v, IRow idx, int n) {
+  for (int t = 1; t <= n; ++t) idx[t] = t;
+  quicksort_elements(idx, n, [&](int k) { return v[k]; });
+}
+
+void iQuicksort(IRow v, int n) {
+  quicksort_elements(v, n, [](int x) { return x; });
+}
+
+}  // namespace qt

@@ -1,0 +1,41 @@
+// The process-wide state of one run.  Every stage reads what earlier stages
+// left here and writes its own results here; the one-based tables are the
+// data model (families, offspring, markers, points all numbered from 1).
+#pragma once
+
+#include <string>
+
+#include "support/onebased.h"
+
+namespace qt {
+
+inline int FT = 0;          // analysis mode: 2 runs the test and the report (parameters)
+inline std::string output;  // output file: haplotype table, then the report (parameters)
+inline int Indicator = 0;   // 0 centres the offspring trait on its mean (parameters)
+inline int nmarker = 0;     // number of markers; the current block's size while estimating
+inline IVector numall;      // [1..nmarker] allele count of each marker (parameters)
+inline DVector mdist;       // [1..nmarker] position / 100000, rebased on marker 1 by main
+inline int permu = 0;       // number of sign-flip permutations (parameters)
+inline int block = 0;       // markers per block in the estimation (parameters)
+inline int INDM = 0;        // 1 merges rare haplotypes (parameters)
+inline double alpha = 0.0;  // rare-haplotype frequency cut-off, read only when INDM is 1
+
+inline int sample = 0;    // number of families (pedigree reader)
+inline IVector numch;     // [1..sample] offspring count of each family (pedigree reader)
+inline int maxnumch = 0;  // largest offspring count, 0 if none (pedigree reader)
+// [family][marker]: father's and mother's genotype, later their two haplotypes.
+inline IMatrix Hapf1, Hapf2, Hapm1, Hapm2;
+// [family][offspring][marker]: offspring genotype, later the paternal (Hapc1)
+// and maternal (Hapc2) haplotype received.
+inline IArray Hapc1, Hapc2;
+inline DMatrix y;  // [family][offspring] trait, centred when Indicator is 0
+
+inline int points = 0;  // number of analysis points (= nmarker), set by main
+inline int npoint = 0;  // the same count, set by main
+inline DVector loc1;    // [1..npoint] positions of the analysis points, set by main
+inline DVector Hsim;    // [1..2] left and right extent of the last shared segment (simi)
+inline int k0 = 0;      // right end of the map interval holding the current point (test)
+
+inline int RX = 13, RY = 11, RZ = 3;  // random generator states, seeded by main
+
+}  // namespace qt

@@ -1,0 +1,115 @@
+#include "support/textin.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "support/fail.h"
+
+namespace qt {
+
+TextIn::TextIn(const std::string& name) : f_(std::fopen(name.c_str(), "r")), name_(name) {}
+
+TextIn::~TextIn() {
+  if (f_ != nullptr) std::fclose(f_);
+}
+
+void TextIn::rewind() {
+  std::rewind(f_);
+  line_ = 1;
+}
+
+int TextIn::get() {
+  const int c = getc_unlocked(f_);
+  if (c == '\n') ++line_;
+  return c;
+}
+
+bool TextIn::next_field(std::string& field) {
+  field.clear();
+  int c = get();
+  while (c != EOF && std::isspace(c)) c = get();
+  if (c == EOF) return false;
+  while (c != EOF && !std::isspace(c)) {
+    field.push_back(static_cast<char>(c));
+    c = getc_unlocked(f_);
+  }
+  // The character that ended the field stays unread, as with fscanf.
+  if (c != EOF) ungetc(c, f_);
+  return true;
+}
+
+int TextIn::read_int(const std::string& what) {
+  std::string field;
+  const bool got = next_field(field);
+  int value = 0;
+  if (!got || !parse_int(field, value)) fail_at(name_, line_, what, describe_field(field, !got));
+  return value;
+}
+
+double TextIn::read_double(const std::string& what) {
+  std::string field;
+  const bool got = next_field(field);
+  double value = 0;
+  if (!got || !parse_double(field, value)) fail_at(name_, line_, what, describe_field(field, !got));
+  return value;
+}
+
+std::string TextIn::read_word(const std::string& what) {
+  std::string field;
+  if (!next_field(field)) fail_at(name_, line_, what, describe_field(field, true));
+  return field;
+}
+
+bool TextIn::read_line(std::string& text) {
+  text.clear();
+  int c = getc_unlocked(f_);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    text.push_back(static_cast<char>(c));
+    c = getc_unlocked(f_);
+  }
+  if (c == '\n') ++line_;
+  return true;
+}
+
+int skipline(TextIn& in, int n) {
+  if (n <= 0) return n;
+  int seen = 0;
+  while (seen < n) {
+    const int c = in.get();
+    if (c == EOF) return -seen;
+    if (c == '\n') ++seen;
+  }
+  return n;
+}
+
+bool parse_int(const std::string& field, int& value) {
+  if (field.empty()) return false;
+  std::size_t i = (field[0] == '-' || field[0] == '+') ? 1 : 0;
+  if (i == field.size()) return false;
+  long long v = 0;
+  for (; i < field.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(field[i]))) return false;
+    v = v * 10 + (field[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  if (field[0] == '-') v = -v;
+  if (v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool parse_double(const std::string& field, double& value) {
+  if (field.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(field.c_str(), &end);
+  if (end != field.c_str() + field.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace qt

@@ -1,0 +1,50 @@
+// Whitespace-separated text input with line numbers, for the parameters
+// file, the pedigree data file and the haplotype table file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace qt {
+
+class TextIn {
+ public:
+  // Opens name for reading; is_open() tells whether that worked.
+  explicit TextIn(const std::string& name);
+  ~TextIn();
+  TextIn(const TextIn&) = delete;
+  TextIn& operator=(const TextIn&) = delete;
+
+  bool is_open() const { return f_ != nullptr; }
+  const std::string& name() const { return name_; }
+  long line() const { return line_; }  // line of the read position, from 1
+  void rewind();
+
+  int get();  // next character or EOF, counting line ends
+  // Next whitespace-separated field; false at the end of the file.
+  bool next_field(std::string& field);
+  // Next field as an integer / a finite real; ends the run with a message
+  // naming the file, the line and `what` when it is missing or malformed.
+  int read_int(const std::string& what);
+  double read_double(const std::string& what);
+  std::string read_word(const std::string& what);
+  // Reads the rest of the current line (without its line end); false at the
+  // end of the file.
+  bool read_line(std::string& text);
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string name_;
+  long line_ = 1;
+};
+
+// Skips input up to and including the n-th next line end.  Returns n, or
+// minus the number of line ends consumed when the file ends first; with
+// n <= 0 nothing is read and n is returned.
+int skipline(TextIn& in, int n);
+
+// Strict conversions of a whole field; false when the field is not one.
+bool parse_int(const std::string& field, int& value);
+bool parse_double(const std::string& field, double& value);
+
+}  // namespace qt

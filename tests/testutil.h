@@ -1,0 +1,42 @@
+// Helpers shared by the unit tests: one-based vectors from lists, and whole
+// runs of the qtshare binary in a scratch directory.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "support/onebased.h"
+
+namespace qt::testing {
+
+IVector ivec(std::initializer_list<int> values);
+DVector dvec(std::initializer_list<double> values);
+
+// A scratch directory that is removed again.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs qtshare (or `binary`) in dir with standard input at its end.
+RunResult run_qtshare(const ScratchDir& dir, const std::string& binary = QTSHARE_BINARY);
+
+// Reads a file of the source tree's tests/ folder.
+std::string read_file(const std::string& path);
+
+}  // namespace qt::testing
