@@ -41,6 +41,10 @@ DVector dvector(std::int64_t lo, std::int64_t hi) {
   return DVector(lo, hi, "allocation failure in dvector()");
 }
 
+LVector lvector(std::int64_t lo, std::int64_t hi) {
+  return LVector(lo, hi, "allocation failure in dvector()");
+}
+
 IMatrix imatrix(std::int64_t rlo, std::int64_t rhi, std::int64_t clo, std::int64_t chi) {
   return IMatrix::make(rlo, rhi, clo, [chi](std::int64_t) { return chi; });
 }

@@ -207,6 +207,7 @@ class Array3 {
 };
 
 using IVector = Vector<int>;
+using LVector = Vector<std::int64_t>;
 using DVector = Vector<double>;
 using IMatrix = Matrix<int>;
 using DMatrix = Matrix<double>;
@@ -219,6 +220,8 @@ using CDRow = Row<const double>;
 // The allocators and their release operations.
 IVector ivector(std::int64_t lo, std::int64_t hi);
 DVector dvector(std::int64_t lo, std::int64_t hi);
+// 64-bit integer vector (haplotype codes, product indices); reports like ivector.
+LVector lvector(std::int64_t lo, std::int64_t hi);
 IMatrix imatrix(std::int64_t rlo, std::int64_t rhi, std::int64_t clo, std::int64_t chi);
 DMatrix matrix(std::int64_t rlo, std::int64_t rhi, std::int64_t clo, std::int64_t chi);
 // Rows rlo..rhi; the k-th row (k = 1, 2, ...) has columns 1..rowlen[k].

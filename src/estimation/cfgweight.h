@@ -1,0 +1,25 @@
+// Configuration weight: the probability weight of one phased family
+// configuration (father haplotypes a, b; mother haplotypes c, d) under the
+// haplotype frequencies p, the parents' haplotypes drawn independently.
+#pragma once
+
+#include "support/onebased.h"
+
+namespace qt {
+
+// 2 * gf * gm, with gf = p[a] p[b] (doubled when a != b) and gm likewise, and
+// halved when both parents carry the same unordered pair.  Haplotypes are
+// compared by number.  The order of operations is fixed: results must agree
+// to the bit wherever the weight is used (EM, pruning, phase resolution).
+inline double cfgweight(int a, int b, int c, int d, CDRow p) {
+  double gf = p[a] * p[b];
+  if (a != b) gf = gf + gf;
+  double gm = p[c] * p[d];
+  if (c != d) gm = gm + gm;
+  double w = gf * gm;
+  w = w + w;
+  if ((a == c && b == d) || (a == d && b == c)) w = w / 2.0;
+  return w;
+}
+
+}  // namespace qt

@@ -1,0 +1,14 @@
+// Phase resolution: each family's most probable configuration, then each
+// offspring's paternal and maternal haplotype.
+#pragma once
+
+#include "phase/haptable.h"
+
+namespace qt {
+
+// Overwrites Hapf1, Hapf2, Hapm1, Hapm2 with the chosen configuration's
+// haplotypes and Hapc1, Hapc2 with each child's received haplotypes, over
+// markers 1..M.
+void resolve_phase(const HapTable& t, int M);
+
+}  // namespace qt
