@@ -70,3 +70,19 @@ RunResult run_qtshare(const ScratchDir& dir, const std::string& binary) {
 }
 
 }  // namespace qt::testing
+
+namespace qt::testing {
+
+std::string ParamsText::text() const {
+  std::string s = "qtshare parameters\nAnalysis type:\n" + std::to_string(FT) +
+                  "\nData file and output file:\n" + data + " " + output +
+                  "\nIndicator:\n" + std::to_string(Indicator) + "\nNumber of markers:\n" +
+                  std::to_string(nmarker) + "\nPositions:\n" + positions + "\nAlleles:\n" + alleles +
+                  "\nPermutations:\n" + std::to_string(permu) + "\nMember lines:\n" +
+                  std::to_string(nindiv) + "\nEstimation\nMarkers per block:\n" +
+                  std::to_string(block) + "\nMerge:\n" + std::to_string(INDM) + "\n";
+  if (INDM == 1) s += "Cut-off:\n" + alpha + "\n";
+  return s;
+}
+
+}  // namespace qt::testing

@@ -40,3 +40,25 @@ RunResult run_qtshare(const ScratchDir& dir, const std::string& binary = QTSHARE
 std::string read_file(const std::string& path);
 
 }  // namespace qt::testing
+
+namespace qt::testing {
+
+// A parameters file in the usual layout: one label line before each value
+// (two before the first and before `block`).
+struct ParamsText {
+  int FT = 1;
+  std::string data = "ped.dat";
+  std::string output = "out.txt";
+  int Indicator = 0;
+  std::string positions = "100000 300000 700000";
+  std::string alleles = "2 2 2";
+  int nmarker = 3;
+  int permu = 10;
+  int nindiv = 6;
+  int block = 5;
+  int INDM = 0;
+  std::string alpha = "0.05";
+  std::string text() const;
+};
+
+}  // namespace qt::testing
