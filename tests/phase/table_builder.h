@@ -43,6 +43,39 @@ inline HapTable make_table(const std::vector<std::vector<int>>& alleles, const s
   return t;
 }
 
+// Fresh genotype tables for families with the given offspring counts over M
+// markers, every allele -1.
+inline void allocate_families(const std::vector<int>& children, int M) {
+  sample = static_cast<int>(children.size());
+  numch = ivector(1, sample);
+  maxnumch = 0;
+  for (int i = 1; i <= sample; ++i) {
+    numch[i] = children[i - 1];
+    if (numch[i] > maxnumch) maxnumch = numch[i];
+  }
+  for (IMatrix* t : {&Hapf1, &Hapf2, &Hapm1, &Hapm2}) {
+    *t = imatrix(1, sample, 1, M);
+    for (int i = 1; i <= sample; ++i)
+      for (int m = 1; m <= M; ++m) (*t)[i][m] = -1;
+  }
+  for (IArray* t : {&Hapc1, &Hapc2}) {
+    *t = iarray(1, sample, 1, maxnumch, 1, M);
+    for (int i = 1; i <= sample; ++i)
+      for (int j = 1; j <= maxnumch; ++j)
+        for (int m = 1; m <= M; ++m) (*t)[i][j][m] = -1;
+  }
+}
+
+inline std::vector<int> alleles_of(CIRow r, int M) {
+  std::vector<int> v;
+  for (int m = 1; m <= M; ++m) v.push_back(r[m]);
+  return v;
+}
+
+inline void set_alleles(IRow r, const std::vector<int>& v) {
+  for (int m = 1; m <= static_cast<int>(v.size()); ++m) r[m] = v[m - 1];
+}
+
 inline std::vector<std::vector<Config>> configs_of(const HapTable& t) {
   std::vector<std::vector<Config>> out(t.count.size());
   for (int i = 1; i <= static_cast<int>(t.count.size()); ++i)
