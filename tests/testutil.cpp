@@ -55,9 +55,9 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-RunResult run_qtshare(const ScratchDir& dir, const std::string& binary) {
+RunResult run_qtshare(const ScratchDir& dir, const std::string& args, const std::string& binary) {
   const std::string out = dir.path() + "/.stdout", err = dir.path() + "/.stderr";
-  const std::string cmd = "cd '" + dir.path() + "' && '" + binary + "' </dev/null >'" + out +
+  const std::string cmd = "cd '" + dir.path() + "' && '" + binary + "' " + args + " </dev/null >'" + out +
                           "' 2>'" + err + "'";
   const int raw = std::system(cmd.c_str());
   RunResult r;

@@ -33,8 +33,9 @@ struct RunResult {
   std::string err;
 };
 
-// Runs qtshare (or `binary`) in dir with standard input at its end.
-RunResult run_qtshare(const ScratchDir& dir, const std::string& binary = QTSHARE_BINARY);
+// Runs qtshare (or `binary`) with `args` in dir, standard input at its end.
+RunResult run_qtshare(const ScratchDir& dir, const std::string& args = "",
+                      const std::string& binary = QTSHARE_BINARY);
 
 // Reads a file of the source tree's tests/ folder.
 std::string read_file(const std::string& path);

@@ -73,7 +73,16 @@ TEST(OneBased, ReleaseAndReuse) {
   EXPECT_EQ(m[2][2], 7);
 }
 
-// The fatal path: three lines on standard error and exit status 1.
+// The fatal path: three lines on standard error and exit status 1.  A
+// request the heap cannot meet is made real by capping the address space;
+// the sanitizers' own allocator reserves more than such a cap allows, so
+// under them only the requests that can never be met are tried.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCanCapMemory = false;
+#else
+constexpr bool kCanCapMemory = true;
+#endif
+
 void limit_memory() {
   rlimit r{256L << 20, 256L << 20};
   setrlimit(RLIMIT_AS, &r);
@@ -83,13 +92,14 @@ struct FailureCase {
   const char* name;
   void (*request)();
   const char* text;
+  bool needs_cap = false;
 };
 
 const FailureCase kFailures[] = {
-    {"ivector too large", [] { limit_memory(); ivector(1, INT_MAX); }, "allocation failure in dvector\\(\\)"},
+    {"ivector too large", [] { limit_memory(); ivector(1, INT_MAX); }, "allocation failure in dvector\\(\\)", true},
     {"dvector negative", [] { dvector(1, -5); }, "allocation failure in dvector\\(\\)"},
     {"matrix handles", [] { imatrix(1, -3, 1, 2); }, "allocation failure 1 in matrix\\(\\)"},
-    {"matrix row", [] { limit_memory(); matrix(1, 2, 1, INT_MAX); }, "allocation failure 2 in matrix\\(\\)"},
+    {"matrix row", [] { limit_memory(); matrix(1, 2, 1, INT_MAX); }, "allocation failure 2 in matrix\\(\\)", true},
     {"ragged row", [] { IVector len = testing::ivec({1, -2}); ihmatrix(1, 2, len); }, "allocation failure 2 in matrix\\(\\)"},
     {"iarray top", [] { iarray(1, -7, 1, 2, 1, 2); }, "allocation failure in 1 in d3tensor\\(\\)"},
     {"iarray second", [] { iarray(1, 2, 1, -9, 1, 2); }, "allocation failure 2 in d3tensor\\(\\)"},
@@ -100,6 +110,7 @@ TEST(OneBasedDeathTest, FailedRequestsEndThroughNrerror) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const FailureCase& c : kFailures) {
     SCOPED_TRACE(c.name);
+    if (c.needs_cap && !kCanCapMemory) continue;
     const std::string pattern = std::string("^Numerical Recipes run-time error\\.\\.\\.\n") + c.text +
                                 "\n\\.\\.\\.now exiting to system\\.\\.\\.\n$";
     EXPECT_EXIT(c.request(), ::testing::ExitedWithCode(1), pattern);
