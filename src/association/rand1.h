@@ -16,7 +16,13 @@ struct Rand1State {
 
 // rand1 on the given states: advances them and returns the same real that
 // rand1 would return from them.
-double rand1_next(Rand1State& s);
+inline double rand1_next(Rand1State& s) {
+  s.x = (171 * s.x) % 30269;
+  s.y = (172 * s.y) % 30309;
+  s.z = (170 * s.z) % 30323;
+  const double x = s.x / 30269.0 + s.y / 30309.0 + s.z / 30323.0;
+  return x - static_cast<int>(x);
+}
 
 // The states that `steps` draws from s leave behind (each generator is a
 // power of its multiplier, so this takes O(log steps)).
