@@ -16,6 +16,7 @@ namespace qt::lanes {
 typedef double v4d __attribute__((vector_size(32)));
 typedef long long v4i __attribute__((vector_size(32)));
 typedef int v4s __attribute__((vector_size(16)));
+typedef int v8s __attribute__((vector_size(32)));
 
 #define QT_LANES_INLINE static inline __attribute__((always_inline))
 
@@ -48,12 +49,13 @@ QT_LANES_INLINE void store8(double* p, d8 v) {
   store4(p, v.lo);
   store4(p + 4, v.hi);
 }
-// The eight 64-bit lanes as 32-bit integers.
-QT_LANES_INLINE void store8(int* p, m8 v) {
-  const v4s lo = __builtin_convertvector(v.lo, v4s), hi = __builtin_convertvector(v.hi, v4s);
-  __builtin_memcpy(p, &lo, sizeof lo);
-  __builtin_memcpy(p + 4, &hi, sizeof hi);
+QT_LANES_INLINE v8s load8(const int* p) {
+  v8s v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
 }
+QT_LANES_INLINE void store8(int* p, v8s v) { __builtin_memcpy(p, &v, sizeof v); }
+QT_LANES_INLINE v8s select(v8s m, v8s a, v8s b) { return (a & m) | (b & ~m); }
 QT_LANES_INLINE d8 operator+(d8 a, d8 b) { return {a.lo + b.lo, a.hi + b.hi}; }
 QT_LANES_INLINE d8 operator-(d8 a, d8 b) { return {a.lo - b.lo, a.hi - b.hi}; }
 // Lanes equal to x.

@@ -52,7 +52,8 @@ constexpr int kChunk = 16;
 // and the points.
 struct Layout {
   int n = 0, D = 0, nref = 0, nchunk = 0;
-  std::vector<long long> alleles;  // D x n: alleles[d * n + m - 1] at marker m
+  const int* alleles32 = nullptr;  // D x n: alleles at marker m at d * n + m - 1
+  std::vector<long long> alleles;  // the same as 64-bit integers, for the 64-bit lanes
   // Per position of the reference sequence (4 per family): its haplotype,
   // whether its lengths are computed there (its first appearance), and the
   // row that holds them: rows 0..3 for haplotypes that appear once (by
@@ -71,12 +72,14 @@ struct Layout {
   int chunk_start(int c) const { return 1 + c * kChunk; }
   int chunk_end(int c) const { return std::min(n, (c + 1) * kChunk); }
   const long long* haplotype(int d) const { return alleles.data() + static_cast<std::size_t>(d) * n; }
+  const int* haplotype32(int d) const { return alleles32 + static_cast<std::size_t>(d) * n; }
 };
 
 // One thread's working tables, reused from tile to tile; every entry is a
 // group of kLanes values, one per haplotype of the tile.
 struct Scratch {
   std::vector<long long> hl;  // [m]: the tile's alleles at marker m
+  std::vector<int> hl32;      // the same as 32-bit integers
   std::vector<int> seed;      // [c][g]: last marker of the run from chunk c's end + 1
   std::vector<double> A;      // [g]: first position of the run at the current marker
   std::vector<double> rows;   // [row][point]: lengths L(tile, g) at the chunk's points
@@ -84,6 +87,7 @@ struct Scratch {
 
   explicit Scratch(const Layout& L)
       : hl(static_cast<std::size_t>(L.n + 2) * kLanes),
+        hl32(static_cast<std::size_t>(L.n + 2) * kLanes),
         seed(static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.nref * kLanes),
         A(static_cast<std::size_t>(L.nref) * kLanes),
         rows(static_cast<std::size_t>(L.nrows) * L.maxpts * kLanes),
@@ -95,17 +99,20 @@ struct Scratch {
 };
 
 // Run ends at every chunk's first marker s > 1 for reference g: the last
-// marker of the run of equal alleles from s (meaningful where s is equal).
+// marker of the run of equal alleles from s (meaningful where s is equal),
+// from the right end down to the second chunk, in 32-bit lanes.
 QT_LANES_INLINE void backward_seeds(const Layout& L, Scratch& s, int g) {
   const int n = L.n;
-  const long long* a = L.haplotype(g);
-  m8 end = splat8(static_cast<long long>(n));
-  for (int m = n; m >= 1; --m) {
-    if (m < n) end = select(s.equal_at(a, m + 1), end, splat8(static_cast<long long>(m)));
-    if (m > 1 && (m - 1) % kChunk == 0) {
-      const std::size_t c = static_cast<std::size_t>((m - 1) / kChunk - 1);
-      store8(&s.seed[(c * L.nref + g) * kLanes], end);
+  const int* a = L.haplotype32(g);
+  v8s end = v8s{} + n;
+  int m = n;
+  for (int c = L.nchunk - 1; c >= 1; --c) {
+    for (const int cs = L.chunk_start(c); m > cs;) {
+      const v8s eq = load8(&s.hl32[static_cast<std::size_t>(m) * kLanes]) == a[m - 1];
+      --m;
+      end = select(eq, end, v8s{} + m);
     }
+    store8(&s.seed[(static_cast<std::size_t>(c - 1) * L.nref + g) * kLanes], end);
   }
 }
 
@@ -168,7 +175,7 @@ void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
   const int n = L.n;
   for (int l = 0; l < kLanes; ++l) {
     const long long* h = L.haplotype(std::min(h0 + l, L.D - 1));
-    for (int m = 1; m <= n; ++m) s.hl[static_cast<std::size_t>(m) * kLanes + l] = h[m - 1];
+    for (int m = 1; m <= n; ++m) s.hl32[static_cast<std::size_t>(m) * kLanes + l] = s.hl[static_cast<std::size_t>(m) * kLanes + l] = h[m - 1];
   }
   for (int g = 0; g < L.nref; ++g) {
     backward_seeds(L, s, g);
@@ -209,6 +216,7 @@ Layout make_layout(const RoleHaplotypes& set) {
   L.n = nmarker;
   L.D = set.count;
   L.nref = set.count;
+  L.alleles32 = set.alleles.data();
   L.alleles.assign(set.alleles.begin(), set.alleles.end());
   L.nchunk = (L.n + kChunk - 1) / kChunk;
   L.md.assign(L.n + 1, 0.0);
