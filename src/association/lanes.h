@@ -37,14 +37,7 @@ struct m8 {
 };
 
 QT_LANES_INLINE d8 splat8(double x) { return {v4d{} + x, v4d{} + x}; }
-QT_LANES_INLINE m8 splat8(long long x) { return {v4i{} + x, v4i{} + x}; }
 QT_LANES_INLINE d8 load8(const double* p) { return {load4(p), load4(p + 4)}; }
-QT_LANES_INLINE m8 load8(const long long* p) {
-  v4i lo, hi;
-  __builtin_memcpy(&lo, p, sizeof lo);
-  __builtin_memcpy(&hi, p + 4, sizeof hi);
-  return {lo, hi};
-}
 QT_LANES_INLINE void store8(double* p, d8 v) {
   store4(p, v.lo);
   store4(p + 4, v.hi);
@@ -55,14 +48,17 @@ QT_LANES_INLINE v8s load8(const int* p) {
   return v;
 }
 QT_LANES_INLINE void store8(int* p, v8s v) { __builtin_memcpy(p, &v, sizeof v); }
-QT_LANES_INLINE v8s select(v8s m, v8s a, v8s b) { return (a & m) | (b & ~m); }
+QT_LANES_INLINE v8s select(v8s m, v8s a, v8s b) { return m ? a : b; }
 QT_LANES_INLINE d8 operator+(d8 a, d8 b) { return {a.lo + b.lo, a.hi + b.hi}; }
 QT_LANES_INLINE d8 operator-(d8 a, d8 b) { return {a.lo - b.lo, a.hi - b.hi}; }
-// Lanes equal to x.
-QT_LANES_INLINE m8 equal(m8 a, long long x) { return {a.lo == x, a.hi == x}; }
-// m ? a : b, lane by lane.
-QT_LANES_INLINE v4d select(v4i m, v4d a, v4d b) { return (v4d)(((v4i)a & m) | ((v4i)b & ~m)); }
-QT_LANES_INLINE v4i select(v4i m, v4i a, v4i b) { return (a & m) | (b & ~m); }
+// 32-bit lane masks widened to 64-bit ones.
+QT_LANES_INLINE m8 widen(v8s m) {
+  const v4s lo = {m[0], m[1], m[2], m[3]}, hi = {m[4], m[5], m[6], m[7]};
+  return {__builtin_convertvector(lo, v4i), __builtin_convertvector(hi, v4i)};
+}
+// m ? a : b, lane by lane (a blend where AVX is on).
+QT_LANES_INLINE v4d select(v4i m, v4d a, v4d b) { return m ? a : b; }
+QT_LANES_INLINE v4i select(v4i m, v4i a, v4i b) { return m ? a : b; }
 QT_LANES_INLINE d8 select(m8 m, d8 a, d8 b) { return {select(m.lo, a.lo, b.lo), select(m.hi, a.hi, b.hi)}; }
 QT_LANES_INLINE m8 select(m8 m, m8 a, m8 b) { return {select(m.lo, a.lo, b.lo), select(m.hi, a.hi, b.hi)}; }
 // m ? a : +0, lane by lane.

@@ -52,8 +52,7 @@ constexpr int kChunk = 16;
 // and the points.
 struct Layout {
   int n = 0, D = 0, nref = 0, nchunk = 0;
-  const int* alleles32 = nullptr;  // D x n: alleles at marker m at d * n + m - 1
-  std::vector<long long> alleles;  // the same as 64-bit integers, for the 64-bit lanes
+  const int* alleles = nullptr;  // D x n: alleles at marker m at d * n + m - 1
   // Per position of the reference sequence (4 per family): its haplotype,
   // whether its lengths are computed there (its first appearance), and the
   // row that holds them: rows 0..3 for haplotypes that appear once (by
@@ -71,15 +70,13 @@ struct Layout {
 
   int chunk_start(int c) const { return 1 + c * kChunk; }
   int chunk_end(int c) const { return std::min(n, (c + 1) * kChunk); }
-  const long long* haplotype(int d) const { return alleles.data() + static_cast<std::size_t>(d) * n; }
-  const int* haplotype32(int d) const { return alleles32 + static_cast<std::size_t>(d) * n; }
+  const int* haplotype(int d) const { return alleles + static_cast<std::size_t>(d) * n; }
 };
 
 // One thread's working tables, reused from tile to tile; every entry is a
 // group of kLanes values, one per haplotype of the tile.
 struct Scratch {
-  std::vector<long long> hl;  // [m]: the tile's alleles at marker m
-  std::vector<int> hl32;      // the same as 32-bit integers
+  std::vector<int> hl;      // [m]: the tile's alleles at marker m
   std::vector<int> seed;      // [c][g]: last marker of the run from chunk c's end + 1
   std::vector<double> A;      // [g]: first position of the run at the current marker
   std::vector<double> rows;   // [row][point]: lengths L(tile, g) at the chunk's points
@@ -87,15 +84,13 @@ struct Scratch {
 
   explicit Scratch(const Layout& L)
       : hl(static_cast<std::size_t>(L.n + 2) * kLanes),
-        hl32(static_cast<std::size_t>(L.n + 2) * kLanes),
         seed(static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.nref * kLanes),
         A(static_cast<std::size_t>(L.nref) * kLanes),
         rows(static_cast<std::size_t>(L.nrows) * L.maxpts * kLanes),
         acc(static_cast<std::size_t>(L.maxpts) * kLanes) {}
 
-  m8 equal_at(const long long* g, int m) const {
-    return equal(load8(&hl[static_cast<std::size_t>(m) * kLanes]), g[m - 1]);
-  }
+  v8s equal32_at(const int* g, int m) const { return load8(&hl[static_cast<std::size_t>(m) * kLanes]) == g[m - 1]; }
+  m8 equal_at(const int* g, int m) const { return widen(equal32_at(g, m)); }
 };
 
 // Run ends at every chunk's first marker s > 1 for reference g: the last
@@ -103,12 +98,12 @@ struct Scratch {
 // from the right end down to the second chunk, in 32-bit lanes.
 QT_LANES_INLINE void backward_seeds(const Layout& L, Scratch& s, int g) {
   const int n = L.n;
-  const int* a = L.haplotype32(g);
+  const int* a = L.haplotype(g);
   v8s end = v8s{} + n;
   int m = n;
   for (int c = L.nchunk - 1; c >= 1; --c) {
     for (const int cs = L.chunk_start(c); m > cs;) {
-      const v8s eq = load8(&s.hl32[static_cast<std::size_t>(m) * kLanes]) == a[m - 1];
+      const v8s eq = s.equal32_at(a, m);
       --m;
       end = select(eq, end, v8s{} + m);
     }
@@ -121,40 +116,42 @@ QT_LANES_INLINE void backward_seeds(const Layout& L, Scratch& s, int g) {
 QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, int c, int g, double* out) {
   const int n = L.n, cs = L.chunk_start(c), ce = L.chunk_end(c);
   const int top = ce < n ? ce + 1 : n;
-  const long long* a = L.haplotype(g);
+  const int* a = L.haplotype(g);
+  const double* md = L.md.data();
   m8 E[kChunk + 1];  // [m - cs]: equal alleles at marker m
   d8 B[kChunk + 1];  // [m - cs]: last position of the run from marker m
   for (int m = cs; m <= top; ++m) E[m - cs] = s.equal_at(a, m);
   if (ce < n) {
     const int* sd = &s.seed[(static_cast<std::size_t>(c) * L.nref + g) * kLanes];
-    const double* md = L.md.data();
     B[top - cs] = {v4d{md[sd[0]], md[sd[1]], md[sd[2]], md[sd[3]]}, v4d{md[sd[4]], md[sd[5]], md[sd[6]], md[sd[7]]}};
   } else {
-    B[top - cs] = splat8(L.md[n]);
+    B[top - cs] = splat8(md[n]);
   }
-  for (int m = top - 1; m > cs; --m) B[m - cs] = select(E[m + 1 - cs], B[m + 1 - cs], splat8(L.md[m]));
+  for (int m = top - 1; m > cs; --m) B[m - cs] = select(E[m + 1 - cs], B[m + 1 - cs], splat8(md[m]));
   double* Ag = &s.A[static_cast<std::size_t>(g) * kLanes];
   d8 A = load8(Ag);
-  const int q0 = L.cbegin[c], qend = L.cbegin[c + 1];
+  const int q0 = L.cbegin[c], np = L.cbegin[c + 1] - q0;
+  const double* px = L.px.data() + q0;
   if (L.regular[c]) {
     // Point i on marker cs + i; only the map's last marker has no right half.
-    const int np = qend - q0, last = ce < n ? np : np - 1;
+    const int last = ce < n ? np : np - 1;
     for (int i = 0; i < last; ++i) {
-      const d8 x = splat8(L.px[q0 + i]);
+      const d8 x = splat8(px[i]);
       store8(out + i * kLanes, keep(E[i], x - A) + keep(E[i + 1], B[i + 1] - x));
-      A = select(E[i], A, splat8(L.md[cs + i + 1]));
+      A = select(E[i], A, splat8(md[cs + i + 1]));
     }
-    if (last < np) store8(out + last * kLanes, keep(E[last], splat8(L.px[q0 + last]) - A) + splat8(0.0));
+    if (last < np) store8(out + last * kLanes, keep(E[last], splat8(px[last]) - A) + splat8(0.0));
   } else {
-    int q = q0;
+    const int* pk = L.pk.data() + q0;
+    int q = 0;
     for (int m = cs; m <= ce; ++m) {
-      for (; q < qend && L.pk[q] == m; ++q) {
-        const d8 x = splat8(L.px[q]);
+      for (; q < np && pk[q] == m; ++q) {
+        const d8 x = splat8(px[q]);
         const d8 left = keep(E[m - cs], x - A);
         const d8 right = m < n ? keep(E[m + 1 - cs], B[m + 1 - cs] - x) : splat8(0.0);
-        store8(out + (q - q0) * kLanes, left + right);
+        store8(out + q * kLanes, left + right);
       }
-      if (m < n) A = select(E[m - cs], A, splat8(L.md[m + 1]));
+      if (m < n) A = select(E[m - cs], A, splat8(md[m + 1]));
     }
   }
   store8(Ag, A);
@@ -163,7 +160,7 @@ QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, int c, int g, double* 
 // Carries g's run start over a chunk that holds no point.
 QT_LANES_INLINE void advance(const Layout& L, Scratch& s, int c, int g) {
   const int n = L.n, cs = L.chunk_start(c), ce = L.chunk_end(c);
-  const long long* a = L.haplotype(g);
+  const int* a = L.haplotype(g);
   double* Ag = &s.A[static_cast<std::size_t>(g) * kLanes];
   d8 A = load8(Ag);
   for (int m = cs; m <= ce && m < n; ++m) A = select(s.equal_at(a, m), A, splat8(L.md[m + 1]));
@@ -174,8 +171,8 @@ __attribute__((target_clones("avx2", "default")))
 void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
   const int n = L.n;
   for (int l = 0; l < kLanes; ++l) {
-    const long long* h = L.haplotype(std::min(h0 + l, L.D - 1));
-    for (int m = 1; m <= n; ++m) s.hl32[static_cast<std::size_t>(m) * kLanes + l] = s.hl[static_cast<std::size_t>(m) * kLanes + l] = h[m - 1];
+    const int* h = L.haplotype(std::min(h0 + l, L.D - 1));
+    for (int m = 1; m <= n; ++m) s.hl[static_cast<std::size_t>(m) * kLanes + l] = h[m - 1];
   }
   for (int g = 0; g < L.nref; ++g) {
     backward_seeds(L, s, g);
@@ -216,8 +213,7 @@ Layout make_layout(const RoleHaplotypes& set) {
   L.n = nmarker;
   L.D = set.count;
   L.nref = set.count;
-  L.alleles32 = set.alleles.data();
-  L.alleles.assign(set.alleles.begin(), set.alleles.end());
+  L.alleles = set.alleles.data();
   L.nchunk = (L.n + kChunk - 1) / kChunk;
   L.md.assign(L.n + 1, 0.0);
   for (int m = 1; m <= L.n; ++m) L.md[m] = mdist[m];
