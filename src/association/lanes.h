@@ -6,10 +6,10 @@
 // alignment.  Comparisons give all-ones or all-zero lanes (masks).
 #pragma once
 
-#if defined(__GNUC__) && !defined(__clang__)
-// The helpers are always inlined, so the lanes never cross a call.
+// The helpers are always inlined, so the lanes never cross a call.  The
+// kernels themselves (AVX2 and default clones) only pass the d8 and m8
+// pairs, which go by memory.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace qt::lanes {
 
@@ -20,14 +20,27 @@ typedef int v8s __attribute__((vector_size(32)));
 
 #define QT_LANES_INLINE static inline __attribute__((always_inline))
 
+// A kernel is built twice, for AVX2 and for any x86-64, and the loader picks
+// the one the processor runs; both do the same IEEE operations in the same
+// order.  Sanitizer builds keep only the portable one, so that the tests run
+// it too.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QT_LANES_SANITIZED 1
+#endif
+#endif
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(QT_LANES_SANITIZED)
+#define QT_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define QT_KERNEL
+#endif
+
 QT_LANES_INLINE v4d load4(const double* p) {
   v4d v;
   __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
 QT_LANES_INLINE void store4(double* p, v4d v) { __builtin_memcpy(p, &v, sizeof v); }
-// a with its sign bit flipped where s holds the sign bit.
-QT_LANES_INLINE v4d flip(v4d a, long long s) { return (v4d)((v4i)a ^ s); }
 
 struct d8 {
   v4d lo, hi;

@@ -67,7 +67,7 @@ void draw_signs(Block& blk, Rand1State start) {
   }
 }
 
-__attribute__((target_clones("avx2", "default")))
+QT_KERNEL
 void run_block(const Components& c, const Block& blk, const std::vector<double>& stat, double maxstat,
                Counts& out) {
   double maxperm[64];
@@ -78,11 +78,13 @@ void run_block(const Components& c, const Block& blk, const std::vector<double>&
     for (int g = 0; 4 * g < blk.count; ++g) {
       v4d S[4] = {}, Q[4] = {};
       for (int j = 0; j < sample; ++j) {
-        const v4d zp = load4(zv + j * 8), zm = load4(zv + j * 8 + 4);
+        v4i zp, zm;  // the components' bits, for flipping signs
+        __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
+        __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
         const long long* fp = kFlip.m[(blk.flip_pat[j] >> (4 * g)) & 15];
         const long long* fm = kFlip.m[(blk.flip_mat[j] >> (4 * g)) & 15];
         for (int i = 0; i < 4; ++i) {
-          const v4d d = flip(zp, fp[i]) + flip(zm, fm[i]);
+          const v4d d = (v4d)(zp ^ fp[i]) + (v4d)(zm ^ fm[i]);
           S[i] += d;
           Q[i] += d * d;
         }

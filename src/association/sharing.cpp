@@ -14,11 +14,14 @@
 // 0 + L1 is L1 because no length is -0 (left and right are never both -0: a
 // -0 left needs x = -0, a -0 right needs x = +0).
 //
-// Layout: four haplotypes form a tile (one vector lane each); a tile walks
-// the markers in chunks of kChunk, and within a chunk each distinct
-// reference haplotype's lengths at the chunk's points are computed at its
-// first appearance in the family sequence, kept only if it appears again.
-// Run ends at the chunk boundaries come from one backward pass per tile.
+// Layout: eight haplotypes form a tile, one vector lane each, and tiles run
+// in parallel.  A tile walks the markers in chunks of kChunk.  Within a
+// chunk each distinct reference haplotype's lengths at the chunk's points
+// are computed at its first appearance in the family sequence (kept for
+// later appearances only if it has any), and the families' partial sums are
+// added to the tile's scores in family order.  The run starts are carried
+// from chunk to chunk; the run ends at the chunk boundaries come from one
+// backward pass per tile.
 #include "association/sharing.h"
 
 #include <algorithm>
@@ -51,7 +54,7 @@ constexpr int kChunk = 16;
 // What every tile reads: the haplotypes, the reference sequence, the markers
 // and the points.
 struct Layout {
-  int n = 0, D = 0, nref = 0, nchunk = 0;
+  int n = 0, D = 0, nchunk = 0;
   const int* alleles = nullptr;  // D x n: alleles at marker m at d * n + m - 1
   // Per position of the reference sequence (4 per family): its haplotype,
   // whether its lengths are computed there (its first appearance), and the
@@ -84,13 +87,13 @@ struct Scratch {
 
   explicit Scratch(const Layout& L)
       : hl(static_cast<std::size_t>(L.n + 2) * kLanes),
-        seed(static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.nref * kLanes),
-        A(static_cast<std::size_t>(L.nref) * kLanes),
+        seed(static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.D * kLanes),
+        A(static_cast<std::size_t>(L.D) * kLanes),
         rows(static_cast<std::size_t>(L.nrows) * L.maxpts * kLanes),
         acc(static_cast<std::size_t>(L.maxpts) * kLanes) {}
 
-  v8s equal32_at(const int* g, int m) const { return load8(&hl[static_cast<std::size_t>(m) * kLanes]) == g[m - 1]; }
-  m8 equal_at(const int* g, int m) const { return widen(equal32_at(g, m)); }
+  __attribute__((always_inline)) v8s equal32_at(const int* g, int m) const { return load8(&hl[static_cast<std::size_t>(m) * kLanes]) == g[m - 1]; }
+  __attribute__((always_inline)) m8 equal_at(const int* g, int m) const { return widen(equal32_at(g, m)); }
 };
 
 // Run ends at every chunk's first marker s > 1 for reference g: the last
@@ -107,7 +110,7 @@ QT_LANES_INLINE void backward_seeds(const Layout& L, Scratch& s, int g) {
       --m;
       end = select(eq, end, v8s{} + m);
     }
-    store8(&s.seed[(static_cast<std::size_t>(c - 1) * L.nref + g) * kLanes], end);
+    store8(&s.seed[(static_cast<std::size_t>(c - 1) * L.D + g) * kLanes], end);
   }
 }
 
@@ -122,7 +125,7 @@ QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, int c, int g, double* 
   d8 B[kChunk + 1];  // [m - cs]: last position of the run from marker m
   for (int m = cs; m <= top; ++m) E[m - cs] = s.equal_at(a, m);
   if (ce < n) {
-    const int* sd = &s.seed[(static_cast<std::size_t>(c) * L.nref + g) * kLanes];
+    const int* sd = &s.seed[(static_cast<std::size_t>(c) * L.D + g) * kLanes];
     B[top - cs] = {v4d{md[sd[0]], md[sd[1]], md[sd[2]], md[sd[3]]}, v4d{md[sd[4]], md[sd[5]], md[sd[6]], md[sd[7]]}};
   } else {
     B[top - cs] = splat8(md[n]);
@@ -167,14 +170,14 @@ QT_LANES_INLINE void advance(const Layout& L, Scratch& s, int c, int g) {
   store8(Ag, A);
 }
 
-__attribute__((target_clones("avx2", "default")))
+QT_KERNEL
 void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
   const int n = L.n;
   for (int l = 0; l < kLanes; ++l) {
     const int* h = L.haplotype(std::min(h0 + l, L.D - 1));
     for (int m = 1; m <= n; ++m) s.hl[static_cast<std::size_t>(m) * kLanes + l] = h[m - 1];
   }
-  for (int g = 0; g < L.nref; ++g) {
+  for (int g = 0; g < L.D; ++g) {
     backward_seeds(L, s, g);
     store8(&s.A[static_cast<std::size_t>(g) * kLanes], splat8(L.md[1]));
   }
@@ -183,7 +186,7 @@ void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
   for (int c = 0; c < L.nchunk; ++c) {
     const int np = L.cbegin[c + 1] - L.cbegin[c];
     if (np == 0) {
-      for (int g = 0; g < L.nref; ++g) advance(L, s, c, g);
+      for (int g = 0; g < L.D; ++g) advance(L, s, c, g);
       continue;
     }
     double* acc = s.acc.data();
@@ -212,14 +215,13 @@ Layout make_layout(const RoleHaplotypes& set) {
   Layout L;
   L.n = nmarker;
   L.D = set.count;
-  L.nref = set.count;
   L.alleles = set.alleles.data();
   L.nchunk = (L.n + kChunk - 1) / kChunk;
   L.md.assign(L.n + 1, 0.0);
   for (int m = 1; m <= L.n; ++m) L.md[m] = mdist[m];
 
   const int nrefpos = static_cast<int>(set.refs.size());
-  std::vector<int> times(L.nref, 0), slot(L.nref, -1);
+  std::vector<int> times(L.D, 0), slot(L.D, -1);
   for (int g : set.refs) ++times[g];
   L.ref_hap = set.refs;
   L.ref_row.resize(nrefpos);
