@@ -1,0 +1,306 @@
+// Sharing-test benchmark on simulated resolved haplotypes: founders are
+// mosaics of a pool of ancestral haplotypes with mutation, offspring receive
+// whole parental haplotypes (no meiotic crossover, as after phase
+// resolution), traits carry an additive effect and are centred.  Prints
+// figures; it checks nothing but bit-identity.
+//
+//   qtshare-sharing-bench [M] [L] [X] [--seed S]    (default: M L)
+//
+// M: 300 trios x 60 markers, 1000 permutations: the plain scans against the
+//    fast scores, and the whole test plain against fast (all threads).
+// L: 2000 trios x 200 markers, 10000 permutations: the test with 1 thread
+//    and with all threads.
+// X: 5000 families of 1-3 offspring x 300 markers, 10000 permutations: the
+//    test with all threads and its peak memory (run it alone: the peak
+//    resident size is the process's).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "association/components.h"
+#include "association/permutation.h"
+#include "association/plain_sharing.h"
+#include "association/roles.h"
+#include "association/sharing.h"
+#include "association/test.h"
+#include "driver/input.h"
+#include "driver/run.h"
+#include "generator.h"
+#include "support/state.h"
+
+namespace {
+
+using namespace qt;
+
+double wall_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double peak_rss_mb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+int max_threads() {
+#ifdef _OPENMP
+  return omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
+void set_threads(int t) {
+#ifdef _OPENMP
+  omp_set_num_threads(t);
+#else
+  (void)t;
+#endif
+}
+
+struct Timing {
+  double wall = 0, cpu = 0;
+};
+
+template <class F>
+Timing timed(F f) {
+  const double w = wall_now(), c = cpu_now();
+  f();
+  return {wall_now() - w, cpu_now() - c};
+}
+
+// The fastest of `times` runs (the first one warms the threads up).
+template <class F>
+Timing best_of(int times, F f) {
+  Timing best{1e300, 1e300};
+  for (int i = 0; i < times; ++i) {
+    const Timing t = timed(f);
+    if (t.wall < best.wall) best = t;
+  }
+  return best;
+}
+
+// Installs a simulated sample's true haplotypes as the resolved tables.
+void install(int families, int kids_min, int kids_max, int markers, double multiallelic, int permutations,
+             unsigned long long seed) {
+  gen::Design d;
+  d.families = families;
+  d.offspring_min = kids_min;
+  d.offspring_max = kids_max;
+  d.markers = markers;
+  d.multiallelic_share = multiallelic;
+  d.max_alleles = 4;
+  d.recombination = 0;
+  d.effect = 0.3;
+  d.effect_marker = markers / 2;
+  d.seed = seed;
+  const gen::Sample s = gen::simulate(d);
+  const int n = markers;
+  nmarker = n;
+  numall = ivector(1, n);
+  mdist = dvector(1, n);
+  for (int m = 1; m <= n; ++m) {
+    numall[m] = s.markers[m - 1].alleles;
+    mdist[m] = static_cast<double>(s.markers[m - 1].position) / 100000;
+  }
+  set_points();
+  sample = families;
+  numch = ivector(1, sample);
+  maxnumch = 0;
+  for (int i = 1; i <= sample; ++i) {
+    numch[i] = static_cast<int>(s.families[i - 1].offspring.size());
+    maxnumch = std::max(maxnumch, numch[i]);
+  }
+  Hapf1 = imatrix(1, sample, 1, n);
+  Hapf2 = imatrix(1, sample, 1, n);
+  Hapm1 = imatrix(1, sample, 1, n);
+  Hapm2 = imatrix(1, sample, 1, n);
+  Hapc1 = iarray(1, sample, 1, maxnumch, 1, n);
+  Hapc2 = iarray(1, sample, 1, maxnumch, 1, n);
+  y = matrix(1, sample, 1, maxnumch);
+  for (int i = 1; i <= sample; ++i) {
+    const gen::Family& f = s.families[i - 1];
+    for (int m = 1; m <= n; ++m) {
+      Hapf1[i][m] = f.father.hap1[m - 1];
+      Hapf2[i][m] = f.father.hap2[m - 1];
+      Hapm1[i][m] = f.mother.hap1[m - 1];
+      Hapm2[i][m] = f.mother.hap2[m - 1];
+    }
+    for (int k = 1; k <= numch[i]; ++k) {
+      const gen::Person& c = f.offspring[k - 1];
+      for (int m = 1; m <= n; ++m) {
+        Hapc1[i][k][m] = c.hap1[m - 1];
+        Hapc2[i][k][m] = c.hap2[m - 1];
+      }
+      y[i][k] = c.trait;
+    }
+  }
+  pre_data();
+  permu = permutations;
+}
+
+struct Outcome {
+  std::vector<double> pvalue;
+  double overall = 0;
+  bool operator==(const Outcome& o) const {
+    if (pvalue.size() != o.pvalue.size() || std::memcmp(&overall, &o.overall, sizeof overall) != 0) return false;
+    return std::memcmp(pvalue.data(), o.pvalue.data(), pvalue.size() * sizeof(double)) == 0;
+  }
+};
+
+template <class Test>
+Outcome run_test(Test t) {
+  RX = 13;
+  RY = 11;
+  RZ = 3;
+  DVector pv = dvector(1, nmarker);
+  Outcome o;
+  o.overall = t(pv);
+  for (int p = 1; p <= nmarker; ++p) o.pvalue.push_back(pv[p]);
+  return o;
+}
+
+// The plain scans' scores in the fast table's layout.
+std::vector<double> plain_scores(const RoleHaplotypes& set) {
+  std::vector<double> out(static_cast<std::size_t>(npoint) * set.count, 0.0);
+  plain::Roles r = plain::roles();
+  plain::Scores s = plain::score_tables();
+  for (int p = 1; p <= npoint; ++p) {
+    plain::scores_at(p, r, s);
+    double* row = out.data() + static_cast<std::size_t>(p - 1) * set.count;
+    for (int j = 1; j <= sample; ++j) {
+      for (int k = 1; k <= numch[j]; ++k) {
+        const RoleIds& id = set.of(j, k);
+        row[id[Tf]] = s.Tf[j][k];
+        row[id[Nf]] = s.Nf[j][k];
+        row[id[Tm]] = s.Tm[j][k];
+        row[id[Nm]] = s.Nm[j][k];
+      }
+    }
+  }
+  return out;
+}
+
+// Wall time of each step of the test on the installed sample.
+void print_steps(const char* label) {
+  RoleHaplotypes set;
+  std::vector<double> score, stat;
+  Components c;
+  DVector pv = dvector(1, nmarker);
+  RX = 13;
+  RY = 11;
+  RZ = 3;
+  const Timing a = timed([&] { set = role_haplotypes(); });
+  const Timing b = timed([&] { score = sharing_scores(set); });
+  const Timing d = timed([&] { c = family_components(set, score); });
+  const Timing e = timed([&] { stat = observed_statistics(c); });
+  const Timing f = timed([&] { permutation_pvalues(c, stat, 0, pv); });
+  std::printf("    %-10s roles %8.4f s  scores %8.4f s  components %8.4f s  statistics %8.4f s  permutations %8.4f s\n",
+              label, a.wall, b.wall, d.wall, e.wall, f.wall);
+}
+
+void bench_M(unsigned long long seed) {
+  install(300, 1, 1, 60, 0, 1000, seed);
+  const int threads = max_threads();
+  const RoleHaplotypes set = role_haplotypes();
+  std::printf("M: %d trios x %d markers, %d permutations, %d distinct haplotypes; %d threads of %u hardware\n",
+              sample, nmarker, permu, set.count, threads, std::thread::hardware_concurrency());
+  std::vector<double> plain, fast;
+  const Timing tp = timed([&] { plain = plain_scores(set); });
+  const Timing tf = best_of(10, [&] { fast = sharing_scores(role_haplotypes()); });
+  const bool same = plain.size() == fast.size() &&
+                    std::memcmp(plain.data(), fast.data(), plain.size() * sizeof(double)) == 0;
+  std::printf("  sharing scores     plain %9.3f s   fast %9.5f s   speedup %7.0fx   bit-identical: %s\n",
+              tp.wall, tf.wall, tp.wall / tf.wall, same ? "yes" : "NO");
+  Outcome po, fo;
+  const Timing sp = timed([&] { po = run_test([](DRow pv) { return plain::test(pv); }); });
+  const Timing sf = best_of(10, [&] { fo = run_test([](DRow pv) { return test(pv); }); });
+  std::printf("  association stage  plain %9.3f s   fast %9.5f s   speedup %7.0fx   p-values bit-identical: %s\n",
+              sp.wall, sf.wall, sp.wall / sf.wall, po == fo ? "yes" : "NO");
+  const Timing s1 = [&] {
+    set_threads(1);
+    Timing t = best_of(3, [&] { run_test([](DRow pv) { return test(pv); }); });
+    set_threads(threads);
+    return t;
+  }();
+  std::printf("  association stage  fast with 1 thread %9.5f s   speedup over plain %7.0fx\n", s1.wall,
+              sp.wall / s1.wall);
+  std::printf("  steps:\n");
+  set_threads(1);
+  print_steps("1 thread");
+  set_threads(threads);
+  print_steps("threads");
+}
+
+void bench_scaling(const char* name, int families, int kids_min, int kids_max, int markers, double multi,
+                   int permutations, unsigned long long seed, bool one_thread) {
+  install(families, kids_min, kids_max, markers, multi, permutations, seed);
+  const int threads = max_threads();
+  const RoleHaplotypes set = role_haplotypes();
+  std::printf("%s: %d families (%d-%d offspring) x %d markers, %d permutations, %d distinct haplotypes; %d threads of %u hardware\n",
+              name, sample, kids_min, kids_max, nmarker, permu, set.count, threads, std::thread::hardware_concurrency());
+  Outcome o1, on;
+  Timing t1{};
+  if (one_thread) {
+    set_threads(1);
+    t1 = timed([&] { o1 = run_test([](DRow pv) { return test(pv); }); });
+    set_threads(threads);
+    std::printf("  association stage  1 thread    wall %8.3f s   cpu %8.3f s\n", t1.wall, t1.cpu);
+  }
+  const Timing tn = timed([&] { on = run_test([](DRow pv) { return test(pv); }); });
+  std::printf("  association stage  %2d threads  wall %8.3f s   cpu %8.3f s\n", threads, tn.wall, tn.cpu);
+  if (one_thread)
+    std::printf("  speedup %.2fx on %d threads = %.2f x threads; results bit-identical: %s\n", t1.wall / tn.wall,
+                threads, t1.wall / tn.wall / threads, o1 == on ? "yes" : "NO");
+  std::printf("  peak RSS so far %.1f MB\n  steps:\n", peak_rss_mb());
+  if (one_thread) {
+    set_threads(1);
+    print_steps("1 thread");
+    set_threads(threads);
+  }
+  print_steps("threads");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> sets;
+  unsigned long long seed = 7;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seed" && i + 1 < argc)
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    else if (a == "M" || a == "L" || a == "X")
+      sets.push_back(a);
+    else {
+      std::fprintf(stderr, "usage: qtshare-sharing-bench [M] [L] [X] [--seed S]\n");
+      return 2;
+    }
+  }
+  if (sets.empty()) sets = {"M", "L"};
+  for (const std::string& s : sets) {
+    if (s == "M") bench_M(seed);
+    if (s == "L") bench_scaling("L", 2000, 1, 1, 200, 0, 10000, seed, true);
+    if (s == "X") bench_scaling("X", 5000, 1, 3, 300, 0.1, 10000, seed, false);
+    std::fflush(stdout);
+  }
+  return 0;
+}
