@@ -64,12 +64,18 @@ struct Layout {
   std::vector<unsigned char> ref_compute;
   int nrows = 4;
   std::vector<double> md;  // md[m] = mdist[m], m = 1..n
-  // Points by k0 (then by number); chunk c holds cbegin[c] .. cbegin[c+1] - 1,
-  // `regular` when they are one point on each of its markers in turn.
-  std::vector<int> cbegin, pk, pp;
+  // Points by k0 (then by number): marker, point number, position.
+  std::vector<int> pk, pp;
   std::vector<double> px;
-  std::vector<unsigned char> regular;
-  int maxpts = 0;
+  // A tile's walk: per chunk one pass over the families for every kChunk of
+  // its points (points qb..qe-1), or one pass without points to carry the
+  // run starts over it.  The last pass of a chunk carries them on; `regular`
+  // when the chunk's points are one on each of its markers in turn.
+  struct Pass {
+    int chunk, qb, qe;
+    bool last, regular;
+  };
+  std::vector<Pass> passes;
 
   int chunk_start(int c) const { return 1 + c * kChunk; }
   int chunk_end(int c) const { return std::min(n, (c + 1) * kChunk); }
@@ -89,8 +95,8 @@ struct Scratch {
       : hl(static_cast<std::size_t>(L.n + 2) * kLanes),
         seed(static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.D * kLanes),
         A(static_cast<std::size_t>(L.D) * kLanes),
-        rows(static_cast<std::size_t>(L.nrows) * L.maxpts * kLanes),
-        acc(static_cast<std::size_t>(L.maxpts) * kLanes) {}
+        rows(static_cast<std::size_t>(L.nrows) * kChunk * kLanes),
+        acc(static_cast<std::size_t>(kChunk) * kLanes) {}
 
   __attribute__((always_inline)) v8s equal32_at(const int* g, int m) const { return load8(&hl[static_cast<std::size_t>(m) * kLanes]) == g[m - 1]; }
   __attribute__((always_inline)) m8 equal_at(const int* g, int m) const { return widen(equal32_at(g, m)); }
@@ -114,10 +120,10 @@ QT_LANES_INLINE void backward_seeds(const Layout& L, Scratch& s, int g) {
   }
 }
 
-// Lengths L(tile, g) at chunk c's points into out[q], and g's run start
-// carried to the next chunk.
-QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, int c, int g, double* out) {
-  const int n = L.n, cs = L.chunk_start(c), ce = L.chunk_end(c);
+// Lengths L(tile, g) at the pass's points into out[q - qb], and, after the
+// chunk's last pass, g's run start carried to the next chunk.
+QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, const Layout::Pass& pass, int g, double* out) {
+  const int c = pass.chunk, n = L.n, cs = L.chunk_start(c), ce = L.chunk_end(c);
   const int top = ce < n ? ce + 1 : n;
   const int* a = L.haplotype(g);
   const double* md = L.md.data();
@@ -133,9 +139,9 @@ QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, int c, int g, double* 
   for (int m = top - 1; m > cs; --m) B[m - cs] = select(E[m + 1 - cs], B[m + 1 - cs], splat8(md[m]));
   double* Ag = &s.A[static_cast<std::size_t>(g) * kLanes];
   d8 A = load8(Ag);
-  const int q0 = L.cbegin[c], np = L.cbegin[c + 1] - q0;
-  const double* px = L.px.data() + q0;
-  if (L.regular[c]) {
+  const int np = pass.qe - pass.qb;
+  const double* px = L.px.data() + pass.qb;
+  if (pass.regular) {
     // Point i on marker cs + i; only the map's last marker has no right half.
     const int last = ce < n ? np : np - 1;
     for (int i = 0; i < last; ++i) {
@@ -145,7 +151,7 @@ QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, int c, int g, double* 
     }
     if (last < np) store8(out + last * kLanes, keep(E[last], splat8(px[last]) - A) + splat8(0.0));
   } else {
-    const int* pk = L.pk.data() + q0;
+    const int* pk = L.pk.data() + pass.qb;
     int q = 0;
     for (int m = cs; m <= ce; ++m) {
       for (; q < np && pk[q] == m; ++q) {
@@ -157,7 +163,7 @@ QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, int c, int g, double* 
       if (m < n) A = select(E[m - cs], A, splat8(md[m + 1]));
     }
   }
-  store8(Ag, A);
+  if (pass.last) store8(Ag, A);
 }
 
 // Carries g's run start over a chunk that holds no point.
@@ -181,12 +187,12 @@ void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
     backward_seeds(L, s, g);
     store8(&s.A[static_cast<std::size_t>(g) * kLanes], splat8(L.md[1]));
   }
-  const std::size_t row = static_cast<std::size_t>(L.maxpts) * kLanes;
+  const std::size_t row = static_cast<std::size_t>(kChunk) * kLanes;
   const int nrefpos = static_cast<int>(L.ref_hap.size());
-  for (int c = 0; c < L.nchunk; ++c) {
-    const int np = L.cbegin[c + 1] - L.cbegin[c];
+  for (const Layout::Pass& pass : L.passes) {
+    const int np = pass.qe - pass.qb;
     if (np == 0) {
-      for (int g = 0; g < L.D; ++g) advance(L, s, c, g);
+      for (int g = 0; g < L.D; ++g) advance(L, s, pass.chunk, g);
       continue;
     }
     double* acc = s.acc.data();
@@ -195,7 +201,7 @@ void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
       const double* T[4];
       for (int r = 0; r < 4; ++r) {
         double* dst = &s.rows[L.ref_row[f + r] * row];
-        if (L.ref_compute[f + r]) lengths(L, s, c, L.ref_hap[f + r], dst);
+        if (L.ref_compute[f + r]) lengths(L, s, pass, L.ref_hap[f + r], dst);
         T[r] = dst;
       }
       for (int q = 0; q < np; ++q) {
@@ -205,7 +211,7 @@ void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
       }
     }
     for (int q = 0; q < np; ++q) {
-      double* out = score + static_cast<std::size_t>(L.pp[L.cbegin[c] + q] - 1) * L.D;
+      double* out = score + static_cast<std::size_t>(L.pp[pass.qb + q] - 1) * L.D;
       for (int l = 0; l < kLanes && h0 + l < L.D; ++l) out[h0 + l] = acc[q * kLanes + l];
     }
   }
@@ -239,21 +245,20 @@ Layout make_layout(const RoleHaplotypes& set) {
     k[p] = interval_end(loc1[p]);
   }
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return k[a] < k[b]; });
-  L.cbegin.assign(L.nchunk + 1, 0);
+  std::vector<int> cbegin(L.nchunk + 1, 0);
   for (int p : order) {
     L.pk.push_back(k[p]);
     L.pp.push_back(p);
     L.px.push_back(loc1[p]);
-    ++L.cbegin[(k[p] - 1) / kChunk + 1];
+    ++cbegin[(k[p] - 1) / kChunk + 1];
   }
-  L.regular.assign(L.nchunk, 0);
   for (int c = 0; c < L.nchunk; ++c) {
-    L.maxpts = std::max(L.maxpts, L.cbegin[c + 1]);
-    L.cbegin[c + 1] += L.cbegin[c];
-    bool one_each = L.cbegin[c + 1] - L.cbegin[c] == L.chunk_end(c) - L.chunk_start(c) + 1;
-    for (int q = L.cbegin[c]; one_each && q < L.cbegin[c + 1]; ++q)
-      one_each = L.pk[q] == L.chunk_start(c) + (q - L.cbegin[c]);
-    L.regular[c] = one_each;
+    cbegin[c + 1] += cbegin[c];
+    const int qb = cbegin[c], qe = cbegin[c + 1], cs = L.chunk_start(c);
+    bool regular = qe - qb == L.chunk_end(c) - cs + 1;
+    for (int q = qb; regular && q < qe; ++q) regular = L.pk[q] == cs + (q - qb);
+    if (qb == qe) L.passes.push_back({c, qb, qe, true, false});
+    for (int q = qb; q < qe; q += kChunk) L.passes.push_back({c, q, std::min(qe, q + kChunk), q + kChunk >= qe, regular});
   }
   return L;
 }

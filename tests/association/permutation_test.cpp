@@ -168,6 +168,7 @@ TEST(SharingTest, MatchesThePlainTestBitForBit) {
       {"one family", {1, 3, 3, 9, 2, 0, Spacing::gaps, 34}, 25},
       {"one permutation", {12, 1, 2, 7, 2, 2, Spacing::regular, 35}, 1},
       {"no permutation", {5, 1, 1, 3, 2, 0, Spacing::regular, 36}, 0},
+      {"clustered map", {15, 1, 3, 40, 2, 2, Spacing::clustered, 37}, 12},
   };
   for (const Case& c : cases) {
     const auto fams = testing::random_families(c.d);

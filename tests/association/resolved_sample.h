@@ -77,6 +77,7 @@ enum class Spacing {
   regular,   // 0, 1, 2, ...
   gaps,      // increasing bp / 100000, some markers at the same position
   unsorted,  // bp / 100000 in no order
+  clustered, // three positions in no order, so that many points share an interval
 };
 
 struct RandomDesign {
@@ -113,6 +114,7 @@ inline std::vector<double> random_positions(const RandomDesign& d) {
       bp[m] = static_cast<double>(at);
     }
     if (d.spacing == Spacing::unsorted) bp[m] = static_cast<double>(r.below(2000000));
+    if (d.spacing == Spacing::clustered) bp[m] = 100000.0 * r.below(3);
   }
   std::vector<double> pos(d.markers);
   for (int m = 0; m < d.markers; ++m) pos[m] = bp[m] / 100000 - bp[0] / 100000;

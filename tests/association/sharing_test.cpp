@@ -60,6 +60,7 @@ TEST(SharingScores, MatchThePlainScansBitForBit) {
       {"one chunk exactly", {13, 1, 2, 8, 4, 0, Spacing::gaps, 8}},
       {"all families alike", {12, 1, 3, 19, 2, 1, Spacing::gaps, 9}},
       {"many distinct haplotypes", {70, 1, 3, 37, 2, 0, Spacing::gaps, 10}},
+      {"many points in one interval", {20, 1, 2, 45, 2, 2, Spacing::clustered, 12}},
   };
   for (const Case& c : cases) {
     testing::install(testing::random_families(c.d), testing::random_positions(c.d), 0);
