@@ -21,7 +21,6 @@
 
 function fail(msg) {
   printf "to-plink: %s\n", msg > "/dev/stderr"
-  failed = 1
   exit 1
 }
 
@@ -57,24 +56,24 @@ function field(    c, start) {
   return substr(par, start, pos - start)
 }
 
-function allele(a) {
+function allele(a, lineno) {
   if (a == -1) return "0"
   if (a == 0) return "A"
   if (a == 1) return "C"
   fail("allele " a " is not 0, 1 or -1 (line " lineno " of " datafile ")")
 }
 
-function write_member(line, fid, iid, pat, mat, sex, isparent,    f, g, n, m, a1, a2, text) {
-  n = split(line, f, /[ \t\r]+/)
-  if (f[1] == "") { for (g = 1; g < n; g++) f[g] = f[g + 1]; n-- }
-  if (n < 5 + 2 * nmarker) fail("line " lineno " of " datafile " has " n " fields, not " 5 + 2 * nmarker)
+function write_member(line, lineno, fid, iid, pat, mat, sex, isparent,    f, n, m, a1, a2, text) {
+  gsub(/\r/, " ", line)
+  n = split(line, f)
+  if (n != 5 + 2 * nmarker) fail("line " lineno " of " datafile " has " n " fields, not " 5 + 2 * nmarker)
   text = fid " " iid " " pat " " mat " " sex " " (isparent ? "-9" : f[5])
   for (m = 1; m <= nmarker; m++) {
     a1 = f[4 + 2 * m] + 0
     a2 = f[5 + 2 * m] + 0
     if ((a1 == -1) != (a2 == -1)) { halfmissing++; a1 = -1; a2 = -1 }
     if (a1 == -1) missing++
-    text = text "  " allele(a1) " " allele(a2)
+    text = text "  " allele(a1, lineno) " " allele(a2, lineno)
   }
   print text > (out ".ped")
   members++
@@ -87,10 +86,10 @@ function write_family(    fid, k, father, mother) {
   fid = "F" families
   father = fid "_f"
   mother = fid "_m"
-  write_member(buf[1], fid, father, 0, 0, 1, 1)
-  write_member(buf[2], fid, mother, 0, 0, 2, 1)
+  write_member(buf[1], bufline[1], fid, father, 0, 0, 1, 1)
+  write_member(buf[2], bufline[2], fid, mother, 0, 0, 2, 1)
   for (k = 3; k <= nlines; k++)
-    write_member(buf[k], fid, fid "_c" (k - 2), father, mother, (offspring++ % 2) + 1, 0)
+    write_member(buf[k], bufline[k], fid, fid "_c" (k - 2), father, mother, (offspring++ % 2) + 1, 0)
   nlines = 0
 }
 
@@ -122,11 +121,12 @@ BEGIN {
   for (i = 1; i <= nindiv; i++) {
     if ((getline line < path) <= 0) fail(path " ends after " i - 1 " of " nindiv " member lines")
     lineno++
-    split(line, f, /[ \t\r]+/)
-    fam = (f[1] == "" ? f[2] : f[1]) + 0
+    split(line, f)
+    fam = f[1] + 0
     if (nlines > 0 && fam != prevfam) write_family()
     prevfam = fam
     buf[++nlines] = line
+    bufline[nlines] = lineno
   }
   write_family()
   close(path)
