@@ -58,10 +58,10 @@ timed() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # The L design: 2000 trios, 200 biallelic markers, 2% of alleles missing, a
-# modest additive effect at the middle marker.
+# modest additive effect at marker 100.
 echo "== data"
 design=(--out "$work/L" --families 2000 --offspring 1 --markers 200 --block 5
-        --permutations "$permutations" --missing 0.02 --effect 0.3 --seed 11)
+        --permutations "$permutations" --missing 0.02 --effect 0.3 --effect-marker 100 --seed 11)
 show "$sim" "${design[@]}"
 "$sim" "${design[@]}" >/dev/null
 show "$here/plink/to-plink.sh" "$work/L" "$work/L"
@@ -116,3 +116,12 @@ echo "one thread: qtshare $one_qt s, plink --qfam-total $one_total s, ratio $(ra
 echo "all $cores cores: qtshare $all_qt s, plink --qfam-total $all_total s, ratio $(ratio "$all_qt" "$all_total")"
 echo "all $cores cores: qtshare $all_qt s, plink --qfam $all_within s, ratio $(ratio "$all_qt" "$all_within") (target < 1)"
 echo "qtshare's output with 1 and $cores threads: $same"
+
+# What each program found at the effect marker, to show both analysed the data.
+qt_p=$(awk '$1 == "100th" { print $3; exit }' "$work/qtshare-t1.out")
+echo "effect marker 100: qtshare p ${qt_p:-none}, overall $(awk '$1 == "Overall" { print $2; exit }' "$work/qtshare-t1.out");" \
+  "plink --qfam-total EMP1 $(awk '$2 == "m100" { print $3 }' "$work/plink-qfam-total-t1.qfam.total.perm")," \
+  "plink --qfam EMP1 $(awk '$2 == "m100" { print $3 }' "$work/plink-qfam-t$cores.qfam.within.perm")"
+if [ -z "$qt_p" ]; then
+  echo "vs-plink: qtshare printed no p-values: it did not run a complete analysis, so its times are not comparable" >&2
+fi
