@@ -34,17 +34,19 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Prints a command as it can be pasted into a shell, then runs it.
-show() {
+# A command as it can be pasted into a shell.
+quoted() {
   local words=() w
   for w in "$@"; do words+=("$(printf '%q' "$w")"); done
-  echo "+ ${words[*]}"
+  echo "${words[*]}"
 }
+show() { echo "+ $(quoted "$@")"; }
 
-# Runs a command with its output to $log, leaves its wall time in seconds in $seconds.
+# Runs a command with no standard input and its output to $log, and leaves its
+# wall time in seconds in $seconds.
 timed() {
   local start end
-  show "$@"
+  echo "+ $(quoted "$@") </dev/null >$(quoted "$log") 2>&1"
   start=$(date +%s%N)
   if ! "$@" </dev/null >"$log" 2>&1; then
     echo "vs-plink: the command above failed; its output:" >&2
@@ -73,21 +75,24 @@ run_qtshare() {
   local threads=$1 dir=$work/qtshare-t$1
   cp -r "$work/L" "$dir"
   log=$work/qtshare-t$threads.out
-  echo "+ cd $(printf '%q' "$dir")"
+  show cd "$dir"
   pushd "$dir" >/dev/null
   timed env OMP_NUM_THREADS="$threads" "$qtshare"
   popd >/dev/null
   qt_seconds=$seconds
 }
 
-# PLINK's QFAM with MODE (qfam-total or qfam) on THREADS threads.
+# PLINK's QFAM with MODE (qfam-total or qfam) on THREADS threads. The seed
+# makes its permutations repeatable; --memory keeps it from reserving half of
+# the machine's memory (the data need a few MB).
 run_plink() {
   local mode=$1 threads=$2 out=$work/plink-$1-t$2
   log=$out.out
   timed plink1.9 --file "$work/L" --allow-no-sex --"$mode" mperm="$permutations" --seed 11 \
     --threads "$threads" --memory 2048 --out "$out"
   plink_seconds=$seconds
-  sed -n '/founders and/p;/Permuting/,/regression/p' "$out.log" | sed 's/^/  plink: /'
+  sed -n '/founders and/p;/genotyping rate/p;/Phenotype data/p;/Permuting/,/regression/p' "$out.log" |
+    sed 's/^/  plink: /'
 }
 
 echo "== one thread"
