@@ -55,9 +55,9 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-RunResult run_qtshare(const ScratchDir& dir, const std::string& binary) {
+RunResult run_qtshare(const ScratchDir& dir, const std::string& args, const std::string& binary) {
   const std::string out = dir.path() + "/.stdout", err = dir.path() + "/.stderr";
-  const std::string cmd = "cd '" + dir.path() + "' && '" + binary + "' </dev/null >'" + out +
+  const std::string cmd = "cd '" + dir.path() + "' && '" + binary + "' " + args + " </dev/null >'" + out +
                           "' 2>'" + err + "'";
   const int raw = std::system(cmd.c_str());
   RunResult r;
@@ -67,6 +67,22 @@ RunResult run_qtshare(const ScratchDir& dir, const std::string& binary) {
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return r;
+}
+
+}  // namespace qt::testing
+
+namespace qt::testing {
+
+std::string ParamsText::text() const {
+  std::string s = "qtshare parameters\nAnalysis type:\n" + std::to_string(FT) +
+                  "\nData file and output file:\n" + data + " " + output +
+                  "\nIndicator:\n" + std::to_string(Indicator) + "\nNumber of markers:\n" +
+                  std::to_string(nmarker) + "\nPositions:\n" + positions + "\nAlleles:\n" + alleles +
+                  "\nPermutations:\n" + std::to_string(permu) + "\nMember lines:\n" +
+                  std::to_string(nindiv) + "\nEstimation\nMarkers per block:\n" +
+                  std::to_string(block) + "\nMerge:\n" + std::to_string(INDM) + "\n";
+  if (INDM == 1) s += "Cut-off:\n" + alpha + "\n";
+  return s;
 }
 
 }  // namespace qt::testing

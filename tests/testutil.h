@@ -33,10 +33,33 @@ struct RunResult {
   std::string err;
 };
 
-// Runs qtshare (or `binary`) in dir with standard input at its end.
-RunResult run_qtshare(const ScratchDir& dir, const std::string& binary = QTSHARE_BINARY);
+// Runs qtshare (or `binary`) with `args` in dir, standard input at its end.
+RunResult run_qtshare(const ScratchDir& dir, const std::string& args = "",
+                      const std::string& binary = QTSHARE_BINARY);
 
 // Reads a file of the source tree's tests/ folder.
 std::string read_file(const std::string& path);
+
+}  // namespace qt::testing
+
+namespace qt::testing {
+
+// A parameters file in the usual layout: one label line before each value
+// (two before the first and before `block`).
+struct ParamsText {
+  int FT = 1;
+  std::string data = "ped.dat";
+  std::string output = "out.txt";
+  int Indicator = 0;
+  std::string positions = "100000 300000 700000";
+  std::string alleles = "2 2 2";
+  int nmarker = 3;
+  int permu = 10;
+  int nindiv = 6;
+  int block = 5;
+  int INDM = 0;
+  std::string alpha = "0.05";
+  std::string text() const;
+};
 
 }  // namespace qt::testing

@@ -2,68 +2,52 @@
 // the haplotype-sharing test of a quantitative trait in nuclear families.
 // One run in the working directory, driven by its "parameters" file.
 #include <cstdio>
+#include <cstring>
 
-#include "association/test.h"
-#include "driver/input.h"
-#include "driver/report.h"
-#include "estimation/femphasemissing1.h"
-#include "phase/mergehap.h"
-#include "support/state.h"
+#include "driver/run.h"
 
-namespace qt {
 namespace {
 
-// Positions are measured from the first marker; one analysis point per marker.
-void set_points() {
-  points = nmarker;
-  npoint = points;
-  Hsim = dvector(1, 2);
-  for (int m = 2; m <= nmarker; ++m) mdist[m] = mdist[m] - mdist[1];
-  mdist[1] = 0;
-  loc1 = dvector(1, npoint);
-  for (int p = 1; p <= npoint; ++p) loc1[p] = mdist[p];
-}
-
-void release_tables() {
-  free_dvector(Hsim, 1, 2);
-  free_imatrix(Hapf1, 1, sample, 1, nmarker);
-  free_imatrix(Hapf2, 1, sample, 1, nmarker);
-  free_imatrix(Hapm1, 1, sample, 1, nmarker);
-  free_imatrix(Hapm2, 1, sample, 1, nmarker);
-  free_iarray(Hapc1, 1, sample, 1, maxnumch, 1, nmarker);
-  free_iarray(Hapc2, 1, sample, 1, maxnumch, 1, nmarker);
-  free_ivector(numch, 1, sample);
-  free_matrix(y, 1, sample, 1, maxnumch);
-  free_dvector(mdist, 1, nmarker);
-  free_ivector(numall, 1, nmarker);
-}
-
-int run() {
-  RX = 13;
-  RY = 11;
-  RZ = 3;
-  read_data();
-  set_points();
-  DVector pvalue = dvector(1, nmarker);
-  if (Indicator == 0) pre_data();
-  femphasemissing1(numall);
-  if (INDM == 1) mergehap(numall);
-  if (FT == 2) {
-    const double overall = test(pvalue);
-    write_report(pvalue, overall);
-  }
-  std::printf("DONE\n Press Enter to continue\n");
-  std::fflush(stdout);
-  char c = 0;
-  if (std::scanf("%c", &c) != 1) c = 0;  // end of input ends the wait too
-  free_dvector(pvalue, 1, nmarker);
-  free_dvector(loc1, 1, npoint);
-  release_tables();
-  // A run whose standard output could not be written has not succeeded.
-  return std::ferror(stdout) ? 1 : 0;
-}
+const char* kHelp =
+    "qtshare " QTSHARE_VERSION
+    ": haplotype-sharing association test of a quantitative trait in nuclear families\n"
+    "\n"
+    "Usage: qtshare            run the analysis described by ./parameters\n"
+    "       qtshare --help     show this text\n"
+    "       qtshare --version  show the version\n"
+    "\n"
+    "One run, in the current directory:\n"
+    "  1. estimates haplotype frequencies with a block-wise EM that copes with\n"
+    "     missing alleles and resolves every family's phase;\n"
+    "  2. merges rare haplotypes when asked (INDM = 1);\n"
+    "  3. tests association at every marker with a trait-weighted haplotype-sharing\n"
+    "     statistic and sign-flip permutations when asked (FT = 2).\n"
+    "\n"
+    "Reads:   parameters            the settings of the run\n"
+    "         the pedigree data file named in parameters\n"
+    "Writes:  the output file named in parameters: the haplotype table, followed\n"
+    "         by the p-values when the test runs\n"
+    "         mergerare.txt         the merged haplotype table (INDM = 1)\n"
+    "Prints the p-values on standard output, then waits for Enter.\n"
+    "\n"
+    "Both input files are explained field by field in README.md, in the\n"
+    "source folder of qtshare.\n";
 
 }  // namespace
-}  // namespace qt
 
-int main() { return qt::run(); }
+int main(int argc, char** argv) {
+  if (argc == 1) return qt::run();
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("qtshare %s\n", QTSHARE_VERSION);
+    return 0;
+  }
+  std::fprintf(stderr,
+               "qtshare: unknown argument '%s'\n"
+               "usage: qtshare [--help | --version]  (a run reads ./parameters)\n",
+               argv[1]);
+  return 2;
+}

@@ -43,7 +43,7 @@ PedigreeSource read_parameters(const std::string& file) {
   TextIn in(file);
   if (!in.is_open()) {
     std::printf("can't open the file parameters for reading in current directory\n");
-    std::exit(1);
+    end_run(1);
   }
   PedigreeSource source;
   skipline(in, 2);

@@ -130,7 +130,7 @@ void read_pedigree(const PedigreeSource& source) {
   TextIn in(source.name);
   if (!in.is_open()) {
     std::printf("can't open the file %s for reading in current directory\n", source.name.c_str());
-    std::exit(1);
+    end_run(1);
   }
   skipline(in, 1);
   const std::vector<int> sizes = family_sizes(in, source.nindiv);

@@ -4,11 +4,22 @@
 #include <cstdlib>
 
 namespace qt {
+namespace {
+EndRunHandler end_run_handler = nullptr;
+}
+
+void set_end_run_handler(EndRunHandler handler) { end_run_handler = handler; }
+
+void end_run(int status) {
+  std::fflush(stdout);
+  if (end_run_handler != nullptr) end_run_handler(status);  // may throw
+  std::exit(status);
+}
 
 void fail(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "qtshare: %s\n", message.c_str());
-  std::exit(1);
+  end_run(1);
 }
 
 void fail_at(const std::string& file, long line, const std::string& expected,

@@ -6,6 +6,12 @@
 
 namespace qt {
 
+// Ends the run with the given exit status.  Every stop of the program goes
+// through here, so that a test harness can catch a stop instead of exiting.
+[[noreturn]] void end_run(int status);
+using EndRunHandler = void (*)(int status);
+void set_end_run_handler(EndRunHandler handler);  // nullptr: exit the process
+
 [[noreturn]] void fail(const std::string& message);
 
 // "qtshare: <file>:<line>: expected <expected>, found <found>"

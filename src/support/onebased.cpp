@@ -1,5 +1,7 @@
 #include "support/onebased.h"
 
+#include "support/fail.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,7 @@ void nrerror(const char* text) {
   std::fprintf(stderr, "Numerical Recipes run-time error...\n");
   std::fprintf(stderr, "%s\n", text);
   std::fprintf(stderr, "...now exiting to system...\n");
-  std::exit(1);
+  end_run(1);
 }
 
 void check_index(std::int64_t i, std::int64_t lo, std::int64_t hi) {

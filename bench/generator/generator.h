@@ -1,0 +1,131 @@
+// Simulated nuclear families for qtshare: a marker map, founders whose
+// haplotypes are mosaics of a small pool of ancestral haplotypes (so that
+// nearby markers are in linkage disequilibrium), offspring by meiosis with
+// Haldane recombination, missing alleles, optional genotyping errors and a
+// quantitative trait with an additive effect of one allele at one marker.
+//
+// Everything is a function of the Design, its seed included: the same Design
+// gives the same Sample and byte-identical files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qt::gen {
+
+enum class MissingMode {
+  per_allele,    // each allele of a genotype is lost on its own
+  per_genotype,  // both alleles of a genotype are lost together
+};
+
+struct Design {
+  // Families: father, mother and a number of offspring drawn uniformly from
+  // offspring_min..offspring_max (at least 1: the analysis needs a child).
+  int families = 100;
+  int offspring_min = 1;
+  int offspring_max = 1;
+
+  // Map: markers from first_position on, gaps drawn uniformly from
+  // spacing * [1 - spacing_jitter, 1 + spacing_jitter] (in bp, at least 1).
+  int markers = 20;
+  double first_position = 1000000;
+  double spacing = 20000;
+  double spacing_jitter = 0.5;
+  // A share of the markers gets 3..max_alleles alleles; the others have 2.
+  double multiallelic_share = 0;
+  int max_alleles = 5;
+
+  // Founders: mosaics of `pool` ancestral haplotypes, switching between them
+  // at the ancestral recombination rate; each allele mutates with the given
+  // probability to another allele of its marker.
+  int pool = 20;
+  double ancestral_recombination = 20;  // cM per Mb
+  double mutation = 0.002;
+
+  // Meiosis: Haldane's map function at this rate.
+  double recombination = 1;  // cM per Mb
+
+  // Observation: missing alleles, and genotyping errors that replace a called
+  // allele by another allele of the marker. Errors default to 0 because the
+  // analysis stops at the first family whose genotypes at a marker no pair of
+  // parental genotypes explains, which most errors in a family cause.
+  double missing = 0.02;
+  MissingMode missing_mode = MissingMode::per_allele;
+  double errors = 0;
+
+  // Trait of each offspring: effect * (copies of effect_allele at
+  // effect_marker) + N(0, 1). An effect of 0 gives the null.
+  double effect = 0;
+  int effect_marker = 1;
+  int effect_allele = 1;
+
+  std::uint64_t seed = 1;
+
+  // The analysis settings written to the parameters file.
+  int analysis = 2;   // FT: 2 runs the association test
+  int indicator = 0;  // 0 centres the trait
+  int permutations = 200;
+  int block = 4;
+  bool merge = false;
+  double alpha = 0.01;
+  std::string pedigree_file = "pedigree.dat";
+  std::string result_file = "result.txt";
+};
+
+struct Marker {
+  long long position = 0;  // bp
+  int alleles = 2;
+};
+
+using Haplotype = std::vector<std::int8_t>;  // one allele per marker
+
+struct Person {
+  int id = 0;
+  int father = 0;  // ids of the parents, 0 for a founder
+  int mother = 0;
+  double trait = 0;  // offspring only; founders are written with 0
+  // True haplotypes; for an offspring hap1 came from the father and hap2
+  // from the mother, and origin1/origin2 say which of that parent's two
+  // haplotypes (0 = hap1, 1 = hap2) each marker was copied from.
+  Haplotype hap1, hap2;
+  Haplotype origin1, origin2;
+  // The genotype as written: hap1 and hap2 after errors, -1 for missing.
+  Haplotype call1, call2;
+};
+
+struct Family {
+  int number = 0;  // 1, 2, ... in file order
+  Person father, mother;
+  std::vector<Person> offspring;
+};
+
+struct Sample {
+  std::vector<Marker> markers;
+  std::vector<Haplotype> pool;
+  std::vector<Family> families;
+  int individuals() const;  // member lines of the pedigree data file
+};
+
+// Checks a Design; returns an empty string or what is wrong with it.
+std::string check(const Design& design);
+
+// The marker map alone (the first step of simulate).
+std::vector<Marker> make_map(const Design& design);
+
+Sample simulate(const Design& design);
+
+// The "parameters" file of an analysis of the sample.
+std::string parameters_text(const Design& design, const Sample& sample);
+// The pedigree data file: a header line, then one line per member,
+// "family id father mother trait a1 a2 ...", father, mother, offspring.
+std::string pedigree_text(const Sample& sample);
+// Every setting of the design as "name value" lines, to reproduce a folder.
+std::string settings_text(const Design& design);
+
+// Creates folder (and its parents) and writes "parameters", the pedigree
+// data file and "simulation.txt" into it. Returns an empty string or the
+// reason it failed.
+std::string write_folder(const std::string& folder, const Design& design, const Sample& sample);
+
+}  // namespace qt::gen

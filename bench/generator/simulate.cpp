@@ -1,0 +1,200 @@
+// The simulation itself: map, ancestral pool, founders, meioses, trait,
+// errors and missing alleles, each drawn from its own random stream.
+#include <cmath>
+#include <string>
+
+#include "generator.h"
+#include "random.h"
+
+namespace qt::gen {
+namespace {
+
+// Purposes of the random streams; families use their number as the index.
+enum Purpose : std::uint64_t {
+  map_stream = 1,
+  pool_stream,
+  founder_stream,
+  meiosis_stream,
+  trait_stream,
+  missing_stream,
+  error_stream,
+  offspring_stream,
+};
+
+// Haldane: the chance of an odd number of crossovers over gap_bp at a rate
+// in cM per Mb (1 cM per Mb is 1e-8 Morgan per bp).
+double haldane(double gap_bp, double cm_per_mb) {
+  const double morgans = gap_bp * cm_per_mb * 1e-8;
+  return 0.5 * (1.0 - std::exp(-2.0 * morgans));
+}
+
+std::vector<double> switch_chances(const std::vector<Marker>& markers, double cm_per_mb) {
+  std::vector<double> theta(markers.size(), 0.0);
+  for (std::size_t m = 1; m < markers.size(); ++m)
+    theta[m] = haldane(static_cast<double>(markers[m].position - markers[m - 1].position), cm_per_mb);
+  return theta;
+}
+
+std::int8_t other_allele(Random& rng, int allele, int count) {
+  int other = rng.below(count - 1);
+  if (other >= allele) ++other;
+  return static_cast<std::int8_t>(other);
+}
+
+// Allele frequencies of one marker: the minor allele 1 of a biallelic
+// marker at 0.1..0.5, the alleles of a multi-allelic marker with weights
+// drawn from 0.2..1.
+std::vector<double> allele_frequencies(Random& rng, int count) {
+  std::vector<double> f(count);
+  if (count == 2) {
+    f[1] = 0.1 + 0.4 * rng.uniform();
+    f[0] = 1.0 - f[1];
+    return f;
+  }
+  double total = 0;
+  for (auto& w : f) total += (w = 0.2 + 0.8 * rng.uniform());
+  for (auto& w : f) w /= total;
+  return f;
+}
+
+int draw_allele(Random& rng, const std::vector<double>& f) {
+  const double u = rng.uniform();
+  double cumulative = 0;
+  for (std::size_t a = 0; a + 1 < f.size(); ++a)
+    if (u < (cumulative += f[a])) return static_cast<int>(a);
+  return static_cast<int>(f.size()) - 1;
+}
+
+std::vector<Haplotype> make_pool(const Design& d, const std::vector<Marker>& markers) {
+  Random rng = Random::stream(d.seed, pool_stream);
+  std::vector<Haplotype> pool(d.pool, Haplotype(markers.size()));
+  for (std::size_t m = 0; m < markers.size(); ++m) {
+    const std::vector<double> f = allele_frequencies(rng, markers[m].alleles);
+    for (auto& h : pool) h[m] = static_cast<std::int8_t>(draw_allele(rng, f));
+  }
+  return pool;
+}
+
+Haplotype mosaic(Random& rng, const Design& d, const Sample& s, const std::vector<double>& theta) {
+  Haplotype h(s.markers.size());
+  int source = rng.below(d.pool);
+  for (std::size_t m = 0; m < h.size(); ++m) {
+    if (m > 0 && rng.chance(theta[m])) source = rng.below(d.pool);
+    const int allele = s.pool[source][m];
+    const bool mutate = rng.chance(d.mutation);
+    h[m] = mutate ? other_allele(rng, allele, s.markers[m].alleles) : static_cast<std::int8_t>(allele);
+  }
+  return h;
+}
+
+// One meiosis of parent into child haplotype `out` with its origins.
+void meiosis(Random& rng, const Person& parent, const std::vector<double>& theta, Haplotype& out,
+             Haplotype& origin) {
+  out.resize(theta.size());
+  origin.resize(theta.size());
+  int from = rng.below(2);
+  for (std::size_t m = 0; m < theta.size(); ++m) {
+    if (m > 0 && rng.chance(theta[m])) from ^= 1;
+    origin[m] = static_cast<std::int8_t>(from);
+    out[m] = from == 0 ? parent.hap1[m] : parent.hap2[m];
+  }
+}
+
+void add_errors(Random& rng, const Design& d, const Sample& s, Person& p) {
+  p.call1 = p.hap1;
+  p.call2 = p.hap2;
+  for (std::size_t m = 0; m < s.markers.size(); ++m) {
+    const int count = s.markers[m].alleles;
+    for (Haplotype* call : {&p.call1, &p.call2})
+      if (rng.chance(d.errors) && count > 1) (*call)[m] = other_allele(rng, (*call)[m], count);
+  }
+}
+
+void add_missing(Random& rng, const Design& d, Person& p) {
+  for (std::size_t m = 0; m < p.call1.size(); ++m) {
+    if (d.missing_mode == MissingMode::per_genotype) {
+      if (rng.chance(d.missing)) p.call1[m] = p.call2[m] = -1;
+    } else {
+      if (rng.chance(d.missing)) p.call1[m] = -1;
+      if (rng.chance(d.missing)) p.call2[m] = -1;
+    }
+  }
+}
+
+Family make_family(const Design& d, const Sample& s, int number, const std::vector<double>& founder_theta,
+                   const std::vector<double>& meiosis_theta) {
+  Family fam;
+  fam.number = number;
+  fam.father.id = number * 100 + 1;
+  fam.mother.id = number * 100 + 2;
+  Random founders = Random::stream(d.seed, founder_stream, number);
+  for (Person* parent : {&fam.father, &fam.mother}) {
+    parent->hap1 = mosaic(founders, d, s, founder_theta);
+    parent->hap2 = mosaic(founders, d, s, founder_theta);
+  }
+
+  Random sizes = Random::stream(d.seed, offspring_stream, number);
+  const int count = d.offspring_min + sizes.below(d.offspring_max - d.offspring_min + 1);
+  Random meioses = Random::stream(d.seed, meiosis_stream, number);
+  Random noise = Random::stream(d.seed, trait_stream, number);
+  const std::size_t e = static_cast<std::size_t>(d.effect_marker - 1);
+  for (int k = 1; k <= count; ++k) {
+    Person child;
+    child.id = number * 100 + 2 + k;
+    child.father = fam.father.id;
+    child.mother = fam.mother.id;
+    meiosis(meioses, fam.father, meiosis_theta, child.hap1, child.origin1);
+    meiosis(meioses, fam.mother, meiosis_theta, child.hap2, child.origin2);
+    const int copies = (child.hap1[e] == d.effect_allele) + (child.hap2[e] == d.effect_allele);
+    child.trait = d.effect * copies + noise.normal();
+    fam.offspring.push_back(std::move(child));
+  }
+
+  Random errors = Random::stream(d.seed, error_stream, number);
+  Random missing = Random::stream(d.seed, missing_stream, number);
+  for (Person* p : {&fam.father, &fam.mother}) {
+    add_errors(errors, d, s, *p);
+    add_missing(missing, d, *p);
+  }
+  for (Person& child : fam.offspring) {
+    add_errors(errors, d, s, child);
+    add_missing(missing, d, child);
+  }
+  return fam;
+}
+
+}  // namespace
+
+std::vector<Marker> make_map(const Design& d) {
+  Random rng = Random::stream(d.seed, map_stream);
+  std::vector<Marker> markers(d.markers);
+  double position = d.first_position;
+  for (int m = 0; m < d.markers; ++m) {
+    const double u_gap = rng.uniform();
+    const double u_multi = rng.uniform();
+    const int extra = rng.below(d.max_alleles - 2);
+    if (m > 0) position += std::max(1.0, std::round(d.spacing * (1.0 - d.spacing_jitter + 2.0 * d.spacing_jitter * u_gap)));
+    markers[m].position = std::llround(position);
+    markers[m].alleles = u_multi < d.multiallelic_share ? 3 + extra : 2;
+  }
+  return markers;
+}
+
+int Sample::individuals() const {
+  int n = 0;
+  for (const Family& f : families) n += 2 + static_cast<int>(f.offspring.size());
+  return n;
+}
+
+Sample simulate(const Design& d) {
+  Sample s;
+  s.markers = make_map(d);
+  s.pool = make_pool(d, s.markers);
+  const std::vector<double> founder_theta = switch_chances(s.markers, d.ancestral_recombination);
+  const std::vector<double> meiosis_theta = switch_chances(s.markers, d.recombination);
+  s.families.reserve(d.families);
+  for (int i = 1; i <= d.families; ++i) s.families.push_back(make_family(d, s, i, founder_theta, meiosis_theta));
+  return s;
+}
+
+}  // namespace qt::gen

@@ -1,0 +1,146 @@
+// The files of a simulated analysis folder.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "generator.h"
+
+namespace qt::gen {
+namespace {
+
+std::string real(double x, const char* format = "%.17g") {
+  char text[64];
+  std::snprintf(text, sizeof text, format, x);
+  return text;
+}
+
+void append_allele(std::string& line, int allele) {
+  line += ' ';
+  if (allele < 0) {
+    line += "-1";
+  } else if (allele < 10) {
+    line += static_cast<char>('0' + allele);
+  } else {
+    line += std::to_string(allele);
+  }
+}
+
+void append_member(std::string& text, int family, const Person& p, bool offspring) {
+  text += std::to_string(family) + ' ' + std::to_string(p.id) + ' ' + std::to_string(p.father) + ' ' +
+          std::to_string(p.mother) + ' ' + (offspring ? real(p.trait, "%.6f") : std::string("0"));
+  for (std::size_t m = 0; m < p.call1.size(); ++m) {
+    append_allele(text, p.call1[m]);
+    append_allele(text, p.call2[m]);
+  }
+  text += '\n';
+}
+
+std::string write_file(const std::filesystem::path& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return "cannot create " + path.string() + ": " + std::strerror(errno);
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const int saved = errno;
+  if (std::fclose(f) != 0 || !written)
+    return "cannot write " + path.string() + ": " + std::strerror(written ? errno : saved);
+  return "";
+}
+
+// One label line, then the value line.
+void entry(std::string& t, const char* label, const std::string& value) {
+  t += label;
+  t += '\n';
+  t += value;
+  t += '\n';
+}
+
+}  // namespace
+
+std::string parameters_text(const Design& d, const Sample& s) {
+  std::string positions, alleles;
+  for (std::size_t m = 0; m < s.markers.size(); ++m) {
+    if (m) positions += ' ', alleles += ' ';
+    positions += std::to_string(s.markers[m].position);
+    alleles += std::to_string(s.markers[m].alleles);
+  }
+  std::string t = "Parameters of a simulated family-based haplotype sharing analysis\n";
+  entry(t, "Analysis type (2 = association test, 1 = estimation only):", std::to_string(d.analysis));
+  entry(t, "Pedigree data file and output file:", d.pedigree_file + ' ' + d.result_file);
+  entry(t, "Indicator (0 = centre the trait on its mean):", std::to_string(d.indicator));
+  entry(t, "Number of markers:", std::to_string(s.markers.size()));
+  entry(t, "Marker positions (bp), 1 per marker:", positions);
+  entry(t, "Number of alleles at each marker:", alleles);
+  entry(t, "Number of permutations:", std::to_string(d.permutations));
+  const std::string individuals =
+      "Number of individuals in the pedigree file (" + std::to_string(s.families.size()) + " families):";
+  entry(t, individuals.c_str(), std::to_string(s.individuals()));
+  t += "Haplotype estimation\n";
+  entry(t, "Markers per block (2 to 6 is typical):", std::to_string(d.block));
+  entry(t, "Merge rare haplotypes (1 = yes):", d.merge ? "1" : "0");
+  if (d.merge) entry(t, "Rare haplotype frequency cut-off:", real(d.alpha, "%g"));
+  return t;
+}
+
+std::string pedigree_text(const Sample& s) {
+  std::string text = "famid id fatid motid trait";
+  for (std::size_t m = 1; m <= s.markers.size(); ++m)
+    text += " m" + std::to_string(m) + "_a m" + std::to_string(m) + "_b";
+  text += '\n';
+  for (const Family& f : s.families) {
+    append_member(text, f.number, f.father, false);
+    append_member(text, f.number, f.mother, false);
+    for (const Person& child : f.offspring) append_member(text, f.number, child, true);
+  }
+  return text;
+}
+
+std::string settings_text(const Design& d) {
+  std::string t;
+  auto line = [&t](const char* name, const std::string& value) { t += std::string(name) + " " + value + "\n"; };
+  line("seed", std::to_string(d.seed));
+  line("families", std::to_string(d.families));
+  line("offspring-min", std::to_string(d.offspring_min));
+  line("offspring-max", std::to_string(d.offspring_max));
+  line("markers", std::to_string(d.markers));
+  line("first-position", real(d.first_position));
+  line("spacing", real(d.spacing));
+  line("spacing-jitter", real(d.spacing_jitter));
+  line("multiallelic", real(d.multiallelic_share));
+  line("max-alleles", std::to_string(d.max_alleles));
+  line("pool", std::to_string(d.pool));
+  line("ancestral-recombination", real(d.ancestral_recombination));
+  line("mutation", real(d.mutation));
+  line("recombination", real(d.recombination));
+  line("missing", real(d.missing));
+  line("missing-mode", d.missing_mode == MissingMode::per_genotype ? "genotype" : "allele");
+  line("errors", real(d.errors));
+  line("effect", real(d.effect));
+  line("effect-marker", std::to_string(d.effect_marker));
+  line("effect-allele", std::to_string(d.effect_allele));
+  line("analysis", std::to_string(d.analysis));
+  line("indicator", std::to_string(d.indicator));
+  line("permutations", std::to_string(d.permutations));
+  line("block", std::to_string(d.block));
+  line("merge", d.merge ? "yes" : "no");
+  line("alpha", real(d.alpha));
+  line("pedigree", d.pedigree_file);
+  line("result", d.result_file);
+  return t;
+}
+
+std::string write_folder(const std::string& folder, const Design& d, const Sample& s) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return "cannot create the folder " + folder + ": " + ec.message();
+  const std::filesystem::path dir(folder);
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"parameters", parameters_text(d, s)},
+                                   {d.pedigree_file, pedigree_text(s)},
+                                   {"simulation.txt", settings_text(d)}}) {
+    const std::string problem = write_file(dir / name, text);
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
+}  // namespace qt::gen

@@ -1,0 +1,71 @@
+// One run: read the input, estimate and resolve haplotypes, merge rare
+// ones when asked, test and report when asked, then the final prompt.
+#include "driver/run.h"
+
+#include <cstdio>
+
+#include "association/test.h"
+#include "driver/input.h"
+#include "driver/report.h"
+#include "estimation/femphasemissing1.h"
+#include "phase/mergehap.h"
+#include "support/state.h"
+
+namespace qt {
+
+// Positions are measured from the first marker; one analysis point per marker.
+void set_points() {
+  points = nmarker;
+  npoint = points;
+  Hsim = dvector(1, 2);
+  for (int m = 2; m <= nmarker; ++m) mdist[m] = mdist[m] - mdist[1];
+  mdist[1] = 0;
+  loc1 = dvector(1, npoint);
+  for (int p = 1; p <= npoint; ++p) loc1[p] = mdist[p];
+}
+
+namespace {
+
+void release_tables() {
+  free_dvector(Hsim, 1, 2);
+  free_imatrix(Hapf1, 1, sample, 1, nmarker);
+  free_imatrix(Hapf2, 1, sample, 1, nmarker);
+  free_imatrix(Hapm1, 1, sample, 1, nmarker);
+  free_imatrix(Hapm2, 1, sample, 1, nmarker);
+  free_iarray(Hapc1, 1, sample, 1, maxnumch, 1, nmarker);
+  free_iarray(Hapc2, 1, sample, 1, maxnumch, 1, nmarker);
+  free_ivector(numch, 1, sample);
+  free_matrix(y, 1, sample, 1, maxnumch);
+  free_dvector(mdist, 1, nmarker);
+  free_ivector(numall, 1, nmarker);
+}
+
+}  // namespace
+
+int run() {
+  RX = 13;
+  RY = 11;
+  RZ = 3;
+  read_data();
+  set_points();
+  DVector pvalue = dvector(1, nmarker);
+  if (Indicator == 0) pre_data();
+  femphasemissing1(numall);
+  if (INDM == 1) mergehap(numall);
+  if (FT == 2) {
+    const double overall = test(pvalue);
+    write_report(pvalue, overall);
+  }
+  std::printf("DONE\n Press Enter to continue\n");
+  std::fflush(stdout);
+  char c = 0;
+  if (std::scanf("%c", &c) != 1) c = 0;  // end of input ends the wait too
+  free_dvector(pvalue, 1, nmarker);
+  free_dvector(loc1, 1, npoint);
+  release_tables();
+  // A run whose standard output could not be written has not succeeded.
+  return std::ferror(stdout) ? 1 : 0;
+}
+
+}  // namespace qt
+

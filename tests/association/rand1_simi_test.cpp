@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "association/rand1.h"
+#include "association/simi.h"
+#include "support/state.h"
+#include "testutil.h"
+
+namespace qt {
+namespace {
+
+TEST(Rand1, FirstDrawsFromTheFixedSeeds) {
+  RX = 13;
+  RY = 11;
+  RZ = 3;
+  const double first = rand1();
+  EXPECT_EQ(RX, 2223);
+  EXPECT_EQ(RY, 1892);
+  EXPECT_EQ(RZ, 510);
+  const char* expected[] = {"0.152684", "0.154585", "0.311662", "0.970276"};
+  double draws[4] = {first, rand1(), rand1(), rand1()};
+  for (int i = 0; i < 4; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", draws[i]);
+    EXPECT_STREQ(text, expected[i]);
+  }
+  for (int i = 0; i < 100000; ++i) {
+    const double u = rand1();
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+  }
+}
+
+class SimiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nmarker = 4;
+    mdist = testing::dvec({0, 1, 3, 6});
+    Hsim = dvector(1, 2);
+  }
+};
+
+TEST_F(SimiTest, ExtentsAroundAPointOnMarkerTwo) {
+  struct Case {
+    int differs;  // marker at which the second haplotype differs (0: none)
+    double left, right;
+  };
+  const Case cases[] = {{0, 1, 5}, {1, 0, 5}, {2, 0, 5}, {3, 1, 0}, {4, 1, 2}};
+  IVector h1 = testing::ivec({0, 1, 0, 1});
+  for (const Case& c : cases) {
+    IVector h2 = testing::ivec({0, 1, 0, 1});
+    if (c.differs > 0) h2[c.differs] = 1 - h2[c.differs];
+    simi(h1, h2, 4, 1.0, 2);
+    EXPECT_EQ(Hsim[1], c.left) << "differs at " << c.differs;
+    EXPECT_EQ(Hsim[2], c.right) << "differs at " << c.differs;
+  }
+}
+
+TEST_F(SimiTest, PointOnTheLastMarkerHasNoRightExtent) {
+  IVector h = testing::ivec({2, 2, 2, 2});
+  simi(h, h, 4, 6.0, 4);
+  EXPECT_EQ(Hsim[1], 6);
+  EXPECT_EQ(Hsim[2], 0);
+}
+
+}  // namespace
+}  // namespace qt

@@ -1,0 +1,166 @@
+// Reading the parameters file and the pedigree data file into the tables.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/input.h"
+#include "driver/run.h"
+#include "support/state.h"
+#include "support/textin.h"
+#include "testutil.h"
+
+namespace qt {
+namespace {
+
+using testing::ParamsText;
+using testing::ScratchDir;
+
+TEST(Skipline, CountsLineEndsFromTheReadPosition) {
+  ScratchDir dir;
+  dir.write("f", "12 rest of line\nwhole line\n34\n");
+  TextIn in(dir.path() + "/f");
+  EXPECT_EQ(in.read_int("a number"), 12);
+  EXPECT_EQ(skipline(in, 2), 2);
+  EXPECT_EQ(in.read_int("a number"), 34);
+  EXPECT_EQ(skipline(in, 0), 0);
+  EXPECT_EQ(skipline(in, 1), 1);
+  EXPECT_EQ(skipline(in, 2), 0);  // at the end of the stream
+  TextIn again(dir.path() + "/f");
+  EXPECT_EQ(skipline(again, 5), -3);
+  EXPECT_EQ(skipline(again, -2), -2);
+}
+
+TEST(Parameters, LabelsWithDigitsAndValuesSpreadOverLines) {
+  ScratchDir dir;
+  dir.write("parameters",
+            "1 2 3 label with digits\n4 5\n  2   trailing words 7\n6\n"
+            "data.txt result.txt ignored words\n8\n1\n9\n4\n10\n"
+            "100000\n 300000 \n\n700000 1200000 anything\n11\n2 3\n4 5\n12\n"
+            "99\n13\n14\n15\n16\n3\n17\n1\n18\n0.25\n");
+  const PedigreeSource src = read_parameters(dir.path() + "/parameters");
+  EXPECT_EQ(FT, 2);
+  EXPECT_EQ(src.name, "data.txt");
+  EXPECT_EQ(output, "result.txt");
+  EXPECT_EQ(Indicator, 1);
+  ASSERT_EQ(nmarker, 4);
+  EXPECT_EQ(mdist[1], 1.0);
+  EXPECT_EQ(mdist[2], 3.0);
+  EXPECT_EQ(mdist[4], 12.0);
+  EXPECT_EQ(numall[1], 2);
+  EXPECT_EQ(numall[4], 5);
+  EXPECT_EQ(permu, 99);
+  EXPECT_EQ(src.nindiv, 14);
+  EXPECT_EQ(block, 3);
+  EXPECT_EQ(INDM, 1);
+  EXPECT_EQ(alpha, 0.25);
+}
+
+TEST(Parameters, WithoutMergingTheFileMayEndAfterTheSwitch) {
+  ScratchDir dir;
+  ParamsText p;
+  alpha = 0;
+  std::string text = p.text();
+  text.pop_back();  // no final line end either
+  dir.write("parameters", text);
+  read_parameters(dir.path() + "/parameters");
+  EXPECT_EQ(INDM, 0);
+  EXPECT_EQ(alpha, 0.0);
+  EXPECT_EQ(block, 5);
+}
+
+TEST(Driver, PositionsAreRebasedOnTheFirstMarker) {
+  ScratchDir dir;
+  dir.write("parameters", ParamsText().text());
+  read_parameters(dir.path() + "/parameters");
+  EXPECT_EQ(mdist[1], 1.0);  // 100000 is held as 1 before rebasing
+  set_points();
+  EXPECT_EQ(npoint, 3);
+  EXPECT_EQ(points, 3);
+  const double want[] = {0, 2, 6};
+  for (int m = 1; m <= 3; ++m) {
+    EXPECT_EQ(mdist[m], want[m - 1]);
+    EXPECT_EQ(loc1[m], want[m - 1]);
+  }
+  EXPECT_EQ(Hsim.size(), 2);
+}
+
+// A member line of family `fam` with trait t and genotype 0/1 everywhere.
+std::string member(int fam, double t, int markers = 3) {
+  std::string s = std::to_string(fam) + " 1 0 0 " + std::to_string(t);
+  for (int m = 0; m < markers; ++m) s += " 0 1";
+  return s + "\n";
+}
+
+void read_families(const std::vector<int>& numbers, int nindiv, std::vector<double> traits = {}) {
+  ScratchDir dir;
+  ParamsText p;
+  p.nindiv = nindiv;
+  std::string ped = "header line 1 2 3\n";
+  for (std::size_t r = 0; r < numbers.size(); ++r)
+    ped += member(numbers[r], r < traits.size() ? traits[r] : 0.0);
+  dir.write("ped.dat", ped);
+  dir.write("parameters", p.text());
+  read_parameters(dir.path() + "/parameters");
+  read_pedigree(PedigreeSource{dir.path() + "/ped.dat", nindiv});
+}
+
+TEST(Pedigree, FamiliesAreRunsOfEqualNumbers) {
+  struct Case {
+    std::vector<int> numbers;
+    int nindiv;
+    std::vector<int> numch;
+    int maxnumch;
+  };
+  const Case cases[] = {
+      {{7, 7, 7, 3, 3, 3, 3}, 7, {1, 2}, 2},
+      {{1, 1, 1, 2, 2, 2, 1, 1, 1}, 9, {1, 1, 1}, 1},
+      {{-1, -1, -1, -1, 4, 4, 4}, 7, {2, 1}, 2},           // a first family numbered -1 counts
+      {{5, 5, 5, 5, 5, 6, 6}, 5, {3}, 3},                  // lines after nindiv are ignored
+  };
+  for (const Case& c : cases) {
+    read_families(c.numbers, c.nindiv);
+    ASSERT_EQ(sample, static_cast<int>(c.numch.size()));
+    for (int i = 1; i <= sample; ++i) EXPECT_EQ(numch[i], c.numch[i - 1]) << "family " << i;
+    EXPECT_EQ(maxnumch, c.maxnumch);
+  }
+}
+
+TEST(Pedigree, GenotypesAndTraitsLandInTheirTables) {
+  ScratchDir dir;
+  ParamsText p;
+  p.nindiv = 4;
+  dir.write("parameters", p.text());
+  dir.write("ped.dat",
+            "famid id fa mo trait m1a m1b m2a m2b m3a m3b\n"
+            "9 1 0 0 5.5 1 0 -1 -1 0 0\n"
+            "9 2 0 0 -9 0 0 1 1 -1 1\n"
+            "\n"
+            "9 3 1 2 1.25 0 1 1 0 1 1\n"
+            "9 4 1 2 -2.5 1 0 0 1 0 -1\n");
+  read_parameters(dir.path() + "/parameters");
+  read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 4});
+  ASSERT_EQ(sample, 1);
+  EXPECT_EQ(numch[1], 2);
+  EXPECT_EQ(Hapf1[1][1], 1);
+  EXPECT_EQ(Hapf2[1][1], 0);
+  EXPECT_EQ(Hapf1[1][2], -1);
+  EXPECT_EQ(Hapm1[1][3], -1);
+  EXPECT_EQ(Hapm2[1][3], 1);
+  EXPECT_EQ(Hapc1[1][2][1], 1);
+  EXPECT_EQ(Hapc2[1][2][3], -1);
+  EXPECT_EQ(y[1][1], 1.25);
+  EXPECT_EQ(y[1][2], -2.5);
+}
+
+TEST(Pedigree, CentringUsesTheOffspringOfAllFamilies) {
+  // Offspring traits 1, 2 (family 1) and 6 (family 2); the parents' values
+  // take no part.
+  read_families({1, 1, 1, 1, 2, 2, 2}, 7, {100, 200, 1, 2, 300, 400, 6});
+  pre_data();
+  EXPECT_EQ(y[1][1], -2);
+  EXPECT_EQ(y[1][2], -1);
+  EXPECT_EQ(y[2][1], 3);
+}
+
+}  // namespace
+}  // namespace qt

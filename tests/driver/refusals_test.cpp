@@ -1,0 +1,132 @@
+// Input that breaks the layouts is refused before any output is written:
+// one line on standard error naming the file and line, exit status 1.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "testutil.h"
+
+namespace qt {
+namespace {
+
+using testing::ParamsText;
+using testing::ScratchDir;
+
+const char* kPedigree =
+    "famid id fa mo trait m1a m1b m2a m2b m3a m3b\n"
+    "1 11 0 0 0 0 1 0 0 1 1\n"
+    "1 12 0 0 0 0 1 1 1 0 0\n"
+    "1 13 11 12 1.5 0 0 0 1 0 1\n"
+    "2 21 0 0 0 0 0 0 1 1 1\n"
+    "2 22 0 0 0 1 1 0 0 0 1\n"
+    "2 23 21 22 -0.5 0 1 1 0 1 1\n";
+
+// Replaces the first occurrence of `from` in text by `to`.
+std::string replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct Refusal {
+  const char* name;
+  std::function<void(ParamsText&)> params;     // change to the parameters
+  std::function<std::string(std::string)> raw;  // change to the parameters text
+  std::function<std::string(std::string)> ped;  // change to the pedigree text
+  const char* message;                          // fragment of the message
+};
+
+std::string same(std::string s) { return s; }
+void keep(ParamsText&) {}
+
+const Refusal kRefusals[] = {
+    {"parameters end early", keep, [](std::string s) { return s.substr(0, s.find("Permutations")); }, same,
+     "parameters:14: expected the number of permutations (an integer), found the end of the file"},
+    {"FT not a number", keep, [](std::string s) { return replace(s, "type:\n1", "type:\ntwo"); }, same,
+     "parameters:3: expected the analysis type (an integer), found \"two\""},
+    {"nmarker is a real", keep, [](std::string s) { return replace(s, "markers:\n3", "markers:\n3.0"); }, same,
+     "parameters:9: expected the number of markers (an integer of at least 1), found \"3.0\""},
+    {"allele count zero", [](ParamsText& p) { p.alleles = "2 0 2"; }, same, same,
+     "parameters:13: expected the allele count of marker 2 (an integer of at least 1), found \"0\""},
+    {"block zero", [](ParamsText& p) { p.block = 0; }, same, same,
+     "parameters:20: expected the markers per block (an integer of at least 1), found \"0\""},
+    {"permu zero with the test", [](ParamsText& p) { p.FT = 2; p.permu = 0; }, same, same,
+     "parameters:15: expected the number of permutations (an integer of at least 1), found \"0\""},
+    {"nindiv below three", [](ParamsText& p) { p.nindiv = 2; }, same, same,
+     "parameters:17: expected the number of member lines (an integer of at least 3), found \"2\""},
+    {"alpha not finite", [](ParamsText& p) { p.INDM = 1; p.alpha = "nan"; }, same, same,
+     "parameters:24: expected the rare-haplotype frequency cut-off (a number), found \"nan\""},
+    {"alpha missing", [](ParamsText& p) { p.INDM = 1; p.alpha = ""; }, same, same,
+     "expected the rare-haplotype frequency cut-off (a number), found the end of the file"},
+    {"position not a number", [](ParamsText& p) { p.positions = "100000 3e5x 700000"; }, same, same,
+     "parameters:11: expected the position of marker 2 (a number), found \"3e5x\""},
+    {"positions decrease", [](ParamsText& p) { p.positions = "100000 700000 300000"; }, same, same,
+     "parameters:11: expected the position of marker 3 at or after the position of marker 2"},
+    {"fewer member lines", [](ParamsText& p) { p.nindiv = 7; }, same, same,
+     "ped.dat:8: expected 7 member lines (the count given in parameters), found only 6"},
+    {"short member line", keep, same, [](std::string s) { return replace(s, "0 0 1 1\n1 12", "0 0 1\n1 12"); },
+     "ped.dat:2: expected 11 fields (5 + 2 per marker for 3 markers), found 10"},
+    {"long member line", keep, same, [](std::string s) { return replace(s, "-0.5 0 1 1 0 1 1", "-0.5 0 1 1 0 1 1 0"); },
+     "ped.dat:7: expected 11 fields (5 + 2 per marker for 3 markers), found 12"},
+    {"field not an integer", keep, same, [](std::string s) { return replace(s, "1 13 11 12", "1 13 1.1 12"); },
+     "ped.dat:4: expected an integer in field 3, found \"1.1\""},
+    {"trait not a number", keep, same, [](std::string s) { return replace(s, "1.5", "high"); },
+     "ped.dat:4: expected the trait value (a finite number), found \"high\""},
+    {"trait infinite", keep, same, [](std::string s) { return replace(s, "1.5", "inf"); },
+     "ped.dat:4: expected the trait value (a finite number), found \"inf\""},
+    {"allele too large", keep, same, [](std::string s) { return replace(s, "2 22 0 0 0 1 1", "2 22 0 0 0 1 2"); },
+     "ped.dat:6: expected an allele of marker 1 from -1 to 1, found \"2\""},
+    {"allele below -1", keep, same, [](std::string s) { return replace(s, "2 21 0 0 0 0 0 0 1 1 1", "2 21 0 0 0 0 0 0 1 -2 1"); },
+     "ped.dat:5: expected an allele of marker 3 from -1 to 1, found \"-2\""},
+    {"single-member family", [](ParamsText& p) { p.nindiv = 7; }, same,
+     [](std::string s) { return s + "3 31 0 0 0 0 0 0 0 0 0\n"; },
+     "ped.dat: family 3 (number 3 in the file) has a single member line"},
+    {"family without offspring", [](ParamsText& p) { p.nindiv = 5; }, same,
+     [](std::string s) { return replace(s, "2 23 21 22 -0.5 0 1 1 0 1 1\n", ""); },
+     "ped.dat: family 2 (number 2 in the file) has no offspring"},
+    {"family without offspring mid-file", [](ParamsText& p) { p.nindiv = 8; }, same,
+     [](std::string s) { return replace(s, "1 13 11 12 1.5 0 0 0 1 0 1\n", "") + "3 31 0 0 0 0 0 0 0 0 0\n3 32 0 0 0 0 0 0 0 0 0\n3 33 0 0 0 0 0 0 0 0 0\n"; },
+     "ped.dat: family 1 (number 1 in the file) has no offspring"},
+};
+
+TEST(Refusals, BadInputEndsWithAClearMessageAndNoOutput) {
+  for (const Refusal& r : kRefusals) {
+    SCOPED_TRACE(r.name);
+    ScratchDir dir;
+    ParamsText p;
+    r.params(p);
+    dir.write("parameters", r.raw(p.text()));
+    dir.write("ped.dat", r.ped(kPedigree));
+    const testing::RunResult res = testing::run_qtshare(dir);
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(res.err.rfind("qtshare: ", 0), 0u) << res.err;
+    EXPECT_NE(res.err.find(r.message), std::string::npos) << res.err;
+    EXPECT_FALSE(dir.exists("out.txt"));
+  }
+}
+
+TEST(Refusals, MissingFilesPrintTheirMessageAndFail) {
+  ScratchDir dir;
+  testing::RunResult res = testing::run_qtshare(dir);
+  EXPECT_EQ(res.out, "can't open the file parameters for reading in current directory\n");
+  EXPECT_EQ(res.status, 1);
+  dir.write("parameters", ParamsText().text());
+  res = testing::run_qtshare(dir);
+  EXPECT_EQ(res.out, "can't open the file ped.dat for reading in current directory\n");
+  EXPECT_EQ(res.status, 1);
+}
+
+TEST(Refusals, LongFileNamesAreNotCut) {
+  ScratchDir dir;
+  ParamsText p;
+  p.data = std::string(150, 'd') + ".dat";
+  dir.write("parameters", p.text());
+  const testing::RunResult res = testing::run_qtshare(dir);
+  EXPECT_EQ(res.out, "can't open the file " + p.data + " for reading in current directory\n");
+}
+
+}  // namespace
+}  // namespace qt

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# qtshare-simulate as a user meets it: the same seed writes the same bytes,
+# mistakes on the command line get a short usage and status 2.
+# Usage: simulate_test.sh QTSHARE-SIMULATE VERSION-FILE
+set -u
+sim=$1
+version_file=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+
+args=(--families 25 --offspring-max 3 --markers 12 --multiallelic 0.3 --missing 0.05 --merge --seed 42)
+"$sim" "${args[@]}" --out "$work/a" >/dev/null
+"$sim" "${args[@]}" --out "$work/b" >/dev/null
+"$sim" "${args[@]/42/43}" --out "$work/c" >/dev/null
+check "same seed, byte-identical folder" diff -r "$work/a" "$work/b"
+check "folder holds parameters, pedigree and settings" \
+  test "$(cd "$work/a" && ls | tr '\n' ' ')" = "parameters pedigree.dat simulation.txt "
+check "other seed, other pedigree" bash -c "! cmp -s '$work/a/pedigree.dat' '$work/c/pedigree.dat'"
+
+# 3 families of 2 offspring over 4 markers: 12 member lines after the header.
+"$sim" --families 3 --offspring 2 --markers 4 --permutations 50 --out "$work/d" >"$work/d.out"
+check "nindiv counts the member lines" test "$(sed -n 17p "$work/d/parameters")" = 12
+check "pedigree has header and 12 members" test "$(wc -l <"$work/d/pedigree.dat")" = 13
+check "markers and permutations reach the parameters" \
+  test "$(sed -n 9p "$work/d/parameters") $(sed -n 15p "$work/d/parameters")" = "4 50"
+check "every member line has 5 + 2*4 fields" \
+  test "$(tail -n +2 "$work/d/pedigree.dat" | awk '{print NF}' | sort -u)" = 13
+check "summary line names the folder" grep -q "wrote $work/d: 3 families, 12 individuals, 4 markers" "$work/d.out"
+
+status_of() {  # status_of STDOUT-FILE STDERR-FILE ARGS...: prints the exit status
+  local out=$1 err=$2
+  shift 2
+  "$sim" "$@" >"$out" 2>"$err"
+  echo $?
+}
+for bad in "--frobnicate 1 --out $work/e" "--families x --out $work/e" "--families 10" \
+           "--missing 2 --out $work/e" "--missing-mode sometimes --out $work/e" "--families"; do
+  # shellcheck disable=SC2086
+  check "'$bad' exits 2 with a usage on stderr" \
+    test "$(status_of "$work/out" "$work/err" $bad)" = 2 -a ! -s "$work/out"
+  check "'$bad' explains itself" grep -q '^Usage: qtshare-simulate' "$work/err"
+done
+check "unknown option is named" bash -c "'$sim' --frobnicate 2>&1 | grep -q 'unknown option --frobnicate'"
+check "nothing written after a refusal" test ! -e "$work/e"
+
+"$sim" --help >"$work/help"
+for option in out families offspring-min offspring-max markers spacing multiallelic max-alleles pool \
+              recombination missing missing-mode errors effect effect-marker effect-allele seed \
+              permutations block merge alpha; do
+  check "--help documents --$option" grep -q -- "^  --$option " "$work/help"
+done
+check "--help warns that errors stop qtshare" grep -q "typing error" "$work/help"
+check "--version prints the VERSION file" test "$("$sim" --version)" = "qtshare-simulate $(head -n 1 "$version_file")"
+
+echo "simulate-tool: $failures failed"
+[ "$failures" = 0 ]
