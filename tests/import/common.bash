@@ -29,9 +29,10 @@ same_file() {
   if cmp -s "$2" "$3"; then pass; else fail "$1"; diff "$2" "$3" | head -20; fi
 }
 
-# runs COMMAND..., keeping its exit status in $status and its standard error in err
+# runs COMMAND..., keeping its exit status in $status, its standard output in stdout.txt
+# and its standard error in err
 run() {
-  "$@" >out 2>err
+  "$@" >stdout.txt 2>err
   status=$?
 }
 
