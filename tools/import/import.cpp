@@ -19,14 +19,13 @@
 namespace qt::import {
 namespace {
 
-// What the run did, echoed on standard error and kept in DIR/import.log.
+// What the run did: printed on standard error and kept in DIR/import.log
+// once the import has succeeded (a failed one prints only its error).
 class Log {
  public:
-  void say(const std::string& line) {
-    std::fprintf(stderr, "qtshare-import: %s\n", line.c_str());
-    lines_.push_back(line);
-  }
+  void say(const std::string& line) { lines_.push_back(line); }
   void save(const std::string& file, const std::string& command_line) const {
+    for (const std::string& l : lines_) std::fprintf(stderr, "qtshare-import: %s\n", l.c_str());
     std::FILE* f = std::fopen(file.c_str(), "w");
     if (f == nullptr) file_error(file, "create it");
     std::fprintf(f, "%s\n", command_line.c_str());

@@ -29,10 +29,7 @@ class VcfFile {
       input_error(file, 1, "a VCF or BCF header", std::string("a file of another kind (") + hts_format_description(format) + ")");
     hdr_ = bcf_hdr_read(fp_);
     if (hdr_ == nullptr) input_error(file, 1, "a VCF or BCF header", "none that htslib can read");
-    kstring_t text = {0, 0, nullptr};
-    if (bcf_hdr_format(hdr_, 0, &text) == 0)
-      for (std::size_t k = 0; k < text.l; ++k) header_lines_ += text.s[k] == '\n';
-    std::free(text.s);
+    header_lines_ = format->format == vcf ? count_header_lines() : 0;
   }
   ~VcfFile() {
     if (hdr_ != nullptr) bcf_hdr_destroy(hdr_);
@@ -47,6 +44,19 @@ class VcfFile {
   const std::string& name() const { return file_; }
 
  private:
+  // The '#' lines at the top of a VCF text file, as they are written (the
+  // parsed header may hold lines that htslib adds).
+  long count_header_lines() const {
+    htsFile* raw = hts_open(file_.c_str(), "r");
+    if (raw == nullptr) return 0;
+    kstring_t text = {0, 0, nullptr};
+    long n = 0;
+    while (hts_getline(raw, '\n', &text) >= 0 && text.l > 0 && text.s[0] == '#') ++n;
+    std::free(text.s);
+    hts_close(raw);
+    return n;
+  }
+
   std::string file_;
   htsFile* fp_ = nullptr;
   bcf_hdr_t* hdr_ = nullptr;

@@ -15,8 +15,8 @@ std::vector<std::string> read_vcf_samples(const std::string& file);
 
 // The selected records in file order with the GT calls of the requested
 // sample columns (header order).  A record without an ID ('.') is named
-// "chrom:pos".  Line numbers in messages count the header lines and one line
-// per record, as in the text form of the file.
+// "chrom:pos".  Messages name a record by its line in a VCF and by its
+// number (from 1) in a BCF.
 std::vector<Variant> read_vcf(const std::string& file, const Selection& sel, const Columns& columns);
 
 }  // namespace qt::import
