@@ -152,6 +152,13 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
   const std::string vfile = variant_file(opt);
   if (variants.empty()) throw ImportError(vfile + ": no variant matches the selection");
   check_map_order(vfile, variants);
+  if (sel.by_id) {
+    std::set<std::string> found;
+    for (const Variant& v : variants) found.insert(v.id);
+    if (found.size() < sel.ids.size())
+      log.say(std::to_string(sel.ids.size() - found.size()) + " of the " + std::to_string(sel.ids.size()) +
+              " IDs listed in " + opt.extract + " are not among the selected variants");
+  }
 
   const std::vector<MendelError> errors = find_mendel_errors(fam, variants);
   make_dir(opt.out);
