@@ -131,6 +131,7 @@ std::vector<CollectedRow> collect_folder(const std::string& dir, int w) {
                       "the run in " + dir + " has not finished");
   std::size_t pos = at + header.size();
   const auto next_line = [&](std::string& out) {
+    out.clear();
     if (pos >= text.size()) return false;
     std::size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -144,11 +145,11 @@ std::vector<CollectedRow> collect_folder(const std::string& dir, int w) {
     const long ln = line_of(std::min(pos, text.size()));
     const std::string prefix = std::to_string(m) + "th marker  ";
     std::string value;
-    if (!next_line(l) || l.rfind(prefix, 0) != 0 || !value_of(l.substr(prefix.size()), value))
+    const bool got = next_line(l);
+    if (!got || l.rfind(prefix, 0) != 0 || !value_of(l.substr(prefix.size()), value))
       input_error(file, ln, "\"" + prefix + "<p-value>\" for marker " + std::to_string(m) + " of " +
                                 std::to_string(markers.size()),
-                  (pos > text.size() || l.empty() ? std::string("the end of the file") : shown(l)) +
-                      ": the run in " + dir + " has not finished");
+                  (got ? shown(l) : std::string("the end of the file")) + ": the run in " + dir + " has not finished");
     CollectedRow r;
     r.window = w;
     r.marker = static_cast<int>(m);
@@ -160,9 +161,10 @@ std::vector<CollectedRow> collect_folder(const std::string& dir, int w) {
   }
   const long ln = line_of(std::min(pos, text.size()));
   std::string overall;
-  if (!next_line(l) || l.rfind("Overall     ", 0) != 0 || !value_of(l.substr(12), overall))
+  const bool got = next_line(l);
+  if (!got || l.rfind("Overall     ", 0) != 0 || !value_of(l.substr(12), overall))
     input_error(file, ln, "\"Overall     <p-value>\"",
-                (l.empty() ? std::string("the end of the file") : shown(l)) + ": the run in " + dir + " has not finished");
+                (got ? shown(l) : std::string("the end of the file")) + ": the run in " + dir + " has not finished");
   for (CollectedRow& r : rows) r.overall = overall;
   return rows;
 }
