@@ -7,11 +7,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "error.h"
 
 namespace qt::import {
 namespace {
+
+struct FileCloser {
+  void operator()(htsFile* f) const { hts_close(f); }
+};
+struct HeaderFree {
+  void operator()(bcf_hdr_t* h) const { bcf_hdr_destroy(h); }
+};
 
 // An open file with its header; closes both.
 class VcfFile {
@@ -19,27 +27,25 @@ class VcfFile {
   explicit VcfFile(const std::string& file) : file_(file) {
     hts_set_log_level(HTS_LOG_OFF);
     errno = 0;
-    fp_ = hts_open(file.c_str(), "r");
-    if (fp_ == nullptr) {
+    fp_.reset(hts_open(file.c_str(), "r"));
+    if (!fp_) {
       if (errno == 0) errno = EINVAL;
       file_error(file, "open it for reading");
     }
-    const htsFormat* format = hts_get_format(fp_);
-    if (format->category != variant_data || (format->format != vcf && format->format != bcf))
-      input_error(file, 1, "a VCF or BCF header", std::string("a file of another kind (") + hts_format_description(format) + ")");
-    hdr_ = bcf_hdr_read(fp_);
-    if (hdr_ == nullptr) input_error(file, 1, "a VCF or BCF header", "none that htslib can read");
+    const htsFormat* format = hts_get_format(fp_.get());
+    if (format->category != variant_data || (format->format != vcf && format->format != bcf)) {
+      char* kind = hts_format_description(format);  // allocated by htslib
+      const std::string found = std::string("a file of another kind (") + (kind ? kind : "unknown") + ")";
+      std::free(kind);
+      input_error(file, 1, "a VCF or BCF header", found);
+    }
+    hdr_.reset(bcf_hdr_read(fp_.get()));
+    if (!hdr_) input_error(file, 1, "a VCF or BCF header", "none that htslib can read");
     header_lines_ = format->format == vcf ? count_header_lines() : 0;
   }
-  ~VcfFile() {
-    if (hdr_ != nullptr) bcf_hdr_destroy(hdr_);
-    hts_close(fp_);
-  }
-  VcfFile(const VcfFile&) = delete;
-  VcfFile& operator=(const VcfFile&) = delete;
 
-  bcf_hdr_t* hdr() { return hdr_; }
-  htsFile* fp() { return fp_; }
+  bcf_hdr_t* hdr() { return hdr_.get(); }
+  htsFile* fp() { return fp_.get(); }
   long header_lines() const { return header_lines_; }
   const std::string& name() const { return file_; }
 
@@ -47,20 +53,33 @@ class VcfFile {
   // The '#' lines at the top of a VCF text file, as they are written (the
   // parsed header may hold lines that htslib adds).
   long count_header_lines() const {
-    htsFile* raw = hts_open(file_.c_str(), "r");
-    if (raw == nullptr) return 0;
+    std::unique_ptr<htsFile, FileCloser> raw(hts_open(file_.c_str(), "r"));
+    if (!raw) return 0;
     kstring_t text = {0, 0, nullptr};
     long n = 0;
-    while (hts_getline(raw, '\n', &text) >= 0 && text.l > 0 && text.s[0] == '#') ++n;
+    while (hts_getline(raw.get(), '\n', &text) >= 0 && text.l > 0 && text.s[0] == '#') ++n;
     std::free(text.s);
-    hts_close(raw);
     return n;
   }
 
   std::string file_;
-  htsFile* fp_ = nullptr;
-  bcf_hdr_t* hdr_ = nullptr;
+  std::unique_ptr<htsFile, FileCloser> fp_;
+  std::unique_ptr<bcf_hdr_t, HeaderFree> hdr_;
   long header_lines_ = 0;
+};
+
+// One record being read, with htslib's buffer for its genotypes.
+struct Record {
+  bcf1_t* rec = bcf_init();
+  int32_t* gt = nullptr;
+  int gt_size = 0;
+  Record() = default;
+  Record(const Record&) = delete;
+  Record& operator=(const Record&) = delete;
+  ~Record() {
+    std::free(gt);
+    bcf_destroy(rec);
+  }
 };
 
 std::vector<std::string> sample_names(bcf_hdr_t* hdr) {
@@ -98,17 +117,16 @@ Columns restrict_samples(VcfFile& in, const Columns& columns) {
 
 // The calls of one record for the requested columns; throws when it has
 // no GT field or a call that is not diploid.
-void read_calls(VcfFile& in, bcf1_t* rec, long line, const Columns& columns, Variant& v,
-                int32_t*& gt, int& gt_size) {
+void read_calls(VcfFile& in, Record& r, long line, const Columns& columns, Variant& v) {
   const int nsmp = bcf_hdr_nsamples(in.hdr());
-  const int n = bcf_get_genotypes(in.hdr(), rec, &gt, &gt_size);
+  const int n = bcf_get_genotypes(in.hdr(), r.rec, &r.gt, &r.gt_size);
   v.calls.assign(2 * columns.size(), -1);
   if (nsmp == 0) return;
   if (n <= 0) input_error(in.name(), line, "a GT field (genotypes)", "none for " + shown(v.id));
   const int ploidy = n / nsmp;
   for (std::size_t j = 0; j < columns.size(); ++j) {
     if (columns[j] < 0) continue;
-    const int32_t* g = gt + static_cast<std::size_t>(columns[j]) * ploidy;
+    const int32_t* g = r.gt + static_cast<std::size_t>(columns[j]) * ploidy;
     int present = 0;
     bool all_missing = true;
     while (present < ploidy && g[present] != bcf_int32_vector_end) {
@@ -137,9 +155,8 @@ std::vector<Variant> read_vcf(const std::string& file, const Selection& sel, con
   VcfFile in(file);
   const Columns columns = restrict_samples(in, requested);
   std::vector<Variant> out;
-  bcf1_t* rec = bcf_init();
-  int32_t* gt = nullptr;
-  int gt_size = 0;
+  Record r;
+  bcf1_t* rec = r.rec;
   long line = in.header_lines();
   int ret = 0;
   while ((ret = bcf_read(in.fp(), in.hdr(), rec)) == 0) {
@@ -158,17 +175,14 @@ std::vector<Variant> read_vcf(const std::string& file, const Selection& sel, con
     if (rec->n_allele > 32767)
       input_error(file, line, "at most 32767 alleles per variant", std::to_string(rec->n_allele));
     for (int a = 0; a < rec->n_allele; ++a) v.alleles.emplace_back(rec->d.allele[a]);
-    read_calls(in, rec, line, columns, v, gt, gt_size);
+    read_calls(in, r, line, columns, v);
     for (std::int16_t a : v.calls)
       if (a >= rec->n_allele)
         input_error(file, line, "allele codes below " + std::to_string(rec->n_allele) + " at " + shown(v.id),
                     std::to_string(a));
     out.push_back(std::move(v));
   }
-  const bool broken = ret < -1 || rec->errcode != 0;
-  std::free(gt);
-  bcf_destroy(rec);
-  if (broken) input_error(file, line + (ret < -1 ? 1 : 0), "a VCF record", "one that htslib cannot read");
+  if (ret < -1 || rec->errcode != 0) input_error(file, line + (ret < -1 ? 1 : 0), "a VCF record", "one that htslib cannot read");
   return out;
 }
 
