@@ -109,6 +109,10 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
     const std::vector<std::string> samples = read_vcf_samples(opt.vcf);
     column = match_samples(ped, samples);
     const long found = std::count_if(column.begin(), column.end(), [](int c) { return c >= 0; });
+    if (found == 0)
+      input_error(opt.fam, 1, "individuals named like the samples of " + opt.vcf + " (IID, or FID_IID)",
+                  "none among its " + std::to_string(samples.size()) + " samples" +
+                      (samples.empty() ? "" : " (the first is " + shown(samples[0]) + ")"));
     log.say(std::to_string(ped.people.size()) + " individuals in " + opt.fam + ", " + std::to_string(found) +
             " of them among the " + std::to_string(samples.size()) + " samples of " + opt.vcf);
   } else {
