@@ -100,10 +100,11 @@ std::vector<int> match_samples(const Pedigree& ped, const std::vector<std::strin
   return column;
 }
 
-void run_import(const ImportOptions& opt, const std::string& command_line) {
-  Log log;
+namespace {
+
+// The pedigree and, for every person, their sample column in the genotype data.
+Pedigree read_people(const ImportOptions& opt, std::vector<int>& column, Log& log) {
   Pedigree ped;
-  std::vector<int> column;
   if (!opt.vcf.empty()) {
     ped = read_pedigree(opt.fam);
     const std::vector<std::string> samples = read_vcf_samples(opt.vcf);
@@ -126,8 +127,11 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
     log.say("trait from " + opt.pheno.file + ", column " +
             (opt.pheno.name.empty() ? std::to_string(opt.pheno.column) : shown(opt.pheno.name)));
   }
+  return ped;
+}
 
-  const Families fam = build_families(ped, column);
+Families make_families(const Pedigree& ped, const std::vector<int>& column, Log& log) {
+  Families fam = build_families(ped, column);
   std::size_t kids = 0;
   for (const Family& f : fam.families) kids += f.offspring.size();
   log.say(std::to_string(fam.families.size()) + " nuclear families with " + std::to_string(kids) +
@@ -139,7 +143,11 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
             " not in the pedigree, " + std::to_string(fam.untyped_parents) + " without genotypes");
   if (fam.families.empty())
     throw ImportError(ped.file + ": no nuclear family: no offspring has a trait value, genotypes and both parents named");
+  return fam;
+}
 
+// The selected variants with the calls of every family member.
+std::vector<Variant> read_variants(const ImportOptions& opt, const Pedigree& ped, const Families& fam, Log& log) {
   Selection sel = opt.selection;
   if (!opt.extract.empty()) {
     sel.by_id = true;
@@ -153,9 +161,9 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
     variants = read_ped_variants(opt.pedfile, sel, columns);
   else
     variants = read_vcf(opt.vcf, sel, columns);
-  const std::string vfile = variant_file(opt);
-  if (variants.empty()) throw ImportError(vfile + ": no variant matches the selection");
-  check_map_order(vfile, variants);
+  const std::string file = variant_file(opt);
+  if (variants.empty()) throw ImportError(file + ": no variant matches the selection");
+  check_map_order(file, variants);
   if (sel.by_id) {
     std::set<std::string> found;
     for (const Variant& v : variants) found.insert(v.id);
@@ -163,9 +171,13 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
       log.say(std::to_string(sel.ids.size() - found.size()) + " of the " + std::to_string(sel.ids.size()) +
               " IDs listed in " + opt.extract + " are not among the selected variants");
   }
+  return variants;
+}
 
+// Writes DIR/mendel.tsv; returns the (family, variant) pairs to blank, or
+// stops when --mendel-fail asks to.
+Blanked mendel_errors(const ImportOptions& opt, const Families& fam, const std::vector<Variant>& variants, Log& log) {
   const std::vector<MendelError> errors = find_mendel_errors(fam, variants);
-  make_dir(opt.out);
   const std::string report = opt.out + "/mendel.tsv";
   write_mendel_report(report, fam, variants, errors);
   Blanked blanked;
@@ -180,12 +192,49 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
     if (opt.mendel_fail) throw ImportError(what + "; stopping, as --mendel-fail asks");
     log.say(what + "; their genotypes at those markers are written as missing");
   }
+  return blanked;
+}
+
+// One folder per window, DIR/markers.tsv with all markers and DIR/manifest.tsv.
+void write_windows(const ImportOptions& opt, const ImportResult& r, Log& log) {
+  const int n = static_cast<int>(r.markers.size());
+  const std::vector<Window> windows = layout_windows(n, opt.window, opt.step);
+  write_marker_table(opt.out + "/markers.tsv", r, 1, n);
+  std::string manifest = "window\tfolder\tfirst\tlast\tfirst_id\tlast_id\n";
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    const std::string name = folder_name(static_cast<int>(w + 1), static_cast<int>(windows.size()));
+    make_dir(opt.out + "/" + name);
+    write_folder(opt.out + "/" + name, r, windows[w].first, windows[w].last, opt.settings);
+    manifest += std::to_string(w + 1) + "\t" + name + "\t" + std::to_string(windows[w].first) + "\t" +
+                std::to_string(windows[w].last) + "\t" + r.variants[r.markers[windows[w].first - 1].variant].id +
+                "\t" + r.variants[r.markers[windows[w].last - 1].variant].id + "\n";
+  }
+  const std::string file = opt.out + "/manifest.tsv";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) file_error(file, "create it");
+  const bool written = std::fputs(manifest.c_str(), f) >= 0;
+  if (std::fclose(f) != 0 || !written) file_error(file, "write it");
+  log.say("wrote " + std::to_string(windows.size()) + " windows of " + std::to_string(std::min(opt.window, n)) +
+          " markers, step " + std::to_string(opt.step) + ", listed in " + file);
+}
+
+}  // namespace
+
+void run_import(const ImportOptions& opt, const std::string& command_line) {
+  Log log;
+  std::vector<int> column;
+  const Pedigree ped = read_people(opt, column, log);
+  const Families fam = make_families(ped, column, log);
+  const std::vector<Variant> variants = read_variants(opt, ped, fam, log);
+  make_dir(opt.out);
+  const Blanked blanked = mendel_errors(opt, fam, variants, log);
 
   const std::vector<Marker> markers = choose_markers(fam, variants, blanked);
   const int n = static_cast<int>(markers.size());
   log.say(std::to_string(variants.size()) + " variants selected, " + std::to_string(variants.size() - markers.size()) +
           " of them dropped as monomorphic in the families, " + std::to_string(n) + " markers written");
-  if (n == 0) throw ImportError(vfile + ": none of the selected variants is polymorphic in the families");
+  if (n == 0)
+    throw ImportError(variant_file(opt) + ": none of the selected variants is polymorphic in the families");
 
   const ImportResult result{ped, fam, variants, markers, blanked};
   write_family_table(opt.out + "/families.tsv", fam);
@@ -194,23 +243,7 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
     write_folder(opt.out, result, 1, n, opt.settings);
     log.say("wrote the analysis folder " + opt.out);
   } else {
-    const std::vector<Window> windows = layout_windows(n, opt.window, opt.step);
-    write_marker_table(opt.out + "/markers.tsv", result, 1, n);
-    const std::string manifest = opt.out + "/manifest.tsv";
-    std::FILE* f = std::fopen(manifest.c_str(), "w");
-    if (f == nullptr) file_error(manifest, "create it");
-    std::fprintf(f, "window\tfolder\tfirst\tlast\tfirst_id\tlast_id\n");
-    for (std::size_t w = 0; w < windows.size(); ++w) {
-      const std::string name = folder_name(static_cast<int>(w + 1), static_cast<int>(windows.size()));
-      make_dir(opt.out + "/" + name);
-      write_folder(opt.out + "/" + name, result, windows[w].first, windows[w].last, opt.settings);
-      std::fprintf(f, "%zu\t%s\t%d\t%d\t%s\t%s\n", w + 1, name.c_str(), windows[w].first, windows[w].last,
-                   variants[markers[windows[w].first - 1].variant].id.c_str(),
-                   variants[markers[windows[w].last - 1].variant].id.c_str());
-    }
-    if (std::fclose(f) != 0) file_error(manifest, "write it");
-    log.say("wrote " + std::to_string(windows.size()) + " windows of " + std::to_string(std::min(opt.window, n)) +
-            " markers, step " + std::to_string(opt.step) + ", listed in " + manifest);
+    write_windows(opt, result, log);
   }
   log.save(opt.out + "/import.log", command_line);
 }
