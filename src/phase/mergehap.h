@@ -9,4 +9,8 @@ namespace qt {
 
 void mergehap(CIRow numall);
 
+// Distance of two haplotypes: the sum over markers 1..count of the absolute
+// differences of their allele codes (codes 1 and 3 at one marker add 2).
+int hapsim(CIRow x, CIRow y, int count);
+
 }  // namespace qt

@@ -1,0 +1,102 @@
+// Runs qtshare's stages in-process on an analysis folder and prints, per
+// stage, wall and CPU time and the peak resident memory so far, then the EM
+// iterations per block and join and the thread count.  The files it leaves
+// are those of a normal run (the final prompt is skipped).
+//
+//   qtshare-stage-bench DIR
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "association/test.h"
+#include "driver/input.h"
+#include "driver/report.h"
+#include "driver/run.h"
+#include "estimation/emstats.h"
+#include "estimation/femphasemissing1.h"
+#include "phase/mergehap.h"
+#include "support/state.h"
+
+namespace {
+
+double wall_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double peak_rss_mb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+template <class Stage>
+void timed(const char* name, Stage stage) {
+  const double w = wall_now(), c = cpu_now();
+  stage();
+  std::fprintf(stderr, "stage %-12s wall %9.3f s  cpu %9.3f s  peak RSS %8.1f MB\n", name,
+               wall_now() - w, cpu_now() - c, peak_rss_mb());
+}
+
+void print_iterations(const char* what, const std::vector<int>& it) {
+  if (it.empty()) return;
+  const int lo = *std::min_element(it.begin(), it.end());
+  const int hi = *std::max_element(it.begin(), it.end());
+  double sum = 0;
+  for (int x : it) sum += x;
+  std::fprintf(stderr, "EM iterations %-6s count %4zu  min %3d  mean %6.1f  max %3d\n", what, it.size(), lo,
+               sum / static_cast<double>(it.size()), hi);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || chdir(argv[1]) != 0) {
+    std::fprintf(stderr, "usage: qtshare-stage-bench DIR  (an analysis folder)\n");
+    return 2;
+  }
+  int threads = 1;
+#ifdef _OPENMP
+  threads = omp_get_max_threads();
+#endif
+  std::fprintf(stderr, "folder %s  threads %d\n", argv[1], threads);
+  const double start = wall_now(), cpu_start = cpu_now();
+  using namespace qt;
+  RX = 13;
+  RY = 11;
+  RZ = 3;
+  timed("input", [] { read_data(); });
+  std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", sample, nmarker,
+               maxnumch, permu);
+  set_points();
+  DVector pvalue = dvector(1, nmarker);
+  if (Indicator == 0) pre_data();
+  timed("estimation", [] { femphasemissing1(numall); });
+  if (INDM == 1) timed("merging", [] { mergehap(numall); });
+  if (FT == 2) {
+    timed("test", [&] {
+      const double overall = test(pvalue);
+      write_report(pvalue, overall);
+    });
+  }
+  std::fprintf(stderr, "whole run    wall %9.3f s  cpu %9.3f s  peak RSS %8.1f MB\n", wall_now() - start,
+               cpu_now() - cpu_start, peak_rss_mb());
+  print_iterations("blocks", emstats.block);
+  print_iterations("joins", emstats.join);
+  return 0;
+}

@@ -1,0 +1,181 @@
+#include "estimation/block_em.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <utility>
+
+#include "estimation/cfgweight.h"
+#include "estimation/emstats.h"
+#include "support/sorting.h"
+
+namespace qt {
+namespace {
+
+// The distinct haplotypes of each family's configurations.  A family's
+// posterior sums are zero for every other haplotype, so the E-step visits
+// only these.
+std::vector<std::vector<int>> used_haplotypes(int H, const CfgSet& c) {
+  const int nfam = static_cast<int>(c.n.hi());
+  std::vector<std::vector<int>> used(nfam);
+  std::vector<int> seen(H + 1, 0);  // family that last listed the haplotype
+  for (int i = 1; i <= nfam; ++i) {
+    auto note = [&](int k) {
+      if (seen[k] != i) {
+        seen[k] = i;
+        used[i - 1].push_back(k);
+      }
+    };
+    for (int j = 1; j <= c.n[i]; ++j) {
+      note(c.ff[i][j]);
+      note(c.fs[i][j]);
+      note(c.mf[i][j]);
+      note(c.ms[i][j]);
+    }
+  }
+  return used;
+}
+
+// One E-step over all families: acc gets the posterior counts, the result is
+// the log-likelihood.  post must be zero on entry and is left zero.
+double estep(const CfgSet& c, const std::vector<std::vector<int>>& used, CDRow p, DRow acc,
+             DRow post) {
+  double L = 0.0;
+  for (int i = 1; i <= c.n.hi(); ++i) {
+    double tot = 0.0;
+    for (int j = 1; j <= c.n[i]; ++j) {
+      const int a = c.ff[i][j], b = c.fs[i][j], cc = c.mf[i][j], d = c.ms[i][j];
+      const double w = cfgweight(a, b, cc, d, p);
+      tot = tot + w;
+      post[a] += w;
+      post[b] += w;
+      post[cc] += w;
+      post[d] += w;
+    }
+    if (tot > 0) {
+      for (int k : used[i - 1]) {
+        post[k] = post[k] / tot;
+        acc[k] += post[k];
+      }
+      L = L + std::log(tot);
+    }
+    for (int k : used[i - 1]) post[k] = 0.0;
+  }
+  return L;
+}
+
+}  // namespace
+
+CfgSet cfgset(CIRow n) {
+  CfgSet c;
+  c.n = ivector(1, n.hi());
+  for (int i = 1; i <= n.hi(); ++i) c.n[i] = n[i];
+  c.ff = ihmatrix(1, n.hi(), c.n);
+  c.fs = ihmatrix(1, n.hi(), c.n);
+  c.mf = ihmatrix(1, n.hi(), c.n);
+  c.ms = ihmatrix(1, n.hi(), c.n);
+  return c;
+}
+
+EmResult emfreq(int H, double p0, const CfgSet& c) {
+  const int nfam = static_cast<int>(c.n.hi());
+  const auto used = used_haplotypes(H, c);
+  EmResult r;
+  r.p = dvector(1, H);
+  DVector acc = dvector(1, H), post = dvector(1, H);
+  for (int k = 1; k <= H; ++k) {
+    r.p[k] = p0;
+    post[k] = 0.0;
+  }
+  double Lprev = 0.0;
+  for (int it = 1; it <= maxiter; ++it) {
+    for (int k = 1; k <= H; ++k) acc[k] = 0.0;
+    const double L = estep(c, used, r.p, acc, post);
+    for (int k = 1; k <= H; ++k) r.p[k] = (acc[k] / nfam) / 4.0;
+    r.iterations = it;
+    if (std::fabs(L - Lprev) < tol) {
+      r.converged = true;
+      return r;
+    }
+    Lprev = L;
+  }
+  std::printf("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
+  return r;
+}
+
+DVector cfgweights(const CfgSet& c, int i, CDRow p) {
+  DVector w = dvector(1, c.n[i]);
+  for (int j = 1; j <= c.n[i]; ++j) w[j] = cfgweight(c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j], p);
+  return w;
+}
+
+std::vector<int> keep_by_share(CDRow w, int n) {
+  double tot = 0.0;
+  for (int j = 1; j <= n; ++j) tot = tot + w[j];
+  std::vector<int> kept;
+  if (!(tot > 0)) return kept;
+  for (int j = 1; j <= n; ++j)
+    if (w[j] / tot > minpost) kept.push_back(j);
+  return kept;
+}
+
+std::vector<int> keep_by_rank(CDRow w, int n) {
+  IVector idx = ivector(1, n);
+  Quickindex(w, idx, n);
+  std::vector<int> kept;
+  for (int t = n; t >= 1 && t > n - maxcfg; --t) kept.push_back(idx[t]);
+  return kept;
+}
+
+std::vector<int> keepcfg(const CfgSet& c, int i, CDRow p) {
+  const DVector w = cfgweights(c, i, p);
+  std::vector<int> kept = keep_by_share(w, c.n[i]);
+  if (kept.empty()) kept = keep_by_rank(w, c.n[i]);
+  return kept;
+}
+
+HapList haplist(const std::vector<std::vector<Quad>>& kept) {
+  const int nfam = static_cast<int>(kept.size());
+  IVector n = ivector(1, nfam);
+  for (int i = 1; i <= nfam; ++i) n[i] = static_cast<int>(kept[i - 1].size());
+  HapList h;
+  h.cfg = cfgset(n);
+  std::unordered_map<std::int64_t, int> pos;
+  std::vector<std::int64_t> ids;
+  auto number = [&](std::int64_t id) {
+    const auto [it, fresh] = pos.try_emplace(id, static_cast<int>(ids.size()) + 1);
+    if (fresh) ids.push_back(id);
+    return it->second;
+  };
+  for (int i = 1; i <= nfam; ++i) {
+    for (int s = 1; s <= n[i]; ++s) {
+      const Quad& q = kept[i - 1][s - 1];
+      h.cfg.ff[i][s] = number(q[0]);
+      h.cfg.fs[i][s] = number(q[1]);
+      h.cfg.mf[i][s] = number(q[2]);
+      h.cfg.ms[i][s] = number(q[3]);
+    }
+  }
+  h.ids = lvector(1, static_cast<std::int64_t>(ids.size()));
+  for (std::size_t k = 0; k < ids.size(); ++k) h.ids[k + 1] = ids[k];
+  return h;
+}
+
+BlockKept estimate_block(BlockConfigs& bc) {
+  CfgSet c{std::move(bc.ncfg), std::move(bc.ff), std::move(bc.fs), std::move(bc.mf),
+           std::move(bc.ms)};
+  const EmResult em = emfreq(bc.nh, 1.0 / bc.nh, c);
+  emstats.block.push_back(em.iterations);
+  std::vector<std::vector<Quad>> kept(c.n.hi());
+  for (int i = 1; i <= c.n.hi(); ++i) {
+    for (int j : keepcfg(c, i, em.p)) {
+      const LVector& code = bc.hapcode;
+      kept[i - 1].push_back(
+          Quad{code[c.ff[i][j]], code[c.fs[i][j]], code[c.mf[i][j]], code[c.ms[i][j]]});
+    }
+  }
+  HapList h = haplist(kept);
+  return BlockKept{std::move(h.cfg), std::move(h.ids)};
+}
+
+}  // namespace qt

@@ -1,0 +1,65 @@
+#include "estimation/blocks.h"
+
+#include <utility>
+
+#include "support/state.h"
+
+namespace qt {
+namespace {
+
+void order_pair(int& a, int& b) {
+  if (a > b) std::swap(a, b);
+}
+
+}  // namespace
+
+IVector block_bounds(int T, int block) {
+  const int NB = T / block + (T % block != 0 ? 1 : 0);
+  IVector bounds = ivector(1, NB + 1);
+  bounds[1] = 0;
+  for (int b = 2; b <= NB; ++b) bounds[b] = (b - 1) * block;
+  bounds[NB + 1] = T;
+  return bounds;
+}
+
+void order_allele_pairs(int T) {
+  for (int i = 1; i <= sample; ++i) {
+    for (int m = 1; m <= T; ++m) order_pair(Hapf1[i][m], Hapf2[i][m]);
+    for (int m = 1; m <= T; ++m) order_pair(Hapm1[i][m], Hapm2[i][m]);
+    for (int k = 1; k <= numch[i]; ++k)
+      for (int m = 1; m <= T; ++m) order_pair(Hapc1[i][k][m], Hapc2[i][k][m]);
+  }
+}
+
+BlockGenotypes block_genotypes(int b, CIRow bounds, CIRow numall) {
+  BlockGenotypes g;
+  g.b = b;
+  g.first = bounds[b] + 1;
+  g.nmark = bounds[b + 1] - bounds[b];
+  const int n = g.nmark, off = bounds[b];
+  g.f1 = imatrix(1, sample, 1, n);
+  g.f2 = imatrix(1, sample, 1, n);
+  g.m1 = imatrix(1, sample, 1, n);
+  g.m2 = imatrix(1, sample, 1, n);
+  g.c1 = iarray(1, sample, 1, maxnumch, 1, n);
+  g.c2 = iarray(1, sample, 1, maxnumch, 1, n);
+  for (int i = 1; i <= sample; ++i) {
+    for (int m = 1; m <= n; ++m) {
+      g.f1[i][m] = Hapf1[i][off + m];
+      g.f2[i][m] = Hapf2[i][off + m];
+      g.m1[i][m] = Hapm1[i][off + m];
+      g.m2[i][m] = Hapm2[i][off + m];
+    }
+    for (int k = 1; k <= numch[i]; ++k) {
+      for (int m = 1; m <= n; ++m) {
+        g.c1[i][k][m] = Hapc1[i][k][off + m];
+        g.c2[i][k][m] = Hapc2[i][k][off + m];
+      }
+    }
+  }
+  g.nall = ivector(1, n);
+  for (int m = 1; m <= n; ++m) g.nall[m] = numall[off + m];
+  return g;
+}
+
+}  // namespace qt

@@ -1,0 +1,23 @@
+// Marker blocks: the layout of the run's markers into consecutive blocks,
+// the in-place ordering of every allele pair, and each block's own copies of
+// the genotype tables and allele counts.
+#pragma once
+
+#include "estimation/blockdata.h"
+#include "support/onebased.h"
+
+namespace qt {
+
+// bounds[1..NB+1] of T markers in blocks of `block`: bounds[1] = 0,
+// bounds[b] = (b - 1) * block, bounds[NB+1] = T.  Block b holds markers
+// bounds[b] + 1 .. bounds[b + 1]; only the last block may be shorter.
+IVector block_bounds(int T, int block);
+
+// Orders every allele pair of the process-wide genotype tables over markers
+// 1..T so that the first allele is at most the second.
+void order_allele_pairs(int T);
+
+// Block b's genotypes and allele counts, copied from the process-wide tables.
+BlockGenotypes block_genotypes(int b, CIRow bounds, CIRow numall);
+
+}  // namespace qt

@@ -1,0 +1,275 @@
+// Compatible configuration enumeration on one marker block: per marker the
+// pairs of parental genotypes that explain every child, the parental
+// completions (one pair per marker), and for each completion the child-1
+// completions that fix each parent's phase, with the markers where child 1
+// leaves the phase open expanded into phase patterns.
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "estimation/enumerate.h"
+#include "estimation/primitives.h"
+#include "support/fail.h"
+#include "support/state.h"
+
+namespace qt {
+namespace {
+
+using Code = std::int64_t;
+
+// A compatible pair of parental genotypes at one marker, each ordered.
+struct ParentPair {
+  int fs, fl, ms, ml;
+};
+// A genotype child 1 can have at one marker, smaller allele first.
+struct ChildPair {
+  int s, l;
+};
+using MarkerLists = std::vector<std::vector<ParentPair>>;  // [marker - 1]
+
+// The genotypes (x, y) that a person typed (g1, g2), ordered, can have at a
+// marker with K alleles: x over {g1}, or 0..K-1 when g1 is missing (outer
+// loop); y over {g2}, or when g2 is missing x..K-1 if g1 is missing too and
+// 0..K-1 otherwise (inner loop).
+template <class Visit>
+void for_each_candidate(int g1, int g2, int K, Visit visit) {
+  const int xlo = g1 != -1 ? g1 : 0, xhi = g1 != -1 ? g1 : K - 1;
+  for (int x = xlo; x <= xhi; ++x) {
+    const int ylo = g2 != -1 ? g2 : (g1 == -1 ? x : 0);
+    const int yhi = g2 != -1 ? g2 : K - 1;
+    for (int y = ylo; y <= yhi; ++y) visit(x, y);
+  }
+}
+
+[[noreturn]] void family_too_large(const BlockGenotypes& g, int i) {
+  fail(block_label(g) + ": family " + std::to_string(i) +
+       " has more compatible configurations than one table row can hold; use a smaller block");
+}
+
+[[noreturn]] void family_out_of_memory(const BlockGenotypes& g, int i) {
+  fail(block_label(g) + ": family " + std::to_string(i) +
+       ": out of memory while listing its compatible configurations; use a smaller block");
+}
+
+// a * b + n, or -1 once it passes kMaxConfigs.
+Code capped(Code a, Code b, Code n = 0) {
+  Code r = 0;
+  if (__builtin_mul_overflow(a, b, &r) || __builtin_add_overflow(r, n, &r) || r > kMaxConfigs) return -1;
+  return r;
+}
+
+void check_code_range(const BlockGenotypes& g) {
+  Code p = 1;
+  for (int m = 1; m <= g.nmark; ++m) {
+    if (__builtin_mul_overflow(p, Code{g.nall[m]}, &p)) {
+      fail(block_label(g) +
+           ": the allele counts multiply to more than a 64-bit haplotype code can hold; use a smaller block");
+    }
+  }
+}
+
+// The parental genotype pairs of family i at marker m from which every
+// child's genotype can arise: father outer (x, then y), mother inner (u,
+// then v), children tested in order.
+std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int m) {
+  const int f1 = g.f1[i][m], f2 = g.f2[i][m], g1 = g.m1[i][m], g2 = g.m2[i][m];
+  const int K = g.nall[m];
+  std::vector<ParentPair> list;
+  for_each_candidate(f1, f2, K, [&](int x, int y) {
+    if (!compgp(x, y, f1, f2)) return;
+    for_each_candidate(g1, g2, K, [&](int u, int v) {
+      if (!compgp(u, v, g1, g2)) return;
+      for (int k = 1; k <= numch[i]; ++k)
+        if (!compgencc(x, y, u, v, g.c1[i][k][m], g.c2[i][k][m])) return;
+      list.push_back({std::min(x, y), std::max(x, y), std::min(u, v), std::max(u, v)});
+    });
+  });
+  return list;
+}
+
+// Every family's per-marker lists; the first empty one (families, then
+// markers, in order) is a typing error and ends the run.
+std::vector<MarkerLists> parental_lists(const BlockGenotypes& g) {
+  std::vector<MarkerLists> lists(sample);
+  for (int i = 1; i <= sample; ++i) {
+    try {
+      lists[i - 1].resize(g.nmark);
+      for (int m = 1; m <= g.nmark; ++m) lists[i - 1][m - 1] = parental_candidates(g, i, m);
+    } catch (const std::bad_alloc&) {
+      family_out_of_memory(g, i);
+    }
+    for (int m = 1; m <= g.nmark; ++m) {
+      if (lists[i - 1][m - 1].empty()) {
+        std::printf("ii=%d there is a typing error in %dth family %dth marker\n", g.b, i,
+                    g.first + m - 1);
+        std::fflush(stdout);
+        end_run(1);
+      }
+    }
+  }
+  return lists;
+}
+
+// Builds one family's configurations: completion j (marker 1's parental
+// choice fastest), then child-1 completion s (marker 1 fastest), then the
+// phase pattern t.
+class FamilyEnumerator {
+ public:
+  FamilyEnumerator(const BlockGenotypes& g, int i, FamilyConfigs& out)
+      : g_(g), i_(i), n_(g.nmark), out_(out), Fs_(ivector(1, n_)), Fl_(ivector(1, n_)),
+        Ms_(ivector(1, n_)), Ml_(ivector(1, n_)), ff_(ivector(1, n_)), fs_(ivector(1, n_)),
+        mf_(ivector(1, n_)), ms_(ivector(1, n_)), L_(ivector(1, n_)), L1_(ivector(1, n_)),
+        digit_(ivector(1, n_)), child_(n_) {}
+
+  void run(const MarkerLists& lists);
+
+ private:
+  void child_completions();
+  void place_alleles(int m, int cs, int cl);
+  void store_phases(bool halve);
+  void set_phase(int m, int phase);
+  void store();
+
+  const BlockGenotypes& g_;
+  int i_, n_;
+  FamilyConfigs& out_;
+  IVector Fs_, Fl_, Ms_, Ml_;  // completion j: each parent's smaller and larger allele
+  IVector ff_, fs_, mf_, ms_;  // the configuration being built, allele by marker
+  IVector L_, L1_;             // parental and child-1 list lengths: the radices of j - 1, s - 1
+  IVector digit_;
+  std::vector<std::vector<ChildPair>> child_;  // [marker - 1] child 1's genotypes
+  std::vector<int> amb_;                       // a(1) < ... < a(h)
+};
+
+void FamilyEnumerator::run(const MarkerLists& lists) {
+  for (int m = 1; m <= n_; ++m) L_[m] = static_cast<int>(lists[m - 1].size());
+  Code P = 1;
+  for (int m = 1; m <= n_; ++m)
+    if ((P = capped(P, L_[m])) < 0) family_too_large(g_, i_);
+  // Completion j is the digit vector of j - 1 over the list lengths.
+  for (Code j = 1; j <= P; ++j) {
+    Arrayindex(j - 1, digit_, n_, L_);
+    for (int m = 1; m <= n_; ++m) {
+      const ParentPair& p = lists[m - 1][digit_[m]];
+      Fs_[m] = p.fs, Fl_[m] = p.fl, Ms_[m] = p.ms, Ml_[m] = p.ml;
+    }
+    child_completions();
+  }
+}
+
+void FamilyEnumerator::child_completions() {
+  const CIRow c1 = g_.c1[i_][1], c2 = g_.c2[i_][1];
+  for (int m = 1; m <= n_; ++m) {
+    std::vector<ChildPair>& list = child_[m - 1];
+    list.clear();
+    for_each_candidate(c1[m], c2[m], g_.nall[m], [&](int x, int y) {
+      if (compgp(x, y, c1[m], c2[m]) && compgencc(Fs_[m], Fl_[m], Ms_[m], Ml_[m], x, y))
+        list.push_back({std::min(x, y), std::max(x, y)});
+    });
+    L1_[m] = static_cast<int>(list.size());
+  }
+  // Every child-1 completion yields at least one configuration.
+  Code Q = 1;
+  for (int m = 1; m <= n_; ++m)
+    if ((Q = capped(Q, L1_[m])) < 0) family_too_large(g_, i_);
+  if (capped(Q, 1, static_cast<Code>(out_.size())) < 0) family_too_large(g_, i_);
+  for (Code s = 1; s <= Q; ++s) {
+    Arrayindex(s - 1, digit_, n_, L1_);
+    amb_.clear();
+    bool halve = true;  // both parents homozygous at every marker that is not ambiguous
+    for (int m = 1; m <= n_; ++m) {
+      const ChildPair c = child_[m - 1][digit_[m]];
+      const bool ambiguous = Fs_[m] != Fl_[m] && c.s != c.l && Fs_[m] == Ms_[m] && Fs_[m] == c.s &&
+                             Fl_[m] == Ml_[m] && Fl_[m] == c.l;
+      if (ambiguous) {
+        amb_.push_back(m);
+        continue;
+      }
+      place_alleles(m, c.s, c.l);
+      if (Fs_[m] != Fl_[m] || Ms_[m] != Ml_[m]) halve = false;
+    }
+    store_phases(halve && !amb_.empty());
+  }
+}
+
+// At a marker the child does not leave open, the first parental pair that
+// makes up the child's genotype fixes the alleles passed on (first) and
+// kept (second).
+void FamilyEnumerator::place_alleles(int m, int cs, int cl) {
+  const int f1 = Fs_[m], f2 = Fl_[m], g1 = Ms_[m], g2 = Ml_[m];
+  auto makes = [cs, cl](int a, int b) { return (a == cs && b == cl) || (a == cl && b == cs); };
+  if (makes(f1, g1)) {
+    ff_[m] = f1, fs_[m] = f2, mf_[m] = g1, ms_[m] = g2;
+  } else if (makes(f1, g2)) {
+    ff_[m] = f1, fs_[m] = f2, mf_[m] = g2, ms_[m] = g1;
+  } else if (makes(f2, g1)) {
+    ff_[m] = f2, fs_[m] = f1, mf_[m] = g1, ms_[m] = g2;
+  } else {
+    ff_[m] = f2, fs_[m] = f1, mf_[m] = g2, ms_[m] = g1;
+  }
+}
+
+// Phase 0 at an ambiguous marker x < y: the father passed x, the mother y.
+void FamilyEnumerator::set_phase(int m, int phase) {
+  const int x = Fs_[m], y = Fl_[m];
+  if (phase == 0) {
+    ff_[m] = x, fs_[m] = y, mf_[m] = y, ms_[m] = x;
+  } else {
+    ff_[m] = y, fs_[m] = x, mf_[m] = x, ms_[m] = y;
+  }
+}
+
+// The phase patterns t = 1..2^h, ambiguous marker a(r) taking binary digit
+// r - 1 of t - 1.  When both parents are otherwise homozygous, a(1) stays at
+// phase 0 and a(r) takes digit r - 2 of t - 1, t = 1..2^(h-1): the other half
+// would only exchange each parent's two haplotypes.
+void FamilyEnumerator::store_phases(bool halve) {
+  const int h = static_cast<int>(amb_.size());
+  const int digits = halve ? h - 1 : h;
+  if (digits >= 31 || capped(Code{1} << digits, 1, static_cast<Code>(out_.size())) < 0)
+    family_too_large(g_, i_);
+  const Code count = Code{1} << digits;
+  for (Code pattern = 0; pattern < count; ++pattern) {  // pattern = t - 1
+    for (int r = 0; r < h; ++r) {
+      const int d = halve ? r - 1 : r;  // the digit a(r + 1) takes; -1: fixed at phase 0
+      set_phase(amb_[r], d < 0 ? 0 : static_cast<int>((pattern >> d) & 1));
+    }
+    store();
+  }
+}
+
+void FamilyEnumerator::store() {
+  const CIRow R = g_.nall;
+  out_.push_back({INdex(ff_, n_, R), INdex(fs_, n_, R), INdex(mf_, n_, R), INdex(ms_, n_, R)});
+}
+
+}  // namespace
+
+std::string block_label(const BlockGenotypes& g) {
+  return "block " + std::to_string(g.b) + " (markers " + std::to_string(g.first) + "-" +
+         std::to_string(g.first + g.nmark - 1) + ")";
+}
+
+std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g) {
+  check_code_range(g);
+  for (int i = 1; i <= sample; ++i)
+    if (numch[i] < 1) fail("family " + std::to_string(i) + " has no offspring; the phase cannot be set");
+  std::vector<MarkerLists> lists = parental_lists(g);
+  std::vector<FamilyConfigs> cfgs(sample);
+  for (int i = 1; i <= sample; ++i) {
+    try {
+      FamilyEnumerator(g, i, cfgs[i - 1]).run(lists[i - 1]);
+    } catch (const std::bad_alloc&) {
+      family_out_of_memory(g, i);
+    }
+    MarkerLists().swap(lists[i - 1]);
+  }
+  return cfgs;
+}
+
+BlockConfigs enumerate_block(const BlockGenotypes& g) {
+  std::vector<FamilyConfigs> cfgs = enumerate_configs(g);
+  return offspring_filter(g, cfgs);
+}
+
+}  // namespace qt

@@ -1,0 +1,31 @@
+// Block joining: the haplotypes over blocks 1..b are joined with block b + 1,
+// left to right, each join an EM over the pairs that occur in the families
+// followed by the same pruning as within a block.
+#pragma once
+
+#include <vector>
+
+#include "estimation/block_em.h"
+#include "support/onebased.h"
+
+namespace qt {
+
+// The estimation result over all markers.
+struct Joined {
+  int H = 0;       // number of haplotypes
+  IMatrix alleles; // [1..H][1..T]
+  DVector freq;    // [1..H], summing to 1
+  CfgSet cfg;      // every family's 1..maxcfg configurations over 1..H
+};
+
+// Joins blocks[0..NB-1] (block b at blocks[b - 1]) with the block bounds
+// [1..NB+1] of T markers; numall gives the radices of the block codes.
+Joined joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T);
+
+// Rank fallback of a join for one family: w[1..nj*kb] holds the candidates'
+// weights with (j, l) at (j - 1) * kb + l.  They are ranked with (j, l) laid
+// out at (l - 1) * nj + j; the result lists the kept candidates, heaviest
+// first, by their position (j - 1) * kb + l.
+std::vector<int> keep_by_rank_joined(CDRow w, int nj, int kb);
+
+}  // namespace qt

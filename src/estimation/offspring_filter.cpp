@@ -1,0 +1,159 @@
+// The offspring filter: a family's further children must each be formed from
+// one paternal and one maternal haplotype of a configuration, within a
+// mismatch tolerance that rises from 0 until something survives.  Then the
+// candidate haplotype list and the configurations as positions in it, with
+// self-checks of the parental haplotypes against the parents' genotypes.
+#include <cstdio>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include "estimation/enumerate.h"
+#include "estimation/primitives.h"
+#include "support/fail.h"
+#include "support/state.h"
+
+namespace qt {
+namespace {
+
+using Code = std::int64_t;
+
+// The four haplotypes of one configuration as allele vectors over the block.
+struct Decoded {
+  explicit Decoded(int n) : ff(ivector(1, n)), fs(ivector(1, n)), mf(ivector(1, n)), ms(ivector(1, n)) {}
+  void load(Code a, Code b, Code c, Code d, const BlockGenotypes& g) {
+    Arrayindex(a, ff, g.nmark, g.nall);
+    Arrayindex(b, fs, g.nmark, g.nall);
+    Arrayindex(c, mf, g.nmark, g.nall);
+    Arrayindex(d, ms, g.nmark, g.nall);
+  }
+  void load(const CodeConfig& c, const BlockGenotypes& g) { load(c.ff, c.fs, c.mf, c.ms, g); }
+  IVector ff, fs, mf, ms;
+};
+
+// Whether each parent's two haplotypes agree with every known allele of
+// that parent's genotype.
+struct Agreement {
+  bool father, mother;
+};
+Agreement parents_agree(const BlockGenotypes& g, int i, const Decoded& d) {
+  return {compgens(d.ff, d.fs, g.f1[i], g.f2[i], g.nmark, 0) == 1,
+          compgens(d.mf, d.ms, g.m1[i], g.m2[i], g.nmark, 0) == 1};
+}
+
+// The self-checks on codes, before and after the filter (tag "1error" and
+// "error").
+void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs, Decoded& d,
+                 const char* tag) {
+  for (int i = 1; i <= sample; ++i) {
+    const FamilyConfigs& f = cfgs[i - 1];
+    for (std::size_t j = 1; j <= f.size(); ++j) {
+      d.load(f[j - 1], g);
+      const Agreement a = parents_agree(g, i, d);
+      if (!a.father) std::printf("ii=%d %s in %dth ffamily %dth com\n", g.b, tag, i, static_cast<int>(j));
+      if (!a.mother) std::printf("ii=%d %s in %dth mfamily %dth com\n", g.b, tag, i, static_cast<int>(j));
+    }
+  }
+}
+
+// 1 if every child k = 2..numch[i] is within t mismatches of one of the
+// pairs (father first, mother first), (first, second), (second, first),
+// (second, second), tried in that order.
+bool forms_children(const BlockGenotypes& g, int i, const Decoded& d, int t) {
+  const int n = g.nmark;
+  for (int k = 2; k <= numch[i]; ++k) {
+    const CIRow e1 = g.c1[i][k], e2 = g.c2[i][k];
+    const bool formed = compgens(d.ff, d.mf, e1, e2, n, t) || compgens(d.ff, d.ms, e1, e2, n, t) ||
+                        compgens(d.fs, d.mf, e1, e2, n, t) || compgens(d.fs, d.ms, e1, e2, n, t);
+    if (!formed) return false;
+  }
+  return true;
+}
+
+// The family's configurations that survive the smallest tolerance at which
+// any does, in their order.  t = 2 n_b always keeps everything.
+FamilyConfigs filter_family(const BlockGenotypes& g, int i, FamilyConfigs& all, Decoded& d) {
+  if (numch[i] < 2) return std::move(all);
+  for (int t = 0;; ++t) {
+    FamilyConfigs kept;
+    for (const CodeConfig& c : all) {
+      d.load(c, g);
+      if (forms_children(g, i, d, t)) kept.push_back(c);
+    }
+    if (!kept.empty()) return kept;
+  }
+}
+
+// Lists the haplotype codes in order of first appearance (family,
+// configuration, then father first, father second, mother first, mother
+// second) and rewrites every configuration as positions 1..nh in the list.
+void candidate_list(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs, BlockConfigs& out) {
+  std::vector<Code> list;
+  std::unordered_map<Code, int> where;
+  auto position = [&](Code c) {
+    auto [it, added] = where.try_emplace(c, static_cast<int>(list.size()) + 1);
+    if (added) {
+      if (static_cast<Code>(list.size()) == kMaxConfigs)
+        fail(block_label(g) + ": more candidate haplotypes than a table can number; use a smaller block");
+      list.push_back(c);
+    }
+    return it->second;
+  };
+  for (int i = 1; i <= sample; ++i) {
+    const FamilyConfigs& f = cfgs[i - 1];
+    for (std::size_t j = 1; j <= f.size(); ++j) {
+      out.ff[i][j] = position(f[j - 1].ff);
+      out.fs[i][j] = position(f[j - 1].fs);
+      out.mf[i][j] = position(f[j - 1].mf);
+      out.ms[i][j] = position(f[j - 1].ms);
+    }
+  }
+  out.nh = static_cast<int>(list.size());
+  out.hapcode = lvector(1, out.nh);
+  for (int h = 1; h <= out.nh; ++h) out.hapcode[h] = list[h - 1];
+}
+
+void check_positions(const BlockGenotypes& g, const BlockConfigs& out, Decoded& d) {
+  for (int i = 1; i <= sample; ++i) {
+    for (int j = 1; j <= out.ncfg[i]; ++j) {
+      d.load(out.hapcode[out.ff[i][j]], out.hapcode[out.fs[i][j]], out.hapcode[out.mf[i][j]],
+             out.hapcode[out.ms[i][j]], g);
+      const Agreement a = parents_agree(g, i, d);
+      if (!a.father) std::printf("error in %dth ffamily %dth com\n", i, j);
+      if (!a.mother) std::printf("error in %dth mfamily %dth com\n", i, j);
+    }
+  }
+}
+
+}  // namespace
+
+BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs>& cfgs) {
+  Decoded d(g.nmark);
+  check_codes(g, cfgs, d, "1error");
+  BlockConfigs out;
+  out.ncfg = ivector(1, sample);
+  for (int i = 1; i <= sample; ++i) {
+    try {
+      cfgs[i - 1] = filter_family(g, i, cfgs[i - 1], d);
+    } catch (const std::bad_alloc&) {
+      fail(block_label(g) + ": family " + std::to_string(i) +
+           ": out of memory while filtering its configurations; use a smaller block");
+    }
+    out.ncfg[i] = static_cast<int>(cfgs[i - 1].size());
+  }
+  check_codes(g, cfgs, d, "error");
+  out.ff = ihmatrix(1, sample, out.ncfg);
+  out.fs = ihmatrix(1, sample, out.ncfg);
+  out.mf = ihmatrix(1, sample, out.ncfg);
+  out.ms = ihmatrix(1, sample, out.ncfg);
+  try {
+    candidate_list(g, cfgs, out);
+  } catch (const std::bad_alloc&) {
+    fail(block_label(g) + ": out of memory while listing the candidate haplotypes; use a smaller block");
+  }
+  std::vector<FamilyConfigs>().swap(cfgs);
+  check_positions(g, out, d);
+  return out;
+}
+
+}  // namespace qt

@@ -1,0 +1,136 @@
+#include "phase/haptable.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "support/fail.h"
+#include "support/state.h"
+#include "support/textin.h"
+
+namespace qt {
+namespace {
+
+[[noreturn]] void cannot_write(const std::string& file, int err) {
+  const std::string why = err != 0 ? std::strerror(err) : "write error";
+  fail("cannot write the haplotype table to '" + file + "': " + why);
+}
+
+std::string quoted(long value) {
+  std::string s = "\"";
+  s += std::to_string(value);
+  s += '"';
+  return s;
+}
+
+// skipline that ends the run when the file ends before n line ends.
+void skip(TextIn& in, int n, const std::string& what) {
+  if (skipline(in, n) != n) fail_at(in.name(), in.line(), what, "the end of the file");
+}
+
+int read_count(TextIn& in, const std::string& what, int least) {
+  const int v = in.read_int(what + " (an integer of at least " + std::to_string(least) + ")");
+  if (v < least) fail_at(in.name(), in.line(), what + " (at least " + std::to_string(least) + ")", quoted(v));
+  return v;
+}
+
+// First pass: N, the haplotypes and every family's count Ci.  famline[i]
+// receives the line of family i's count, where the second pass must find it.
+void read_haplotypes_and_counts(TextIn& in, HapTable& t, IVector& famline) {
+  skip(in, 1, "the line \"No. of total haplotypes:\"");
+  t.N = read_count(in, "the number of haplotypes", 1);
+  t.alleles = imatrix(1, t.N, 1, nmarker);
+  t.freq = dvector(1, t.N);
+  skip(in, 2, "the haplotype column header");
+  for (int k = 1; k <= t.N; ++k) {
+    const std::string hap = "haplotype " + std::to_string(k);
+    in.read_int("the number of " + hap);  // row k is haplotype k
+    for (int m = 1; m <= nmarker; ++m)
+      t.alleles[k][m] = in.read_int("the allele of " + hap + " at marker " + std::to_string(m));
+    t.freq[k] = in.read_double("the frequency of " + hap);
+    if (in.line() != 3 + k)
+      fail_at(in.name(), in.line(), hap + " on one line (line " + std::to_string(3 + k) + ")",
+              "it spread over lines " + std::to_string(3 + k) + " to " + std::to_string(in.line()));
+  }
+  skip(in, 3, "the two family header lines");
+  t.count = ivector(1, sample);
+  for (int i = 1; i <= sample; ++i) {
+    const std::string fam = "family " + std::to_string(i);
+    in.read_int("the number of " + fam);
+    t.count[i] = read_count(in, "the number of configurations of " + fam, 1);
+    famline[i] = static_cast<int>(in.line());
+    skip(in, t.count[i] + 1, "the " + std::to_string(t.count[i]) + " configuration line(s) of " + fam);
+  }
+}
+
+// Second pass: the configurations, each haplotype number checked against N.
+void read_configurations(TextIn& in, HapTable& t, CIRow famline) {
+  t.ff = ihmatrix(1, sample, t.count);
+  t.fs = ihmatrix(1, sample, t.count);
+  t.mf = ihmatrix(1, sample, t.count);
+  t.ms = ihmatrix(1, sample, t.count);
+  skip(in, t.N + 4, "the haplotype lines and the family header lines");
+  const std::string range = " (1.." + std::to_string(t.N) + ")";
+  for (int i = 1; i <= sample; ++i) {
+    const std::string fam = "family " + std::to_string(i);
+    skip(in, 2, "the line of " + fam);
+    if (in.line() != famline[i] + 1)
+      fail_at(in.name(), in.line(), "the configurations of " + fam + " on line " + std::to_string(famline[i] + 1),
+              "a table that changed while it was read");
+    for (int j = 1; j <= t.count[i]; ++j) {
+      for (IMatrix* tab : {&t.ff, &t.fs, &t.mf, &t.ms}) {
+        const int h = in.read_int("a haplotype number of " + fam + range);
+        if (h < 1 || h > t.N) fail_at(in.name(), in.line(), "a haplotype number of " + fam + range, quoted(h));
+        (*tab)[i][j] = h;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void write_haptable(const std::string& file, const HapTable& t, int M) {
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) cannot_write(file, errno);
+  errno = 0;  // a failed write leaves its reason here
+  std::fprintf(f, "No. of total haplotypes:\n %d\n", t.N);
+  std::fprintf(f, "Haplotype No. ");
+  for (int m = 1; m <= M; ++m) std::fprintf(f, "  ");
+  std::fprintf(f, " frequency\n");
+  for (int k = 1; k <= t.N; ++k) {
+    std::fprintf(f, "%12d  ", k);
+    for (int m = 1; m <= M; ++m) std::fprintf(f, "%1d ", t.alleles[k][m]);
+    std::fprintf(f, "  %f\n", t.freq[k]);
+  }
+  std::fprintf(f,
+               "Then following are the family No. and the number of compatable haplotype groups;\n"
+               " Next line: the haplotype numbers of father and mother in each compatable group\n");
+  for (int i = 1; i <= sample; ++i) {
+    std::fprintf(f, "%d %d\n", i, t.count[i]);
+    for (int j = 1; j <= t.count[i]; ++j)
+      std::fprintf(f, "%4d %4d %4d %4d\n", t.ff[i][j], t.fs[i][j], t.mf[i][j], t.ms[i][j]);
+  }
+  const bool flushed = std::fflush(f) == 0;
+  const int err = errno;
+  if (!flushed || std::ferror(f)) {
+    std::fclose(f);
+    cannot_write(file, err);
+  }
+  if (std::fclose(f) != 0) cannot_write(file, errno);
+}
+
+HapTable read_haptable(const std::string& file) {
+  HapTable t;
+  IVector famline = ivector(1, sample);
+  {
+    TextIn in(file);
+    if (!in.is_open()) fail("cannot read the haplotype table from '" + file + "': " + std::strerror(errno));
+    read_haplotypes_and_counts(in, t, famline);
+  }
+  TextIn in(file);
+  if (!in.is_open()) fail("cannot read the haplotype table from '" + file + "': " + std::strerror(errno));
+  read_configurations(in, t, famline);
+  return t;
+}
+
+}  // namespace qt

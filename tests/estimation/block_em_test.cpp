@@ -1,0 +1,210 @@
+#include "estimation/block_em.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "emtestutil.h"
+#include "estimation/cfgweight.h"
+#include "testutil.h"
+
+namespace qt {
+namespace {
+
+using testing::Cfg;
+using testing::cfgs;
+using testing::family_of;
+using testing::stdout_of;
+
+TEST(Cfgweight, ClosedFormsOfTheWeight) {
+  // p = 0.4, 0.3, 0.2, 0.1 for haplotypes 1..4; a = 1, b = 2, e = 3.
+  const DVector p = testing::dvec({0.4, 0.3, 0.2, 0.1});
+  struct Case {
+    Cfg c;
+    double w;
+  };
+  const Case cases[] = {
+      {{1, 1, 1, 1}, 0.4 * 0.4 * 0.4 * 0.4},          // p^4: 2 p^2 p^2 halved
+      {{1, 2, 1, 2}, 4 * 0.4 * 0.4 * 0.3 * 0.3},      // same pair: 2 (2pq)(2pq) halved
+      {{1, 2, 2, 1}, 4 * 0.4 * 0.4 * 0.3 * 0.3},      // same unordered pair
+      {{1, 2, 1, 3}, 8 * 0.4 * 0.4 * 0.3 * 0.2},      // pairs differ: no halving
+      {{1, 1, 2, 3}, 4 * 0.4 * 0.4 * 0.3 * 0.2},      // homozygous father
+      {{2, 3, 1, 1}, 4 * 0.4 * 0.4 * 0.3 * 0.2},      // father and mother exchanged
+      {{4, 3, 3, 4}, 4 * 0.1 * 0.1 * 0.2 * 0.2},
+  };
+  for (const Case& t : cases)
+    EXPECT_NEAR(cfgweight(t.c[0], t.c[1], t.c[2], t.c[3], p), t.w, 1e-15)
+        << t.c[0] << t.c[1] << t.c[2] << t.c[3];
+}
+
+TEST(Emfreq, SingleHaplotypeStopsAfterOneIteration) {
+  const CfgSet c = cfgs({{{1, 1, 1, 1}}, {{1, 1, 1, 1}}, {{1, 1, 1, 1}}});
+  EmResult r;
+  EXPECT_EQ(stdout_of([&] { r = emfreq(1, 1.0, c); }), "");
+  EXPECT_EQ(r.iterations, 1);
+  EXPECT_TRUE(r.converged);
+  EXPECT_EQ(r.p[1], 1.0);
+}
+
+TEST(Emfreq, FixedCountsConvergeInTheThirdIteration) {
+  // Single configurations: the first M-step gives the final counts / 8;
+  // iteration 2 changes L, iteration 3 repeats it exactly.
+  const CfgSet c = cfgs({{{1, 2, 1, 3}}, {{3, 3, 2, 2}}});
+  const EmResult r = emfreq(3, 1.0 / 3, c);
+  EXPECT_EQ(r.iterations, 3);
+  EXPECT_EQ(r.p[1], 0.25);
+  EXPECT_EQ(r.p[2], 0.375);
+  EXPECT_EQ(r.p[3], 0.375);
+}
+
+// A families carry (1,3|3,3) only, C families may carry (1,3|3,3) or
+// (2,3|3,3).  Every weight is 4 p p3^3, so p3 = 3/4 from the first M-step on
+// and u = p1 / (p1 + p2) follows u' = (A + C u) / (A + C), u0 = 1/2:
+// 1 - u_k = r^k / 2 with r = C / (A + C).  For k >= 3 the log-likelihood
+// rises by A ln(u_{k-1} / u_{k-2}) in iteration k.  With A = 2 the change
+// first drops below 0.001 in iteration 200 for C = 150 (0.001005 in 199,
+// 0.000991 in 200) and in iteration 201 for C = 151 (0.0010026 in 200).
+CfgSet slow_em(int A, int C) {
+  std::vector<std::vector<Cfg>> fam;
+  for (int i = 0; i < A; ++i) fam.push_back({{1, 3, 3, 3}});
+  for (int i = 0; i < C; ++i) fam.push_back({{1, 3, 3, 3}, {2, 3, 3, 3}});
+  return cfgs(fam);
+}
+
+TEST(Emfreq, ConvergingInTheLastIterationPrintsNoWarning) {
+  const CfgSet c = slow_em(2, 150);
+  EmResult r;
+  EXPECT_EQ(stdout_of([&] { r = emfreq(3, 1.0 / 3, c); }), "");
+  EXPECT_TRUE(r.converged);
+  EXPECT_EQ(r.iterations, 200);
+  const double rk = std::pow(150.0 / 152.0, 200);
+  EXPECT_NEAR(r.p[1], (1 - rk / 2) / 4, 1e-12);
+  EXPECT_NEAR(r.p[2], rk / 8, 1e-12);
+  EXPECT_NEAR(r.p[3], 0.75, 1e-12);
+}
+
+TEST(Emfreq, NeverConvergingWarnsOnceAndKeepsTheLastFrequencies) {
+  const CfgSet c = slow_em(2, 151);
+  EmResult r;
+  EXPECT_EQ(stdout_of([&] { r = emfreq(3, 1.0 / 3, c); }),
+            "*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
+  EXPECT_FALSE(r.converged);
+  EXPECT_EQ(r.iterations, 200);
+  const double rk = std::pow(151.0 / 153.0, 200);
+  EXPECT_NEAR(r.p[2], rk / 8, 1e-12);
+}
+
+TEST(Emfreq, UnusedHaplotypesFallToZeroAndFrequenciesSumToOne) {
+  // Haplotype 4 occurs in no family; it starts at 1/4 like the others.
+  const CfgSet c = cfgs({{{1, 2, 1, 3}, {2, 1, 3, 1}}, {{3, 3, 2, 2}}});
+  const EmResult r = emfreq(4, 0.25, c);
+  EXPECT_EQ(r.p[4], 0.0);
+  EXPECT_NEAR(r.p[1] + r.p[2] + r.p[3], 1.0, 1e-15);
+}
+
+std::vector<int> keep(const std::vector<double>& w, bool by_rank) {
+  DVector v = dvector(1, static_cast<int>(w.size()));
+  for (std::size_t j = 0; j < w.size(); ++j) v[j + 1] = w[j];
+  const int n = static_cast<int>(w.size());
+  return by_rank ? keep_by_rank(v, n) : keep_by_share(v, n);
+}
+
+TEST(Keep, ShareExactlyAtTheThresholdIsNotKept) {
+  // 1 / 100 is exactly the threshold share.
+  EXPECT_EQ(keep({1, 99}, false), (std::vector<int>{2}));
+  // 100 equal weights: every share is 1/100, none passes; the rank pass
+  // then keeps all 100.
+  const std::vector<double> equal(100, 0.25);
+  EXPECT_TRUE(keep(equal, false).empty());
+  std::vector<int> all = keep(equal, true);
+  std::sort(all.begin(), all.end());
+  std::vector<int> expect(100);
+  for (int j = 0; j < 100; ++j) expect[j] = j + 1;
+  EXPECT_EQ(all, expect);
+}
+
+TEST(Keep, OneDominantConfigurationKeepsOnlyThoseAboveTheShare) {
+  // 150 configurations: share 0.5 at 75, 0.1 at 10, 20 and 130, the other
+  // 146 share 0.2 (about 0.00137 each).
+  std::vector<double> w(150, 60.0 / 146);
+  w[74] = 150;
+  w[9] = w[19] = w[129] = 30;
+  EXPECT_EQ(keep(w, false), (std::vector<int>{10, 20, 75, 130}));
+}
+
+TEST(Keep, ManySmallSharesKeepTheHundredHeaviestHeaviestFirst) {
+  // w[j] = 100 + (37 j mod 200), j = 1..200: distinct, every share at most
+  // 299 / 39900.  Weight 100 + v sits at j = 173 v mod 200 (173 = 1/37 mod 200).
+  std::vector<double> w(200);
+  for (int j = 1; j <= 200; ++j) w[j - 1] = 100 + (37 * j) % 200;
+  EXPECT_TRUE(keep(w, false).empty());
+  std::vector<int> expect;
+  for (int v = 199; v >= 100; --v) expect.push_back((173 * v) % 200 == 0 ? 200 : (173 * v) % 200);
+  EXPECT_EQ(keep(w, true), expect);
+}
+
+TEST(Keepcfg, SingleConfigurationIsAlwaysKept) {
+  const CfgSet c = cfgs({{{1, 2, 3, 4}}});
+  const DVector tiny = testing::dvec({1e-90, 1e-90, 1e-90, 1e-90});  // weight underflows to 0
+  EXPECT_EQ(keepcfg(c, 1, tiny), (std::vector<int>{1}));
+  const DVector p = testing::dvec({0.25, 0.25, 0.25, 0.25});
+  EXPECT_EQ(keepcfg(c, 1, p), (std::vector<int>{1}));
+}
+
+TEST(Keepcfg, PrunesUnlikelyConfigurations) {
+  // Weights 4 p1^2 p2^2 = 0.0576 and p3^4 = 0.0001: share 0.0001/0.0577 is below 0.01.
+  const CfgSet c = cfgs({{{3, 3, 3, 3}, {1, 2, 2, 1}}});
+  const DVector p = testing::dvec({0.4, 0.3, 0.1});
+  EXPECT_EQ(keepcfg(c, 1, p), (std::vector<int>{2}));
+}
+
+TEST(Haplist, NumbersIdentifiersByFirstAppearance) {
+  const std::vector<std::vector<Quad>> kept = {
+      {{70, 70, 12, 5}, {12, 70, 5, 9}},
+      {{9, 9, 9, 9}},
+      {{3, 70, 3, 12}},
+  };
+  const HapList h = haplist(kept);
+  ASSERT_EQ(h.ids.hi(), 5);
+  const std::int64_t ids[] = {70, 12, 5, 9, 3};
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(h.ids[k], ids[k - 1]);
+  EXPECT_EQ(family_of(h.cfg, 1), (std::vector<Cfg>{{1, 1, 2, 3}, {2, 1, 3, 4}}));
+  EXPECT_EQ(family_of(h.cfg, 2), (std::vector<Cfg>{{4, 4, 4, 4}}));
+  EXPECT_EQ(family_of(h.cfg, 3), (std::vector<Cfg>{{5, 1, 5, 2}}));
+}
+
+BlockConfigs block_configs(const std::vector<std::int64_t>& codes,
+                           const std::vector<std::vector<Cfg>>& families) {
+  CfgSet c = cfgs(families);
+  BlockConfigs bc;
+  bc.nh = static_cast<int>(codes.size());
+  bc.hapcode = lvector(1, bc.nh);
+  for (int k = 1; k <= bc.nh; ++k) bc.hapcode[k] = codes[k - 1];
+  bc.ncfg = std::move(c.n);
+  bc.ff = std::move(c.ff);
+  bc.fs = std::move(c.fs);
+  bc.mf = std::move(c.mf);
+  bc.ms = std::move(c.ms);
+  return bc;
+}
+
+TEST(EstimateBlock, PrunedConfigurationsLeaveTheBlockList) {
+  // Haplotype 3 (code 300) is carried only by family 1's first configuration.
+  // At 1/3 each its share is 1/81 / 5/81 = 0.2; after the first M-step
+  // (p = 0.55, 0.383, 0.067) it is about 1e-4, and it keeps falling.  The
+  // block list therefore starts with family 1's second configuration.
+  BlockConfigs bc = block_configs(
+      {300, 100, 200}, {{{1, 1, 1, 1}, {2, 3, 2, 3}}, {{2, 2, 3, 3}}, {{2, 3, 2, 2}}});
+  const BlockKept k = estimate_block(bc);
+  ASSERT_EQ(k.list.hi(), 2);
+  EXPECT_EQ(k.list[1], 100);
+  EXPECT_EQ(k.list[2], 200);
+  EXPECT_EQ(family_of(k.cfg, 1), (std::vector<Cfg>{{1, 2, 1, 2}}));
+  EXPECT_EQ(family_of(k.cfg, 2), (std::vector<Cfg>{{1, 1, 2, 2}}));
+  EXPECT_EQ(family_of(k.cfg, 3), (std::vector<Cfg>{{1, 2, 1, 1}}));
+}
+
+}  // namespace
+}  // namespace qt

@@ -1,0 +1,131 @@
+#include "estimation/joinblocks.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "emtestutil.h"
+#include "estimation/emstats.h"
+#include "testutil.h"
+
+namespace qt {
+namespace {
+
+using testing::Cfg;
+using testing::cfgs;
+using testing::family_of;
+
+BlockKept kept(const std::vector<std::int64_t>& codes, const std::vector<std::vector<Cfg>>& fam) {
+  BlockKept k;
+  k.cfg = cfgs(fam);
+  k.list = lvector(1, static_cast<int>(codes.size()));
+  for (std::size_t j = 0; j < codes.size(); ++j) k.list[j + 1] = codes[j];
+  return k;
+}
+
+std::vector<int> alleles(const Joined& J, int k, int T) {
+  std::vector<int> v;
+  for (int m = 1; m <= T; ++m) v.push_back(J.alleles[k][m]);
+  return v;
+}
+
+TEST(Joinblocks, OneBlockRunsTheEmAgainOverTheKeptConfigurations) {
+  // Two markers with 2 and 3 alleles: code = allele1 + 2 allele2.
+  std::vector<BlockKept> b;
+  b.push_back(kept({5, 0, 3}, {{{1, 2, 1, 3}}, {{3, 3, 2, 2}}}));
+  const IVector bounds = testing::ivec({0, 2});
+  const IVector nall = testing::ivec({2, 3});
+  emstats = EmStats{};
+  const Joined J = joinblocks(b, bounds, nall, 2);
+  ASSERT_EQ(J.H, 3);
+  EXPECT_EQ(alleles(J, 1, 2), (std::vector<int>{1, 2}));
+  EXPECT_EQ(alleles(J, 2, 2), (std::vector<int>{0, 0}));
+  EXPECT_EQ(alleles(J, 3, 2), (std::vector<int>{1, 1}));
+  // Counts 2, 3, 3 of 8 haplotypes.
+  EXPECT_EQ(J.freq[1], 0.25);
+  EXPECT_EQ(J.freq[2], 0.375);
+  EXPECT_EQ(J.freq[3], 0.375);
+  EXPECT_EQ(family_of(J.cfg, 1), (std::vector<Cfg>{{1, 2, 1, 3}}));
+  EXPECT_EQ(family_of(J.cfg, 2), (std::vector<Cfg>{{3, 3, 2, 2}}));
+  EXPECT_EQ(emstats.join, (std::vector<int>{3}));
+}
+
+TEST(Joinblocks, TwoBlocksWithOneConfigurationPerFamily) {
+  // Markers with 2, 2, 3 alleles in blocks 1-2 and 3.  Block 1 codes 3, 0, 2
+  // are (1,1), (0,0), (0,1); block 2 codes 2, 0 are alleles 2, 0.
+  std::vector<BlockKept> b;
+  b.push_back(kept({3, 0, 2}, {{{1, 2, 2, 3}}, {{3, 3, 1, 2}}}));
+  b.push_back(kept({2, 0}, {{{1, 1, 2, 1}}, {{2, 1, 2, 2}}}));
+  const IVector bounds = testing::ivec({0, 2, 3});
+  const IVector nall = testing::ivec({2, 2, 3});
+  emstats = EmStats{};
+  const Joined J = joinblocks(b, bounds, nall, 3);
+  // Product indices (q - 1) * 3 + r: family 1 (1, 2, 5, 3), family 2 (6, 3, 4, 5).
+  ASSERT_EQ(J.H, 6);
+  const std::vector<std::vector<int>> rows = {{1, 1, 2}, {0, 0, 2}, {0, 0, 0},
+                                              {0, 1, 2}, {0, 1, 0}, {1, 1, 0}};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(alleles(J, k, 3), rows[k - 1]) << k;
+  const double freq[] = {0.125, 0.125, 0.25, 0.25, 0.125, 0.125};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(J.freq[k], freq[k - 1]) << k;
+  EXPECT_EQ(family_of(J.cfg, 1), (std::vector<Cfg>{{1, 2, 3, 4}}));
+  EXPECT_EQ(family_of(J.cfg, 2), (std::vector<Cfg>{{5, 4, 6, 3}}));
+  EXPECT_EQ(emstats.join, (std::vector<int>{3}));
+}
+
+TEST(Joinblocks, FrequenciesAreRenormalisedAfterTheLastPruning) {
+  // One marker per block, two alleles, codes = alleles.  Family 4's second
+  // block-2 configuration joins into (3, 2 | 3, 2), product haplotypes no one
+  // else carries: from share 1/2 it falls to about 1/2400 after one
+  // iteration and is dropped, taking its mass with it.  Haplotypes 1 and 4
+  // get identical sums, so each ends at exactly 1/2.
+  std::vector<BlockKept> b;
+  const std::vector<Cfg> one = {{1, 2, 1, 2}};
+  b.push_back(kept({0, 1}, {one, one, one, one}));
+  b.push_back(kept({0, 1}, {one, one, one, {{1, 2, 1, 2}, {2, 1, 2, 1}}}));
+  const IVector bounds = testing::ivec({0, 1, 2});
+  const IVector nall = testing::ivec({2, 2});
+  const Joined J = joinblocks(b, bounds, nall, 2);
+  ASSERT_EQ(J.H, 2);
+  EXPECT_EQ(alleles(J, 1, 2), (std::vector<int>{0, 0}));
+  EXPECT_EQ(alleles(J, 2, 2), (std::vector<int>{1, 1}));
+  EXPECT_EQ(J.freq[1], 0.5);
+  EXPECT_EQ(J.freq[2], 0.5);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(family_of(J.cfg, i), (std::vector<Cfg>{{1, 2, 1, 2}}));
+}
+
+TEST(Joinblocks, TooManyEvenCandidatesKeepExactlyAHundred) {
+  // One family, 11 configurations on each side, each made of four
+  // haplotypes of its own: 121 candidates of equal weight, share 1/121 each.
+  std::vector<Cfg> side;
+  std::vector<std::int64_t> codes;
+  for (int j = 0; j < 11; ++j) side.push_back({4 * j + 1, 4 * j + 2, 4 * j + 3, 4 * j + 4});
+  for (int c = 0; c < 44; ++c) codes.push_back(c);
+  std::vector<BlockKept> b;
+  b.push_back(kept(codes, {side}));
+  b.push_back(kept(codes, {side}));
+  const IVector bounds = testing::ivec({0, 1, 2});
+  const IVector nall = testing::ivec({44, 44});
+  const Joined J = joinblocks(b, bounds, nall, 2);
+  ASSERT_EQ(J.cfg.n[1], 100);
+  EXPECT_EQ(J.H, 400);
+  std::set<std::vector<int>> pairs;
+  for (int k = 1; k <= J.H; ++k) pairs.insert(alleles(J, k, 2));
+  EXPECT_EQ(pairs.size(), 400u);
+  for (int k = 1; k <= J.H; ++k) EXPECT_NEAR(J.freq[k], 1.0 / 400, 1e-15);
+}
+
+TEST(KeepByRankJoined, RanksInTheLayoutOfTheSecondBlock) {
+  // nj = 2 current configurations, kb = 3 block configurations.  Equal
+  // weights: six keys are ranked by insertion, which keeps the layout
+  // positions 1..6 in order; ranks 6..1 give layout positions 6..1, that is
+  // (j, l) = (2,3), (1,3), (2,2), (1,2), (2,1), (1,1).
+  const DVector equal = testing::dvec({1, 1, 1, 1, 1, 1});
+  EXPECT_EQ(keep_by_rank_joined(equal, 2, 3), (std::vector<int>{6, 3, 5, 2, 4, 1}));
+  // Distinct weights: heaviest first whatever the layout.
+  const DVector w = testing::dvec({1, 5, 3, 2, 6, 4});
+  EXPECT_EQ(keep_by_rank_joined(w, 2, 3), (std::vector<int>{5, 2, 6, 3, 4, 1}));
+}
+
+}  // namespace
+}  // namespace qt

@@ -1,0 +1,204 @@
+// Rare-haplotype merging: which rare haplotypes go where, the cleaned
+// configurations in "mergerare.txt", the second phase resolution, and the
+// stop when every haplotype is rare.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "phase/haptable.h"
+#include "phase/mergehap.h"
+#include "phase/table_builder.h"
+#include "support/state.h"
+#include "testutil.h"
+
+namespace qt {
+namespace {
+
+using testing::alleles_of;
+using testing::allocate_families;
+using testing::Config;
+using testing::configs_of;
+using testing::make_table;
+using testing::ScratchDir;
+using testing::set_alleles;
+
+using Alleles = std::vector<std::vector<int>>;
+using Families = std::vector<std::vector<Config>>;
+
+// Works in a directory for the life of the object.
+class InDir {
+ public:
+  explicit InDir(const std::string& dir) : back_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDir() { std::filesystem::current_path(back_); }
+
+ private:
+  std::filesystem::path back_;
+};
+
+TEST(Hapsim, SumsTheAlleleCodeSteps) {
+  struct Case {
+    std::vector<int> x, y;
+    int distance;
+  };
+  const Case cases[] = {{{1}, {3}, 2}, {{0, 5, 2}, {3, 1, 2}, 7}, {{4, 0, 1}, {4, 0, 1}, 0}};
+  for (const Case& c : cases) {
+    IVector x = ivector(1, static_cast<int>(c.x.size())), y = ivector(1, static_cast<int>(c.y.size()));
+    set_alleles(x, c.x);
+    set_alleles(y, c.y);
+    EXPECT_EQ(hapsim(x, y, static_cast<int>(c.x.size())), c.distance);
+    EXPECT_EQ(hapsim(y, x, static_cast<int>(c.x.size())), c.distance);
+  }
+}
+
+// Writes the table as the output file of a run without offspring, sets the
+// cut-off and merges.
+void merge(const HapTable& t, int M, double cutoff, int families) {
+  nmarker = M;
+  allocate_families(std::vector<int>(families, 0), M);
+  output = "result.txt";
+  write_haptable(output, t, M);
+  alpha = cutoff;
+  IVector counts = ivector(1, M);
+  mergehap(counts);
+}
+
+struct MergeCase {
+  const char* name;
+  double alpha;
+  Alleles alleles;
+  std::vector<double> freq;
+  Families families;
+  Alleles want_alleles;  // "mergerare.txt" as read back
+  std::vector<double> want_freq;
+  Families want_families;
+};
+
+const MergeCase kMerges[] = {
+    {"a frequency equal to the cut-off is common and receives a rare one", 0.25,
+     {{0, 0, 0}, {1, 1, 1}, {0, 0, 1}}, {0.25, 0.70, 0.05}, {{{1, 3, 2, 2}}},
+     {{0, 0, 0}, {1, 1, 1}}, {0.30, 0.70}, {{{1, 1, 2, 2}}}},
+    {"of two common ones at the same distance the more frequent receives", 0.1,
+     {{0, 0}, {1, 1}, {1, 0}}, {0.30, 0.65, 0.05}, {{{1, 3, 2, 2}}},
+     {{0, 0}, {1, 1}}, {0.30, 0.70}, {{{1, 2, 2, 2}}}},
+    {"distance 20 merges", 0.2,
+     {{10, 10}, {0, 0}}, {0.9, 0.1}, {{{1, 2, 2, 2}}},
+     {{10, 10}}, {1.0}, {{{1, 1, 1, 1}}}},
+    {"distance 21 stays apart", 0.2,
+     {{10, 11}, {0, 0}}, {0.9, 0.1}, {{{1, 2, 2, 2}}},
+     {{10, 11}, {0, 0}}, {0.9, 0.1}, {{{1, 2, 2, 2}}}},
+    // 1 (0.01) passes over the rare 2 at distance 1 for the common 3 at
+    // distance 2; then 2 goes to 3 as well.
+    {"a rare neighbour is passed over; two rare ones join one target", 0.05,
+     {{0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 1}}, {0.01, 0.02, 0.97},
+     {{{1, 2, 3, 1}}, {{2, 3, 3, 3}, {1, 3, 3, 3}, {3, 3, 2, 3}}},
+     {{0, 0, 1, 1}}, {1.0}, {{{1, 1, 1, 1}}, {{1, 1, 1, 1}}}},
+    // 5 goes to 2: (1,5|3,4) becomes a repeat of (1,2|3,4); (2,1|3,4) is a
+    // different phase and stays.
+    {"configurations that become equal appear once", 0.1,
+     {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {1, 1, 2}}, {0.2, 0.2, 0.3, 0.25, 0.05},
+     {{{1, 2, 3, 4}, {1, 5, 3, 4}, {2, 1, 3, 4}, {1, 2, 3, 4}}, {{5, 5, 5, 5}}},
+     {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {0.2, 0.25, 0.3, 0.25},
+     {{{1, 2, 3, 4}, {2, 1, 3, 4}}, {{2, 2, 2, 2}}}},
+};
+
+TEST(Mergehap, MergesEachRareHaplotypeIntoTheNearestCommonOne) {
+  for (const MergeCase& c : kMerges) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    InDir in(dir.path());
+    const int M = static_cast<int>(c.alleles[0].size());
+    merge(make_table(c.alleles, c.freq, c.families), M, c.alpha, static_cast<int>(c.families.size()));
+    const HapTable got = read_haptable("mergerare.txt");
+    ASSERT_EQ(got.N, static_cast<int>(c.want_alleles.size()));
+    for (int k = 1; k <= got.N; ++k) {
+      EXPECT_EQ(alleles_of(got.alleles[k], M), c.want_alleles[k - 1]) << "haplotype " << k;
+      EXPECT_EQ(got.freq[k], c.want_freq[k - 1]) << "haplotype " << k;
+    }
+    EXPECT_EQ(configs_of(got), c.want_families);
+  }
+}
+
+TEST(Mergehap, CutOffZeroRepeatsTheTable) {
+  ScratchDir dir;
+  InDir in(dir.path());
+  // A frequency of 0 is not below a cut-off of 0.
+  const HapTable t = make_table({{0, 1}, {1, 1}, {1, 0}}, {0.6, 0.4, 0.0}, {{{1, 2, 3, 1}, {2, 1, 3, 1}}, {{3, 3, 3, 3}}});
+  merge(t, 2, 0.0, 2);
+  EXPECT_EQ(dir.read("mergerare.txt"), dir.read("result.txt"));
+}
+
+// Two common haplotypes, 2 (0.44) and 4 (0.46), lie at distance 1 from the
+// rare 1 (0.06).  The rarer 3 (0.04) goes first, to 2 alone, which rises to
+// 0.48 and so receives 1 too.  The merged 1 and 3 vanish: 2 becomes 1 and 4
+// becomes 2.
+TEST(Mergehap, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
+  ScratchDir dir;
+  InDir in(dir.path());
+  const HapTable t = make_table({{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}}, {0.06, 0.44, 0.04, 0.46},
+                                {{{1, 2, 3, 4}}, {{2, 4, 2, 4}}, {{2, 1, 4, 4}, {2, 3, 4, 4}}});
+  nmarker = 4;
+  allocate_families({1, 1, 0}, 4);
+  // The children's haplotypes from the first resolution.
+  set_alleles(Hapc1[1][1], {1, 0, 0, 0});
+  set_alleles(Hapc2[1][1], {1, 1, 0, 0});
+  set_alleles(Hapc1[2][1], {1, 1, 0, 0});
+  set_alleles(Hapc2[2][1], {0, 0, 0, 0});
+  output = "result.txt";
+  write_haptable(output, t, 4);
+  alpha = 0.1;
+  IVector counts = ivector(1, 4);
+  mergehap(counts);
+
+  EXPECT_EQ(dir.read("mergerare.txt"),
+            "No. of total haplotypes:\n"
+            " 2\n"
+            "Haplotype No.          frequency\n"
+            "           1  0 0 0 0   0.540000\n"
+            "           2  1 1 0 0   0.460000\n"
+            "Then following are the family No. and the number of compatable haplotype groups;\n"
+            " Next line: the haplotype numbers of father and mother in each compatable group\n"
+            "1 1\n"
+            "   1    1    1    2\n"
+            "2 1\n"
+            "   1    2    1    2\n"
+            "3 1\n"
+            "   1    1    2    2\n");
+  const std::vector<int> T1 = {0, 0, 0, 0}, T2 = {1, 1, 0, 0};
+  EXPECT_EQ(alleles_of(Hapf1[1], 4), T1);
+  EXPECT_EQ(alleles_of(Hapf2[1], 4), T1);
+  EXPECT_EQ(alleles_of(Hapm1[1], 4), T1);
+  EXPECT_EQ(alleles_of(Hapm2[1], 4), T2);
+  // The child's pair (1000, 1100) is one mismatch from (f1, m2) and two from (f1, m1).
+  EXPECT_EQ(alleles_of(Hapc1[1][1], 4), T1);
+  EXPECT_EQ(alleles_of(Hapc2[1][1], 4), T2);
+  // (1100, 0000) fits (f1, m2) = (0000, 1100) exactly, as unordered pairs.
+  EXPECT_EQ(alleles_of(Hapf2[2], 4), T2);
+  EXPECT_EQ(alleles_of(Hapc1[2][1], 4), T1);
+  EXPECT_EQ(alleles_of(Hapc2[2][1], 4), T2);
+  EXPECT_EQ(alleles_of(Hapm2[3], 4), T2);
+}
+
+TEST(MergehapDeathTest, StopsWhenEveryHaplotypeIsRare) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  ScratchDir dir;
+  InDir in(dir.path());
+  const HapTable t = make_table({{0, 0}, {0, 1}, {1, 1}}, {0.3, 0.3, 0.4}, {{{1, 2, 3, 3}}});
+  EXPECT_EXIT(
+      {
+        std::freopen("stdout", "w", stdout);
+        merge(t, 2, 0.5, 1);
+      },
+      ::testing::ExitedWithCode(1), "^$");
+  EXPECT_EQ(dir.read("stdout"),
+            "no haplotype with frequencies more an 0.500000\n"
+            " The minmum haplotype frequency cut-off should be increased\n");
+  EXPECT_FALSE(dir.exists("mergerare.txt"));
+  EXPECT_TRUE(dir.exists("result.txt"));
+}
+
+}  // namespace
+}  // namespace qt
