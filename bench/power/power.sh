@@ -7,8 +7,15 @@
 # Settings from the environment (defaults in brackets):
 #   REPLICATES [200]  replicates per effect; replicate r uses seed SEED+r for
 #                     every effect, so the effects differ in the trait only
-#   EFFECTS ["0 0.3 0.6"]  additive effects per copy of the effect allele
+#   EFFECTS ["0 0.5 1"]  additive effects per copy of the effect allele
 #   FAMILIES [200] MARKERS [20] EFFECT_MARKER [10] PERMUTATIONS [200]
+#   EFFECT_ALLELE [0]  the allele with the effect. The overall p-value is
+#                     one-sided: it is small when the haplotypes that offspring
+#                     with high trait values received are shared more widely
+#                     in the sample, as with an effect of the common allele 0
+#                     (allele 1 is the minor allele of a biallelic marker); a
+#                     positive effect of allele 1 gives p-values near 1 at its
+#                     own marker and is detected less often
 #   SEED [1000]  JOBS [number of processors]  WORK [a new temporary folder]
 #   KEEP [0]     1 keeps the run folders in WORK
 # Needs GNU parallel (Debian package parallel).
@@ -18,10 +25,11 @@ build=$(cd "${1:-build}" && pwd)
 sim=$build/tools/simulate/qtshare-simulate
 qtshare=$build/qtshare
 replicates=${REPLICATES:-200}
-effects=${EFFECTS:-0 0.3 0.6}
+effects=${EFFECTS:-0 0.5 1}
 families=${FAMILIES:-200}
 markers=${MARKERS:-20}
 effect_marker=${EFFECT_MARKER:-10}
+effect_allele=${EFFECT_ALLELE:-0}
 permutations=${PERMUTATIONS:-200}
 seed=${SEED:-1000}
 jobs=${JOBS:-$(nproc)}
@@ -34,7 +42,7 @@ mkdir -p "$work"
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 
 echo "power study: $replicates replicates per effect of $families trios x $markers markers," \
-     "effect at marker $effect_marker, $permutations permutations, seeds $((seed + 1))..$((seed + replicates))"
+     "effect of allele $effect_allele at marker $effect_marker, $permutations permutations, seeds $((seed + 1))..$((seed + replicates))"
 start=$(date +%s)
 for effect in $effects; do
   for r in $(seq 1 "$replicates"); do
@@ -46,6 +54,7 @@ done >"$work/runs"
 # p-value land in the folder.
 parallel -j "$jobs" --colsep ' ' --halt never \
   "'$sim' --out {1} --families $families --markers $markers --effect {2} --effect-marker $effect_marker \
+     --effect-allele $effect_allele \
      --permutations $permutations --seed {3} >/dev/null && cd {1} && '$qtshare' </dev/null >stdout 2>stderr; \
    echo \$? >{1}/status" :::: "$work/runs"
 
