@@ -14,8 +14,7 @@
 #                     with high trait values received are shared more widely
 #                     in the sample, as with an effect of the common allele 0
 #                     (allele 1 is the minor allele of a biallelic marker); a
-#                     positive effect of allele 1 gives p-values near 1 at its
-#                     own marker and is detected less often
+#                     positive effect of allele 1 is detected less often
 #   SEED [1000]  JOBS [number of processors]  WORK [a new temporary folder]
 #   KEEP [0]     1 keeps the run folders in WORK
 # Needs GNU parallel (Debian package parallel).
