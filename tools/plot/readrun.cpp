@@ -76,7 +76,7 @@ PlotData read_run_folder(const std::string& folder) {
   if (!fs::is_regular_file(dir / "parameters")) refuse(folder + " holds no \"parameters\" file");
   read_parameters((dir / "parameters").string());
   Series s;
-  s.name = dir.filename().empty() ? dir.parent_path().filename().string() : dir.filename().string();
+  s.name = fs::weakly_canonical(fs::absolute(dir)).filename().string();  // "." and "run/" name the folder too
   for (int m = 1; m <= nmarker; ++m) s.points.push_back(Point{m, "", mdist[m] / 10.0, 1});  // mdist is bp / 1e5
   read_report((dir / output).string(), s);
   if (fs::exists(dir / "markers.tsv")) read_marker_names((dir / "markers.tsv").string(), s);
