@@ -9,14 +9,14 @@
 namespace qt::import {
 namespace {
 
-struct OptionSpec {
+struct OptionRow {
   const char* name;
   const char* arg;  // nullptr for a switch
   const char* help;
   const char* fallback;  // the default shown in the help, or nullptr
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRow kOptions[] = {
     {"bfile", "PREFIX", "PLINK binary fileset PREFIX.bed/.bim/.fam (SNP-major)", nullptr},
     {"file", "PREFIX", "PLINK text fileset PREFIX.ped/.map", nullptr},
     {"vcf", "FILE", "VCF or BCF, plain or bgzipped (needs --fam)", nullptr},
@@ -41,8 +41,8 @@ constexpr OptionSpec kOptions[] = {
     {"version", nullptr, "show the version", nullptr},
 };
 
-const OptionSpec* find_option(const std::string& name) {
-  for (const OptionSpec& o : kOptions)
+const OptionRow* find_option(const std::string& name) {
+  for (const OptionRow& o : kOptions)
     if (name == o.name) return &o;
   return nullptr;
 }
@@ -71,7 +71,7 @@ std::string import_usage() {
       "       qtshare-import collect [--out FILE] MANIFEST | DIR...\n"
       "Writes qtshare analysis folders (parameters, pedigree.dat, markers.tsv) from PLINK or VCF data.\n\n"
       "Options:\n";
-  for (const OptionSpec& o : kOptions) {
+  for (const OptionRow& o : kOptions) {
     std::string left = std::string("  --") + o.name + (o.arg ? std::string(" ") + o.arg : "");
     if (left.size() < 22) left.resize(22, ' ');
     else left += "  ";
@@ -99,7 +99,7 @@ bool parse_import_options(int argc, char** argv, int first, ImportOptions& opt) 
       value = name.substr(eq + 1);
       name.resize(eq);
     }
-    const OptionSpec* o = find_option(name);
+    const OptionRow* o = find_option(name);
     if (o == nullptr) throw UsageError("unknown option --" + name);
     if (o->arg == nullptr) {
       if (inline_value) throw UsageError("--" + name + " takes no value");
