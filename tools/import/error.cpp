@@ -19,7 +19,13 @@ void file_error(const std::string& file, const std::string& doing) {
 }
 
 std::string shown(const std::string& field) {
-  return "\"" + (field.size() > 40 ? field.substr(0, 40) + "..." : field) + "\"";
+  // Built by appending: g++ 12 warns falsely (-Wrestrict) on chains of
+  // temporary strings here.
+  std::string s = "\"";
+  s.append(field, 0, 40);
+  if (field.size() > 40) s += "...";
+  s += '"';
+  return s;
 }
 
 }  // namespace qt::import
