@@ -4,12 +4,43 @@
 
 namespace qt {
 
-double rand1() {
-  RX = (171 * RX) % 30269;
-  RY = (172 * RY) % 30309;
-  RZ = (170 * RZ) % 30323;
-  const double x = RX / 30269.0 + RY / 30309.0 + RZ / 30323.0;
+namespace {
+
+// a^e mod m, with every product below 2^31.
+int power_mod(int a, std::int64_t e, int m) {
+  std::int64_t result = 1, base = a % m;
+  for (; e > 0; e >>= 1) {
+    if (e & 1) result = result * base % m;
+    base = base * base % m;
+  }
+  return static_cast<int>(result);
+}
+
+}  // namespace
+
+double rand1_next(Rand1State& s) {
+  s.x = (171 * s.x) % 30269;
+  s.y = (172 * s.y) % 30309;
+  s.z = (170 * s.z) % 30323;
+  const double x = s.x / 30269.0 + s.y / 30309.0 + s.z / 30323.0;
   return x - static_cast<int>(x);
+}
+
+double rand1() {
+  Rand1State s{RX, RY, RZ};
+  const double u = rand1_next(s);
+  RX = s.x;
+  RY = s.y;
+  RZ = s.z;
+  return u;
+}
+
+Rand1State rand1_skip(Rand1State s, std::int64_t steps) {
+  const auto jump = [steps](int state, int multiplier, int modulus) {
+    return static_cast<int>(static_cast<std::int64_t>(power_mod(multiplier, steps, modulus)) * state %
+                            modulus);
+  };
+  return {jump(s.x, 171, 30269), jump(s.y, 172, 30309), jump(s.z, 170, 30323)};
 }
 
 }  // namespace qt
