@@ -1,8 +1,9 @@
-// Four doubles, or four 64-bit integers, side by side: the vector lanes of
-// the sharing and permutation kernels.  Tables hold plain doubles and
-// integers; lanes are loaded and stored with memcpy, which needs no
-// alignment (the lane types are 32-byte aligned only where AVX is on).
-// Comparisons give all-ones or all-zero lanes.
+// Doubles or 64-bit integers side by side: the vector lanes of the sharing
+// and permutation kernels.  v4d/v4i hold four; d8/m8 hold eight as two
+// halves, so that every operation maps onto whole 256-bit registers where
+// AVX2 is on (and onto 128-bit ones elsewhere).  Tables hold plain doubles
+// and integers; lanes are loaded and stored with memcpy, which needs no
+// alignment.  Comparisons give all-ones or all-zero lanes (masks).
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -14,29 +15,53 @@ namespace qt::lanes {
 
 typedef double v4d __attribute__((vector_size(32)));
 typedef long long v4i __attribute__((vector_size(32)));
+typedef int v4s __attribute__((vector_size(16)));
+typedef int v8s __attribute__((vector_size(32)));
 
 #define QT_LANES_INLINE static inline __attribute__((always_inline))
 
-QT_LANES_INLINE v4d load(const double* p) {
+QT_LANES_INLINE v4d load4(const double* p) {
   v4d v;
   __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
-QT_LANES_INLINE v4i load(const long long* p) {
-  v4i v;
+QT_LANES_INLINE void store4(double* p, v4d v) { __builtin_memcpy(p, &v, sizeof v); }
+// a with its sign bit flipped where s holds the sign bit.
+QT_LANES_INLINE v4d flip(v4d a, long long s) { return (v4d)((v4i)a ^ s); }
+
+struct d8 {
+  v4d lo, hi;
+};
+struct m8 {
+  v4i lo, hi;
+};
+
+QT_LANES_INLINE d8 splat8(double x) { return {v4d{} + x, v4d{} + x}; }
+QT_LANES_INLINE d8 load8(const double* p) { return {load4(p), load4(p + 4)}; }
+QT_LANES_INLINE void store8(double* p, d8 v) {
+  store4(p, v.lo);
+  store4(p + 4, v.hi);
+}
+QT_LANES_INLINE v8s load8(const int* p) {
+  v8s v;
   __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
-QT_LANES_INLINE void store(double* p, v4d v) { __builtin_memcpy(p, &v, sizeof v); }
-QT_LANES_INLINE void store(long long* p, v4i v) { __builtin_memcpy(p, &v, sizeof v); }
-QT_LANES_INLINE v4d splat(double x) { return v4d{x, x, x, x}; }
-QT_LANES_INLINE v4i splat(long long x) { return v4i{x, x, x, x}; }
-// m ? a : b, lane by lane.
-QT_LANES_INLINE v4d select(v4i m, v4d a, v4d b) { return (v4d)(((v4i)a & m) | ((v4i)b & ~m)); }
-QT_LANES_INLINE v4i select(v4i m, v4i a, v4i b) { return (a & m) | (b & ~m); }
+QT_LANES_INLINE void store8(int* p, v8s v) { __builtin_memcpy(p, &v, sizeof v); }
+QT_LANES_INLINE v8s select(v8s m, v8s a, v8s b) { return m ? a : b; }
+QT_LANES_INLINE d8 operator+(d8 a, d8 b) { return {a.lo + b.lo, a.hi + b.hi}; }
+QT_LANES_INLINE d8 operator-(d8 a, d8 b) { return {a.lo - b.lo, a.hi - b.hi}; }
+// 32-bit lane masks widened to 64-bit ones.
+QT_LANES_INLINE m8 widen(v8s m) {
+  const v4s lo = {m[0], m[1], m[2], m[3]}, hi = {m[4], m[5], m[6], m[7]};
+  return {__builtin_convertvector(lo, v4i), __builtin_convertvector(hi, v4i)};
+}
+// m ? a : b, lane by lane (a blend where AVX is on).
+QT_LANES_INLINE v4d select(v4i m, v4d a, v4d b) { return m ? a : b; }
+QT_LANES_INLINE v4i select(v4i m, v4i a, v4i b) { return m ? a : b; }
+QT_LANES_INLINE d8 select(m8 m, d8 a, d8 b) { return {select(m.lo, a.lo, b.lo), select(m.hi, a.hi, b.hi)}; }
+QT_LANES_INLINE m8 select(m8 m, m8 a, m8 b) { return {select(m.lo, a.lo, b.lo), select(m.hi, a.hi, b.hi)}; }
 // m ? a : +0, lane by lane.
-QT_LANES_INLINE v4d keep(v4i m, v4d a) { return (v4d)((v4i)a & m); }
-// a with its sign bit flipped where s holds the sign bit.
-QT_LANES_INLINE v4d flip(v4d a, long long s) { return (v4d)((v4i)a ^ s); }
+QT_LANES_INLINE d8 keep(m8 m, d8 a) { return {(v4d)((v4i)a.lo & m.lo), (v4d)((v4i)a.hi & m.hi)}; }
 
 }  // namespace qt::lanes

@@ -1,17 +1,21 @@
-// Permutations run in blocks of kBlock, in parallel.  Each block draws its
-// own part of the fixed rand1 stream, from the states jumped ahead to its
-// first draw, so the signs are those of one pass in order.  Every (point,
-// permutation) statistic is still a sum over families in order, four points
-// side by side in vector lanes; only whole counts (1 for a larger statistic,
-// and ties, counted twice a half) leave a block, and integer counts add up
-// the same in any order.  The counts are exact in a double, so
-// (greater + ties / 2) / permu is the plain order's running sum divided by
-// permu.
+// Permutations run in blocks, in parallel.  Each block draws its own part
+// of the fixed rand1 stream, from the states jumped ahead to its first draw,
+// so the signs are those of one pass in order; a block keeps them as bits,
+// one word per family and parent.  Every (point, permutation) statistic is
+// still a sum over families in order, four points side by side in vector
+// lanes.  Only whole counts leave a block (a larger statistic, a tie), and
+// integer counts add up the same in any order; they are exact in a double,
+// so (greater + ties / 2) / permu is the plain running sum of 1s and halves
+// divided by permu.
 #include "association/permutation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "association/lanes.h"
 #include "association/rand1.h"
@@ -23,8 +27,17 @@ namespace {
 
 using namespace lanes;
 
-constexpr int kBlock = 4;
 constexpr long long kSignBit = static_cast<long long>(0x8000000000000000ULL);
+
+// kFlip[nibble][i]: the sign bit when bit i of the nibble is set.
+struct FlipTable {
+  long long m[16][4];
+  constexpr FlipTable() : m() {
+    for (int n = 0; n < 16; ++n)
+      for (int i = 0; i < 4; ++i) m[n][i] = (n >> i & 1) ? kSignBit : 0;
+  }
+};
+constexpr FlipTable kFlip;
 
 struct Counts {
   std::vector<std::int64_t> greater, ties;  // per point
@@ -32,49 +45,59 @@ struct Counts {
   explicit Counts(int npoint) : greater(npoint, 0), ties(npoint, 0) {}
 };
 
+// Permutations first .. first + count - 1 (0-based, count <= 64): bit b of
+// flip_pat[j] / flip_mat[j] is set when permutation first + b negates family
+// j's paternal / maternal component.
 struct Block {
-  int first = 0, count = 0;     // permutations first .. first + count - 1 (0-based)
-  std::vector<long long> sign;  // [perm][family][parent]: 0 or the sign bit
+  int first = 0, count = 0;
+  std::vector<std::uint64_t> flip_pat, flip_mat;
 };
 
 void draw_signs(Block& blk, Rand1State start) {
   Rand1State s = rand1_skip(start, 2LL * sample * blk.first);
-  blk.sign.assign(static_cast<std::size_t>(kBlock) * sample * 2, 0);
-  for (int b = 0; b < blk.count; ++b)
-    for (int j = 0; j < sample; ++j)
-      for (int parent = 0; parent < 2; ++parent)
-        blk.sign[(static_cast<std::size_t>(b) * sample + j) * 2 + parent] = rand1_next(s) < 0.5 ? 0 : kSignBit;
+  blk.flip_pat.assign(sample, 0);
+  blk.flip_mat.assign(sample, 0);
+  for (int b = 0; b < blk.count; ++b) {
+    for (int j = 0; j < sample; ++j) {
+      const double u = rand1_next(s);
+      const double v = rand1_next(s);
+      blk.flip_pat[j] |= static_cast<std::uint64_t>(!(u < 0.5)) << b;
+      blk.flip_mat[j] |= static_cast<std::uint64_t>(!(v < 0.5)) << b;
+    }
+  }
 }
 
 __attribute__((target_clones("avx2", "default")))
 void run_block(const Components& c, const Block& blk, const std::vector<double>& stat, double maxstat,
                Counts& out) {
-  const int stride = c.stride;
-  double maxperm[kBlock];
-  for (int b = 0; b < kBlock; ++b) maxperm[b] = -1000;
+  double maxperm[64];
+  for (int b = 0; b < blk.count; ++b) maxperm[b] = -1000;
   const double n = sample;
-  for (int v = 0; v < stride; v += 4) {
-    v4d S[kBlock] = {}, Q[kBlock] = {};
-    const double* z = c.z.data() + v;
-    const long long* sg = blk.sign.data();
-    for (int j = 0; j < sample; ++j, z += 2 * stride) {
-      const v4d zp = load(z), zm = load(z + stride);
-      for (int b = 0; b < kBlock; ++b) {
-        const long long* s = sg + (static_cast<std::size_t>(b) * sample + j) * 2;
-        const v4d d = flip(zp, s[0]) + flip(zm, s[1]);
-        S[b] += d;
-        Q[b] += d * d;
+  for (int v = 0; v < c.groups; ++v) {
+    const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
+    for (int g = 0; 4 * g < blk.count; ++g) {
+      v4d S[4] = {}, Q[4] = {};
+      for (int j = 0; j < sample; ++j) {
+        const v4d zp = load4(zv + j * 8), zm = load4(zv + j * 8 + 4);
+        const long long* fp = kFlip.m[(blk.flip_pat[j] >> (4 * g)) & 15];
+        const long long* fm = kFlip.m[(blk.flip_mat[j] >> (4 * g)) & 15];
+        for (int i = 0; i < 4; ++i) {
+          const v4d d = flip(zp, fp[i]) + flip(zm, fm[i]);
+          S[i] += d;
+          Q[i] += d * d;
+        }
       }
-    }
-    for (int b = 0; b < blk.count; ++b) {
-      for (int l = 0; l < 4 && v + l < npoint; ++l) {
-        const double ps = Q[b][l] < 1e-10 ? 0 : S[b][l] / std::sqrt(n * Q[b][l]);
-        const int p = v + l;
-        if (ps > stat[p])
-          ++out.greater[p];
-        else if (ps == stat[p])
-          ++out.ties[p];
-        if (ps > maxperm[b]) maxperm[b] = ps;
+      for (int i = 0; i < 4 && 4 * g + i < blk.count; ++i) {
+        const int b = 4 * g + i;
+        for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
+          const double ps = Q[i][l] < 1e-10 ? 0 : S[i][l] / std::sqrt(n * Q[i][l]);
+          const int p = 4 * v + l;
+          if (ps > stat[p])
+            ++out.greater[p];
+          else if (ps == stat[p])
+            ++out.ties[p];
+          if (ps > maxperm[b]) maxperm[b] = ps;
+        }
       }
     }
   }
@@ -86,12 +109,24 @@ void run_block(const Components& c, const Block& blk, const std::vector<double>&
   }
 }
 
+// Permutations per block: up to 64 (one bit word), fewer when that leaves
+// too few blocks to share among the threads.  The results do not depend on it.
+int block_size() {
+  int threads = 1;
+#ifdef _OPENMP
+  threads = omp_get_max_threads();
+#endif
+  const int even = permu / (16 * threads) * 4;
+  return std::clamp(even, 4, 64);
+}
+
 }  // namespace
 
 double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat,
                            DRow pvalue) {
   const Rand1State start{RX, RY, RZ};
-  const int nblock = (permu + kBlock - 1) / kBlock;
+  const int size = block_size();
+  const int nblock = permu > 0 ? (permu + size - 1) / size : 0;
   Counts total(npoint);
 #pragma omp parallel
   {
@@ -99,8 +134,8 @@ double permutation_pvalues(const Components& c, const std::vector<double>& stat,
     Block blk;
 #pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < nblock; ++i) {
-      blk.first = i * kBlock;
-      blk.count = std::min(kBlock, permu - blk.first);
+      blk.first = i * size;
+      blk.count = std::min(size, permu - blk.first);
       draw_signs(blk, start);
       run_block(c, blk, stat, maxstat, mine);
     }

@@ -4,19 +4,10 @@
 
 #include <vector>
 
+#include "association/components.h"
 #include "support/onebased.h"
 
 namespace qt {
-
-// The family components of every analysis point: family j's paternal
-// component at point p is at (j - 1) * 2 * stride + p - 1 and its maternal
-// one `stride` further on; stride >= npoint.
-struct Components {
-  int stride = 0;
-  std::vector<double> z;
-  double pat(int j, int p) const { return z[static_cast<std::size_t>(j - 1) * 2 * stride + p - 1]; }
-  double mat(int j, int p) const { return z[static_cast<std::size_t>(j - 1) * 2 * stride + stride + p - 1]; }
-};
 
 // Runs the permu permutations on the components, drawing 2 * sample numbers
 // per permutation from RX, RY, RZ (families in order, paternal first) and

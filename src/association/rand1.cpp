@@ -18,14 +18,6 @@ int power_mod(int a, std::int64_t e, int m) {
 
 }  // namespace
 
-double rand1_next(Rand1State& s) {
-  s.x = (171 * s.x) % 30269;
-  s.y = (172 * s.y) % 30309;
-  s.z = (170 * s.z) % 30323;
-  const double x = s.x / 30269.0 + s.y / 30309.0 + s.z / 30323.0;
-  return x - static_cast<int>(x);
-}
-
 double rand1() {
   Rand1State s{RX, RY, RZ};
   const double u = rand1_next(s);

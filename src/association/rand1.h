@@ -16,7 +16,15 @@ struct Rand1State {
 
 // rand1 on the given states: advances them and returns the same real that
 // rand1 would return from them.
-double rand1_next(Rand1State& s);
+inline double rand1_next(Rand1State& s) {
+  // In unsigned arithmetic, which gives the same values (the states are
+  // positive) with a cheaper remainder.
+  s.x = static_cast<int>(171u * static_cast<unsigned>(s.x) % 30269u);
+  s.y = static_cast<int>(172u * static_cast<unsigned>(s.y) % 30309u);
+  s.z = static_cast<int>(170u * static_cast<unsigned>(s.z) % 30323u);
+  const double x = s.x / 30269.0 + s.y / 30309.0 + s.z / 30323.0;
+  return x - static_cast<int>(x);
+}
 
 // The states that `steps` draws from s leave behind (each generator is a
 // power of its multiplier, so this takes O(log steps)).

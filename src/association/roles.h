@@ -20,10 +20,10 @@ enum Role { Tf = 0, Nf = 1, Tm = 2, Nm = 3 };
 using RoleIds = std::array<int, 4>;
 
 struct RoleHaplotypes {
-  int count = 0;  // distinct haplotypes, numbered 0..count-1
-  // The first nref numbers are those of the reference sequence, numbered in
-  // the order they first appear in it.
-  int nref = 0;
+  // Distinct haplotypes, numbered 0..count-1 in the order they first appear
+  // in the reference sequence (every role haplotype is a reference one: the
+  // roles are the family's four parental haplotypes).
+  int count = 0;
   int nmark = 0;
   std::vector<int> alleles;  // count x nmark: alleles[d * nmark + m - 1] at marker m
   // The reference sequence: for every family with offspring, in family
@@ -37,7 +37,8 @@ struct RoleHaplotypes {
 };
 
 // The roles of every offspring k = 1..numch[i] from the resolved Hapf1..Hapc2.
-// An offspring that matches no case keeps case 1's roles.
+// An offspring that matches no case keeps case 1's roles.  A family without
+// offspring has no roles and no place in the reference sequence.
 RoleHaplotypes role_haplotypes();
 
 }  // namespace qt

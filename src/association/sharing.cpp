@@ -45,67 +45,69 @@ namespace {
 
 using namespace lanes;
 
-constexpr int kLanes = 4;
-constexpr int kChunk = 8;
+constexpr int kLanes = 8;
+constexpr int kChunk = 16;
 
-// What every tile reads: the reference sequence, the markers, the points.
+// What every tile reads: the haplotypes, the reference sequence, the markers
+// and the points.
 struct Layout {
   int n = 0, D = 0, nref = 0, nchunk = 0;
-  const int* alleles = nullptr;  // D x n, row d at d * n
-  const int* refs = nullptr;
-  int nrefpos = 0;  // 4 per reference family
-  // Per position of the reference sequence: where its lengths live.
-  enum Kind : unsigned char { once, first, again };
-  std::vector<Kind> kind;
-  std::vector<int> slot;  // cache slot of a haplotype that appears again
-  int nslot = 0;
+  const int* alleles = nullptr;  // D x n: alleles at marker m at d * n + m - 1
+  // Per position of the reference sequence (4 per family): its haplotype,
+  // whether its lengths are computed there (its first appearance), and the
+  // row that holds them: rows 0..3 for haplotypes that appear once (by
+  // role), 4 + slot for those that appear again.
+  std::vector<int> ref_hap, ref_row;
+  std::vector<unsigned char> ref_compute;
+  int nrows = 4;
   std::vector<double> md;  // md[m] = mdist[m], m = 1..n
-  // Points by k0 (then by number); chunk c holds cbegin[c] .. cbegin[c+1] - 1.
+  // Points by k0 (then by number); chunk c holds cbegin[c] .. cbegin[c+1] - 1,
+  // `regular` when they are one point on each of its markers in turn.
   std::vector<int> cbegin, pk, pp;
   std::vector<double> px;
+  std::vector<unsigned char> regular;
   int maxpts = 0;
 
   int chunk_start(int c) const { return 1 + c * kChunk; }
   int chunk_end(int c) const { return std::min(n, (c + 1) * kChunk); }
+  const int* haplotype(int d) const { return alleles + static_cast<std::size_t>(d) * n; }
 };
 
 // One thread's working tables, reused from tile to tile; every entry is a
 // group of kLanes values, one per haplotype of the tile.
 struct Scratch {
-  std::vector<long long> hl;  // [m]: the tile's alleles at marker m
+  std::vector<int> hl;      // [m]: the tile's alleles at marker m
   std::vector<int> seed;      // [c][g]: last marker of the run from chunk c's end + 1
   std::vector<double> A;      // [g]: first position of the run at the current marker
-  std::vector<double> cache;  // [slot][point]: lengths of haplotypes that appear again
-  std::vector<double> local;  // [role][point]: lengths of haplotypes that appear once
+  std::vector<double> rows;   // [row][point]: lengths L(tile, g) at the chunk's points
   std::vector<double> acc;    // [point]: the tile's scores
 
   explicit Scratch(const Layout& L)
       : hl(static_cast<std::size_t>(L.n + 2) * kLanes),
         seed(static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.nref * kLanes),
         A(static_cast<std::size_t>(L.nref) * kLanes),
-        cache(static_cast<std::size_t>(L.nslot) * L.maxpts * kLanes),
-        local(static_cast<std::size_t>(4) * L.maxpts * kLanes),
+        rows(static_cast<std::size_t>(L.nrows) * L.maxpts * kLanes),
         acc(static_cast<std::size_t>(L.maxpts) * kLanes) {}
 
-  v4i alleles_at(int m) const { return load(&hl[static_cast<std::size_t>(m) * kLanes]); }
+  v8s equal32_at(const int* g, int m) const { return load8(&hl[static_cast<std::size_t>(m) * kLanes]) == g[m - 1]; }
+  m8 equal_at(const int* g, int m) const { return widen(equal32_at(g, m)); }
 };
 
-QT_LANES_INLINE v4i equal_at(const Scratch& s, const int* a, int m) {
-  return s.alleles_at(m) == splat(static_cast<long long>(a[m - 1]));
-}
-
 // Run ends at every chunk's first marker s > 1 for reference g: the last
-// marker of the run of equal alleles from s (meaningful where s is equal).
+// marker of the run of equal alleles from s (meaningful where s is equal),
+// from the right end down to the second chunk, in 32-bit lanes.
 QT_LANES_INLINE void backward_seeds(const Layout& L, Scratch& s, int g) {
   const int n = L.n;
-  const int* a = L.alleles + static_cast<std::size_t>(g) * n;
-  v4i end = splat(static_cast<long long>(n));
-  for (int m = n; m >= 1; --m) {
-    if (m < n) end = select(equal_at(s, a, m + 1), end, splat(static_cast<long long>(m)));
-    if (m > 1 && (m - 1) % kChunk == 0) {
-      int* out = &s.seed[(static_cast<std::size_t>((m - 1) / kChunk - 1) * L.nref + g) * kLanes];
-      for (int l = 0; l < kLanes; ++l) out[l] = static_cast<int>(end[l]);
+  const int* a = L.haplotype(g);
+  v8s end = v8s{} + n;
+  int m = n;
+  for (int c = L.nchunk - 1; c >= 1; --c) {
+    for (const int cs = L.chunk_start(c); m > cs;) {
+      const v8s eq = s.equal32_at(a, m);
+      --m;
+      end = select(eq, end, v8s{} + m);
     }
+    store8(&s.seed[(static_cast<std::size_t>(c - 1) * L.nref + g) * kLanes], end);
   }
 }
 
@@ -114,56 +116,70 @@ QT_LANES_INLINE void backward_seeds(const Layout& L, Scratch& s, int g) {
 QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, int c, int g, double* out) {
   const int n = L.n, cs = L.chunk_start(c), ce = L.chunk_end(c);
   const int top = ce < n ? ce + 1 : n;
-  const int* a = L.alleles + static_cast<std::size_t>(g) * n;
-  v4i E[kChunk + 2];  // [m - cs]: equal alleles at marker m
-  v4d B[kChunk + 2];  // [m - cs]: last position of the run from marker m
-  for (int m = cs; m <= top; ++m) E[m - cs] = equal_at(s, a, m);
+  const int* a = L.haplotype(g);
+  const double* md = L.md.data();
+  m8 E[kChunk + 1];  // [m - cs]: equal alleles at marker m
+  d8 B[kChunk + 1];  // [m - cs]: last position of the run from marker m
+  for (int m = cs; m <= top; ++m) E[m - cs] = s.equal_at(a, m);
   if (ce < n) {
     const int* sd = &s.seed[(static_cast<std::size_t>(c) * L.nref + g) * kLanes];
-    B[top - cs] = v4d{L.md[sd[0]], L.md[sd[1]], L.md[sd[2]], L.md[sd[3]]};
+    B[top - cs] = {v4d{md[sd[0]], md[sd[1]], md[sd[2]], md[sd[3]]}, v4d{md[sd[4]], md[sd[5]], md[sd[6]], md[sd[7]]}};
   } else {
-    B[top - cs] = splat(L.md[n]);
+    B[top - cs] = splat8(md[n]);
   }
-  for (int m = top - 1; m > cs; --m) B[m - cs] = select(E[m + 1 - cs], B[m + 1 - cs], splat(L.md[m]));
+  for (int m = top - 1; m > cs; --m) B[m - cs] = select(E[m + 1 - cs], B[m + 1 - cs], splat8(md[m]));
   double* Ag = &s.A[static_cast<std::size_t>(g) * kLanes];
-  v4d A = load(Ag);
-  int q = L.cbegin[c];
-  const int q0 = q, qend = L.cbegin[c + 1];
-  for (int m = cs; m <= ce; ++m) {
-    const v4i eq = E[m - cs];
-    for (; q < qend && L.pk[q] == m; ++q) {
-      const v4d x = splat(L.px[q]);
-      const v4d left = keep(eq, x - A);
-      const v4d right = m < n ? keep(E[m + 1 - cs], B[m + 1 - cs] - x) : splat(0.0);
-      store(out + static_cast<std::size_t>(q - q0) * kLanes, left + right);
+  d8 A = load8(Ag);
+  const int q0 = L.cbegin[c], np = L.cbegin[c + 1] - q0;
+  const double* px = L.px.data() + q0;
+  if (L.regular[c]) {
+    // Point i on marker cs + i; only the map's last marker has no right half.
+    const int last = ce < n ? np : np - 1;
+    for (int i = 0; i < last; ++i) {
+      const d8 x = splat8(px[i]);
+      store8(out + i * kLanes, keep(E[i], x - A) + keep(E[i + 1], B[i + 1] - x));
+      A = select(E[i], A, splat8(md[cs + i + 1]));
     }
-    if (m < n) A = select(eq, A, splat(L.md[m + 1]));
+    if (last < np) store8(out + last * kLanes, keep(E[last], splat8(px[last]) - A) + splat8(0.0));
+  } else {
+    const int* pk = L.pk.data() + q0;
+    int q = 0;
+    for (int m = cs; m <= ce; ++m) {
+      for (; q < np && pk[q] == m; ++q) {
+        const d8 x = splat8(px[q]);
+        const d8 left = keep(E[m - cs], x - A);
+        const d8 right = m < n ? keep(E[m + 1 - cs], B[m + 1 - cs] - x) : splat8(0.0);
+        store8(out + q * kLanes, left + right);
+      }
+      if (m < n) A = select(E[m - cs], A, splat8(md[m + 1]));
+    }
   }
-  store(Ag, A);
+  store8(Ag, A);
 }
 
 // Carries g's run start over a chunk that holds no point.
 QT_LANES_INLINE void advance(const Layout& L, Scratch& s, int c, int g) {
   const int n = L.n, cs = L.chunk_start(c), ce = L.chunk_end(c);
-  const int* a = L.alleles + static_cast<std::size_t>(g) * n;
+  const int* a = L.haplotype(g);
   double* Ag = &s.A[static_cast<std::size_t>(g) * kLanes];
-  v4d A = load(Ag);
-  for (int m = cs; m <= ce && m < n; ++m) A = select(equal_at(s, a, m), A, splat(L.md[m + 1]));
-  store(Ag, A);
+  d8 A = load8(Ag);
+  for (int m = cs; m <= ce && m < n; ++m) A = select(s.equal_at(a, m), A, splat8(L.md[m + 1]));
+  store8(Ag, A);
 }
 
 __attribute__((target_clones("avx2", "default")))
 void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
   const int n = L.n;
   for (int l = 0; l < kLanes; ++l) {
-    const int* h = L.alleles + static_cast<std::size_t>(std::min(h0 + l, L.D - 1)) * n;
+    const int* h = L.haplotype(std::min(h0 + l, L.D - 1));
     for (int m = 1; m <= n; ++m) s.hl[static_cast<std::size_t>(m) * kLanes + l] = h[m - 1];
   }
   for (int g = 0; g < L.nref; ++g) {
     backward_seeds(L, s, g);
-    store(&s.A[static_cast<std::size_t>(g) * kLanes], splat(L.md[1]));
+    store8(&s.A[static_cast<std::size_t>(g) * kLanes], splat8(L.md[1]));
   }
-  const std::size_t mp = static_cast<std::size_t>(L.maxpts) * kLanes;
+  const std::size_t row = static_cast<std::size_t>(L.maxpts) * kLanes;
+  const int nrefpos = static_cast<int>(L.ref_hap.size());
   for (int c = 0; c < L.nchunk; ++c) {
     const int np = L.cbegin[c + 1] - L.cbegin[c];
     if (np == 0) {
@@ -171,24 +187,23 @@ void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
       continue;
     }
     double* acc = s.acc.data();
-    for (int q = 0; q < np; ++q) store(acc + q * kLanes, splat(0.0));
-    for (int f = 0; f < L.nrefpos; f += 4) {
+    for (int q = 0; q < np; ++q) store8(acc + q * kLanes, splat8(0.0));
+    for (int f = 0; f < nrefpos; f += 4) {
       const double* T[4];
       for (int r = 0; r < 4; ++r) {
-        const int pos = f + r;
-        double* dst = L.kind[pos] == Layout::once ? &s.local[r * mp] : &s.cache[L.slot[pos] * mp];
-        if (L.kind[pos] != Layout::again) lengths(L, s, c, L.refs[pos], dst);
+        double* dst = &s.rows[L.ref_row[f + r] * row];
+        if (L.ref_compute[f + r]) lengths(L, s, c, L.ref_hap[f + r], dst);
         T[r] = dst;
       }
       for (int q = 0; q < np; ++q) {
         const int o = q * kLanes;
-        const v4d part = ((load(T[0] + o) + load(T[1] + o)) + load(T[2] + o)) + load(T[3] + o);
-        store(acc + o, load(acc + o) + part);
+        const d8 part = ((load8(T[0] + o) + load8(T[1] + o)) + load8(T[2] + o)) + load8(T[3] + o);
+        store8(acc + o, load8(acc + o) + part);
       }
     }
     for (int q = 0; q < np; ++q) {
-      double* row = score + static_cast<std::size_t>(L.pp[L.cbegin[c] + q] - 1) * L.D;
-      for (int l = 0; l < kLanes && h0 + l < L.D; ++l) row[h0 + l] = acc[q * kLanes + l];
+      double* out = score + static_cast<std::size_t>(L.pp[L.cbegin[c] + q] - 1) * L.D;
+      for (int l = 0; l < kLanes && h0 + l < L.D; ++l) out[h0 + l] = acc[q * kLanes + l];
     }
   }
 }
@@ -197,31 +212,26 @@ Layout make_layout(const RoleHaplotypes& set) {
   Layout L;
   L.n = nmarker;
   L.D = set.count;
-  L.nref = set.nref;
+  L.nref = set.count;
   L.alleles = set.alleles.data();
-  L.refs = set.refs.data();
-  L.nrefpos = static_cast<int>(set.refs.size());
   L.nchunk = (L.n + kChunk - 1) / kChunk;
   L.md.assign(L.n + 1, 0.0);
   for (int m = 1; m <= L.n; ++m) L.md[m] = mdist[m];
 
-  std::vector<int> times(L.nref, 0), slot_of(L.nref, -1);
+  const int nrefpos = static_cast<int>(set.refs.size());
+  std::vector<int> times(L.nref, 0), slot(L.nref, -1);
   for (int g : set.refs) ++times[g];
-  L.kind.resize(L.nrefpos);
-  L.slot.assign(L.nrefpos, -1);
-  for (int pos = 0; pos < L.nrefpos; ++pos) {
+  L.ref_hap = set.refs;
+  L.ref_row.resize(nrefpos);
+  L.ref_compute.resize(nrefpos);
+  for (int pos = 0; pos < nrefpos; ++pos) {
     const int g = set.refs[pos];
-    if (times[g] == 1) {
-      L.kind[pos] = Layout::once;
-    } else {
-      L.kind[pos] = slot_of[g] < 0 ? Layout::first : Layout::again;
-      if (slot_of[g] < 0) slot_of[g] = L.nslot++;
-      L.slot[pos] = slot_of[g];
-    }
+    L.ref_compute[pos] = times[g] == 1 || slot[g] < 0;
+    if (times[g] > 1 && slot[g] < 0) slot[g] = L.nrows++;
+    L.ref_row[pos] = times[g] == 1 ? pos % 4 : slot[g];
   }
 
-  std::vector<int> order(npoint);
-  std::vector<int> k(npoint + 1);
+  std::vector<int> order(npoint), k(npoint + 1);
   for (int p = 1; p <= npoint; ++p) {
     order[p - 1] = p;
     k[p] = interval_end(loc1[p]);
@@ -234,9 +244,14 @@ Layout make_layout(const RoleHaplotypes& set) {
     L.px.push_back(loc1[p]);
     ++L.cbegin[(k[p] - 1) / kChunk + 1];
   }
+  L.regular.assign(L.nchunk, 0);
   for (int c = 0; c < L.nchunk; ++c) {
     L.maxpts = std::max(L.maxpts, L.cbegin[c + 1]);
     L.cbegin[c + 1] += L.cbegin[c];
+    bool one_each = L.cbegin[c + 1] - L.cbegin[c] == L.chunk_end(c) - L.chunk_start(c) + 1;
+    for (int q = L.cbegin[c]; one_each && q < L.cbegin[c + 1]; ++q)
+      one_each = L.pk[q] == L.chunk_start(c) + (q - L.cbegin[c]);
+    L.regular[c] = one_each;
   }
   return L;
 }

@@ -32,6 +32,19 @@ TEST(Rand1, FirstDrawsFromTheFixedSeeds) {
   }
 }
 
+TEST(Rand1, SkippingAheadLeavesTheStatesOfThatManyDraws) {
+  for (long long steps : {0LL, 1LL, 2LL, 3LL, 1000LL, 30268LL, 123457LL}) {
+    RX = 13;
+    RY = 11;
+    RZ = 3;
+    for (long long i = 0; i < steps; ++i) rand1();
+    const Rand1State s = rand1_skip({13, 11, 3}, steps);
+    EXPECT_EQ(s.x, RX) << steps;
+    EXPECT_EQ(s.y, RY) << steps;
+    EXPECT_EQ(s.z, RZ) << steps;
+  }
+}
+
 class SimiTest : public ::testing::Test {
  protected:
   void SetUp() override {

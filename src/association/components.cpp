@@ -1,0 +1,46 @@
+#include "association/components.h"
+
+#include <cmath>
+
+#include "support/state.h"
+
+namespace qt {
+
+Components family_components(const RoleHaplotypes& set, const std::vector<double>& score) {
+  Components c;
+  c.groups = (npoint + 3) / 4;
+  c.z.assign(static_cast<std::size_t>(c.groups) * sample * 8, 0.0);
+#pragma omp parallel for schedule(static)
+  for (int p = 1; p <= npoint; ++p) {
+    const double* sc = score.data() + static_cast<std::size_t>(p - 1) * set.count;
+    for (int j = 1; j <= sample; ++j) {
+      if (numch[j] < 1) continue;
+      double fa = 0, mo = 0;
+      for (int k = 1; k <= numch[j]; ++k) {
+        const RoleIds& r = set.of(j, k);
+        fa += (sc[r[Tf]] - sc[r[Nf]]) * y[j][k];
+        mo += (sc[r[Tm]] - sc[r[Nm]]) * y[j][k];
+      }
+      c.z[c.at(j, p)] = fa / numch[j];
+      c.z[c.at(j, p) + 4] = mo / numch[j];
+    }
+  }
+  return c;
+}
+
+std::vector<double> observed_statistics(const Components& c) {
+  std::vector<double> stat(npoint);
+#pragma omp parallel for schedule(static)
+  for (int p = 1; p <= npoint; ++p) {
+    double S = 0, Q = 0;
+    for (int j = 1; j <= sample; ++j) {
+      const double d = c.pat(j, p) + c.mat(j, p);
+      S += d;
+      Q += d * d;
+    }
+    stat[p - 1] = Q < 1e-10 ? 0 : S / std::sqrt(sample * Q);
+  }
+  return stat;
+}
+
+}  // namespace qt

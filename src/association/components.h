@@ -1,0 +1,34 @@
+// Family components and observed statistics of the sharing test.
+#pragma once
+
+#include <vector>
+
+#include "association/roles.h"
+#include "support/state.h"
+
+namespace qt {
+
+// The family components of every analysis point, four points side by side:
+// for the points 4v+1..4v+4 and family j, zpat at z[(v * sample + j - 1) * 8
+// + 0..3] and zmat at + 4..7; points past npoint are 0.
+struct Components {
+  int groups = 0;  // v = 0..groups-1
+  std::vector<double> z;
+  std::size_t at(int j, int p) const {
+    return (static_cast<std::size_t>((p - 1) / 4) * sample + j - 1) * 8 + (p - 1) % 4;
+  }
+  double pat(int j, int p) const { return z[at(j, p)]; }
+  double mat(int j, int p) const { return z[at(j, p) + 4]; }
+};
+
+// zpat and zmat from the scores score[(p - 1) * set.count + d]: the
+// received-minus-other score times the trait, summed over the offspring in
+// order and divided by the offspring count as a real.  A family without
+// offspring has components 0.
+Components family_components(const RoleHaplotypes& set, const std::vector<double>& score);
+
+// stat[p - 1] for p = 1..npoint: S / sqrt(sample * Q) over the family terms
+// zpat + zmat (families in order), 0 when Q < 1e-10.
+std::vector<double> observed_statistics(const Components& c);
+
+}  // namespace qt

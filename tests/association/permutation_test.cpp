@@ -1,0 +1,195 @@
+#include "association/permutation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "association/components.h"
+#include "association/plain_sharing.h"
+#include "association/resolved_sample.h"
+#include "association/roles.h"
+#include "association/sharing.h"
+#include "association/test.h"
+#include "driver/input.h"
+
+namespace qt {
+namespace {
+
+using testing::bits;
+using testing::hap;
+using testing::RandomDesign;
+using testing::ResolvedFamily;
+using testing::Spacing;
+
+Components components_now() {
+  const RoleHaplotypes set = role_haplotypes();
+  return family_components(set, sharing_scores(set));
+}
+
+struct Result {
+  std::vector<double> pvalue;
+  double overall = 0;
+  int rx = 0, ry = 0, rz = 0;
+};
+
+template <class Test>
+Result run(Test t) {
+  DVector pv = dvector(1, nmarker);
+  Result r;
+  r.overall = t(pv);
+  for (int p = 1; p <= nmarker; ++p) r.pvalue.push_back(pv[p]);
+  r.rx = RX;
+  r.ry = RY;
+  r.rz = RZ;
+  return r;
+}
+
+Result run_fast() { return run([](DRow pv) { return test(pv); }); }
+
+void expect_same(const Result& a, const Result& b, const std::string& label) {
+  ASSERT_EQ(a.pvalue.size(), b.pvalue.size()) << label;
+  for (std::size_t p = 0; p < a.pvalue.size(); ++p)
+    EXPECT_EQ(bits(a.pvalue[p]), bits(b.pvalue[p])) << label << ": point " << p + 1 << ": " << a.pvalue[p]
+                                                    << " vs " << b.pvalue[p];
+  EXPECT_EQ(bits(a.overall), bits(b.overall)) << label << ": overall " << a.overall << " vs " << b.overall;
+  EXPECT_EQ(a.rx, b.rx) << label;
+  EXPECT_EQ(a.ry, b.ry) << label;
+  EXPECT_EQ(a.rz, b.rz) << label;
+}
+
+// The two-marker sample worked out in sharing_test.cpp, with traits 1, -1
+// (family 1) and 2 (family 2).  Components: at point 1 zpat = -4, 8 and
+// zmat = -4, 0; at point 2 zpat = 0, 4 and zmat = -2, 0.  So S = 0 at point
+// 1 and S = 2, Q = 4 + 16 at point 2.  The first eight draws, 0.1527
+// 0.1546 0.3117 0.9703 | 0.3456 0.4373 0.7208 0.3138, give the signs
+// (+ + + -) and (+ + - +): the first permutation reproduces both observed
+// statistics (ties), the second gives -16 / sqrt(2 * 128) = -1 and
+// -6 / sqrt(2 * 20), below them.
+TEST(SharingTest, HandWorkedTwoFamilies) {
+  ResolvedFamily f1{hap("00"), hap("11"), hap("01"), hap("00"),
+                    {hap("11"), hap("00")}, {hap("01"), hap("00")}, {1, -1}};
+  ResolvedFamily f2{hap("10"), hap("11"), hap("10"), hap("10"), {hap("10")}, {hap("10")}, {2}};
+  testing::install({f1, f2}, {0, 2}, 2);
+  const Components c = components_now();
+  const double zpat[2][2] = {{-4, 8}, {0, 4}}, zmat[2][2] = {{-4, 0}, {-2, 0}};
+  for (int p = 1; p <= 2; ++p) {
+    for (int j = 1; j <= 2; ++j) {
+      EXPECT_EQ(c.pat(j, p), zpat[p - 1][j - 1]) << "point " << p << " family " << j;
+      EXPECT_EQ(c.mat(j, p), zmat[p - 1][j - 1]) << "point " << p << " family " << j;
+    }
+  }
+  const std::vector<double> stat = observed_statistics(c);
+  EXPECT_EQ(stat[0], 0.0);
+  EXPECT_EQ(stat[1], 2 / std::sqrt(2 * 20.0));
+  const Result r = run_fast();
+  EXPECT_EQ(r.pvalue, (std::vector<double>{0.25, 0.25}));
+  EXPECT_EQ(r.overall, 0.25);
+  EXPECT_EQ(r.rx, 28625);
+  EXPECT_EQ(r.ry, 7937);
+  EXPECT_EQ(r.rz, 3221);
+}
+
+TEST(SharingTest, EqualCentredTraitsGiveOneHalfEverywhere) {
+  const RandomDesign d{20, 1, 3, 12, 2, 3, Spacing::gaps, 21};
+  std::vector<ResolvedFamily> fams = testing::random_families(d);
+  for (ResolvedFamily& f : fams)
+    for (double& v : f.y) v = 1.7;
+  testing::install(fams, testing::random_positions(d), 40);
+  pre_data();
+  const Result r = run_fast();
+  for (double pv : r.pvalue) EXPECT_EQ(pv, 0.5);
+  EXPECT_EQ(r.overall, 0.5);
+}
+
+TEST(SharingTest, IdenticalHaplotypesOfAParentGiveThatParentNoComponent) {
+  const RandomDesign d{15, 1, 3, 14, 2, 2, Spacing::gaps, 22};
+  std::vector<ResolvedFamily> fams = testing::random_families(d);
+  fams[2].F2 = fams[2].F1;  // family 3's father
+  fams[6].M2 = fams[6].M1;  // family 7's mother
+  for (ResolvedFamily* f : {&fams[2], &fams[6]}) {
+    for (std::size_t k = 0; k < f->y.size(); ++k) {
+      f->C1[k] = f->F1;
+      f->C2[k] = f->M1;
+    }
+  }
+  testing::install(fams, testing::random_positions(d), 0);
+  const Components c = components_now();
+  bool others = false;
+  for (int p = 1; p <= npoint; ++p) {
+    EXPECT_EQ(c.pat(3, p), 0.0) << "point " << p;
+    EXPECT_EQ(c.mat(7, p), 0.0) << "point " << p;
+    others = others || c.mat(3, p) != 0 || c.pat(7, p) != 0;
+  }
+  EXPECT_TRUE(others) << "the other parents of these families share differently";
+}
+
+TEST(SharingTest, OneFamilyGivesStatisticsOfOneInSize) {
+  const RandomDesign d{1, 2, 2, 15, 2, 0, Spacing::gaps, 23};
+  testing::install(testing::random_families(d), testing::random_positions(d), 0);
+  const std::vector<double> stat = observed_statistics(components_now());
+  int nonzero = 0;
+  for (double s : stat) {
+    EXPECT_TRUE(s == 1 || s == -1 || s == 0) << s;
+    nonzero += s != 0;
+  }
+  EXPECT_GT(nonzero, 0);
+}
+
+TEST(SharingTest, OnePermutationGivesWholeOrHalfPvalues) {
+  const RandomDesign d{25, 1, 3, 18, 2, 3, Spacing::gaps, 24};
+  testing::install(testing::random_families(d), testing::random_positions(d), 1);
+  const Result r = run_fast();
+  for (double pv : r.pvalue) EXPECT_TRUE(pv == 0 || pv == 0.5 || pv == 1) << pv;
+  EXPECT_TRUE(r.overall == 0 || r.overall == 0.5 || r.overall == 1) << r.overall;
+}
+
+TEST(SharingTest, MatchesThePlainTestBitForBit) {
+  struct Case {
+    const char* label;
+    RandomDesign d;
+    int permutations;
+  };
+  const Case cases[] = {
+      {"small", {6, 1, 2, 4, 2, 0, Spacing::regular, 31}, 9},
+      {"pool and ties", {30, 1, 3, 21, 2, 3, Spacing::gaps, 32}, 37},
+      {"unsorted map, no offspring in some", {20, 0, 3, 10, 3, 2, Spacing::unsorted, 33}, 16},
+      {"one family", {1, 3, 3, 9, 2, 0, Spacing::gaps, 34}, 25},
+      {"one permutation", {12, 1, 2, 7, 2, 2, Spacing::regular, 35}, 1},
+      {"no permutation", {5, 1, 1, 3, 2, 0, Spacing::regular, 36}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto fams = testing::random_families(c.d);
+    const auto pos = testing::random_positions(c.d);
+    testing::install(fams, pos, c.permutations);
+    const Result fast = run_fast();
+    testing::install(fams, pos, c.permutations);
+    const Result plain = run([](DRow pv) { return plain::test(pv); });
+    expect_same(fast, plain, c.label);
+  }
+}
+
+TEST(SharingTest, SameResultWithOneAndSeveralThreads) {
+#ifdef _OPENMP
+  const RandomDesign d{80, 1, 3, 30, 2, 4, Spacing::gaps, 41};
+  const auto fams = testing::random_families(d);
+  const auto pos = testing::random_positions(d);
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(1);
+  testing::install(fams, pos, 101);
+  const Result one = run_fast();
+  omp_set_num_threads(6);
+  testing::install(fams, pos, 101);
+  const Result six = run_fast();
+  omp_set_num_threads(before);
+  expect_same(one, six, "1 vs 6 threads");
+#else
+  GTEST_SKIP() << "built without OpenMP";
+#endif
+}
+
+}  // namespace
+}  // namespace qt

@@ -1,0 +1,153 @@
+// Resolved samples for the association tests: the process-wide tables as
+// phase resolution leaves them (parents' haplotypes, each offspring's
+// received pair, traits, positions with one analysis point per marker), set
+// directly, by hand or at random.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/onebased.h"
+#include "support/state.h"
+
+namespace qt::testing {
+
+using Hap = std::vector<int>;  // alleles at markers 1..n
+
+struct ResolvedFamily {
+  Hap F1, F2, M1, M2;
+  std::vector<Hap> C1, C2;  // per offspring: from the father, from the mother
+  std::vector<double> y;
+};
+
+// "0110" -> {0, 1, 1, 0}
+inline Hap hap(const std::string& alleles) {
+  Hap h;
+  for (char c : alleles) h.push_back(c - '0');
+  return h;
+}
+
+// Installs the families, mdist = loc1 = positions, permu, and the generator seeds.
+inline void install(const std::vector<ResolvedFamily>& fams, const std::vector<double>& positions,
+                    int permutations) {
+  const int n = static_cast<int>(positions.size());
+  nmarker = points = npoint = n;
+  mdist = dvector(1, n);
+  loc1 = dvector(1, n);
+  for (int m = 1; m <= n; ++m) mdist[m] = loc1[m] = positions[m - 1];
+  Hsim = dvector(1, 2);
+  sample = static_cast<int>(fams.size());
+  numch = ivector(1, sample);
+  maxnumch = 0;
+  for (int i = 1; i <= sample; ++i) {
+    numch[i] = static_cast<int>(fams[i - 1].C1.size());
+    if (numch[i] > maxnumch) maxnumch = numch[i];
+  }
+  Hapf1 = imatrix(1, sample, 1, n);
+  Hapf2 = imatrix(1, sample, 1, n);
+  Hapm1 = imatrix(1, sample, 1, n);
+  Hapm2 = imatrix(1, sample, 1, n);
+  Hapc1 = iarray(1, sample, 1, maxnumch, 1, n);
+  Hapc2 = iarray(1, sample, 1, maxnumch, 1, n);
+  y = matrix(1, sample, 1, maxnumch);
+  for (int i = 1; i <= sample; ++i) {
+    const ResolvedFamily& f = fams[i - 1];
+    for (int m = 1; m <= n; ++m) {
+      Hapf1[i][m] = f.F1[m - 1];
+      Hapf2[i][m] = f.F2[m - 1];
+      Hapm1[i][m] = f.M1[m - 1];
+      Hapm2[i][m] = f.M2[m - 1];
+      for (int k = 1; k <= numch[i]; ++k) {
+        Hapc1[i][k][m] = f.C1[k - 1][m - 1];
+        Hapc2[i][k][m] = f.C2[k - 1][m - 1];
+      }
+    }
+    for (int k = 1; k <= numch[i]; ++k) y[i][k] = f.y[k - 1];
+  }
+  permu = permutations;
+  RX = 13;
+  RY = 11;
+  RZ = 3;
+}
+
+enum class Spacing {
+  regular,   // 0, 1, 2, ...
+  gaps,      // increasing bp / 100000, some markers at the same position
+  unsorted,  // bp / 100000 in no order
+};
+
+struct RandomDesign {
+  int families = 10;
+  int min_offspring = 1, max_offspring = 1;
+  int markers = 10;
+  int alleles = 2;
+  // Parents' haplotypes copy one of `pool` founders, each allele redrawn with
+  // probability 1/8, so that long shared runs and duplicates are common;
+  // with pool 0 every allele is drawn afresh.
+  int pool = 0;
+  Spacing spacing = Spacing::regular;
+  std::uint64_t seed = 1;
+};
+
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : g_(seed) {}
+  int below(int n) { return static_cast<int>(g_() % static_cast<std::uint64_t>(n)); }
+  double uniform() { return static_cast<double>(g_() >> 11) * 0x1.0p-53; }
+
+ private:
+  std::mt19937_64 g_;
+};
+
+inline std::vector<double> random_positions(const RandomDesign& d) {
+  Draw r(d.seed * 7919 + 1);
+  std::vector<double> bp(d.markers);
+  long long at = 0;
+  for (int m = 0; m < d.markers; ++m) {
+    if (d.spacing == Spacing::regular) bp[m] = m * 100000.0;
+    if (d.spacing == Spacing::gaps) {
+      if (m > 0 && r.below(5) > 0) at += 1 + r.below(90000);
+      bp[m] = static_cast<double>(at);
+    }
+    if (d.spacing == Spacing::unsorted) bp[m] = static_cast<double>(r.below(2000000));
+  }
+  std::vector<double> pos(d.markers);
+  for (int m = 0; m < d.markers; ++m) pos[m] = bp[m] / 100000 - bp[0] / 100000;
+  return pos;
+}
+
+inline std::vector<ResolvedFamily> random_families(const RandomDesign& d) {
+  Draw r(d.seed);
+  std::vector<Hap> founders(d.pool, Hap(d.markers));
+  for (Hap& h : founders)
+    for (int& a : h) a = r.below(d.alleles);
+  const auto parent_hap = [&] {
+    Hap h(d.markers);
+    const Hap* f = d.pool > 0 ? &founders[r.below(d.pool)] : nullptr;
+    for (int m = 0; m < d.markers; ++m) h[m] = f != nullptr && r.below(8) > 0 ? (*f)[m] : r.below(d.alleles);
+    return h;
+  };
+  std::vector<ResolvedFamily> fams(d.families);
+  for (ResolvedFamily& f : fams) {
+    f.F1 = parent_hap();
+    f.F2 = parent_hap();
+    f.M1 = parent_hap();
+    f.M2 = parent_hap();
+    const int kids = d.min_offspring + r.below(d.max_offspring - d.min_offspring + 1);
+    for (int k = 0; k < kids; ++k) {
+      Hap c1 = r.below(2) ? f.F1 : f.F2, c2 = r.below(2) ? f.M1 : f.M2;
+      if (r.below(4) == 0) std::swap(c1, c2);  // a received pair matches in either order
+      f.C1.push_back(c1);
+      f.C2.push_back(c2);
+      f.y.push_back(4 * r.uniform() - 2);
+    }
+  }
+  return fams;
+}
+
+inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+}  // namespace qt::testing
