@@ -107,6 +107,11 @@ struct Sample {
   int individuals() const;  // member lines of the pedigree data file
 };
 
+// The benchmark sizes, on top of the defaults: "M" 300 trios x 60 biallelic
+// markers; "L" 2000 trios x 200 markers; "X" 5000 families of 1-3 offspring
+// x 300 markers, a tenth of them with 3-5 alleles. False for another name.
+bool apply_preset(const std::string& name, Design& design);
+
 // Checks a Design; returns an empty string or what is wrong with it.
 std::string check(const Design& design);
 

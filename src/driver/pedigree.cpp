@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/input.h"
@@ -20,14 +21,14 @@ namespace qt {
 namespace {
 
 // Splits a line into its whitespace-separated fields.
-void split_fields(const std::string& text, std::vector<std::string>& fields) {
+void split_fields(const std::string& text, std::vector<std::string_view>& fields) {
   fields.clear();
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     const std::size_t start = i;
     while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i > start) fields.emplace_back(text, start, i - start);
+    if (i > start) fields.emplace_back(text.data() + start, i - start);
   }
 }
 
@@ -46,14 +47,13 @@ class MemberReader {
   // Reads member line r (1..nindiv), checking every field; blank lines are
   // passed over.
   void read(int r, Member& m) {
-    std::string text;
     do {
       m.line = in_.line();
-      if (!in_.read_line(text))
+      if (!in_.read_line(text_))
         fail_at(in_.name(), m.line,
                 std::to_string(nindiv_) + " member lines (the count given in parameters)",
                 "only " + std::to_string(r - 1));
-      split_fields(text, fields_);
+      split_fields(text_, fields_);
     } while (fields_.empty());
     const std::size_t want = 5 + 2 * static_cast<std::size_t>(nmarker);
     if (fields_.size() != want)
@@ -64,15 +64,13 @@ class MemberReader {
     m.family = field_int(0, "the family number (an integer)", m.line);
     for (int f = 1; f <= 3; ++f) field_int(f, "an integer in field " + std::to_string(f + 1), m.line);
     if (!parse_double(fields_[4], m.trait))
-      fail_at(in_.name(), m.line, "the trait value (a finite number)", describe_field(fields_[4], false));
+      fail_at(in_.name(), m.line, "the trait value (a finite number)", describe_field(std::string(fields_[4]), false));
     m.alleles.resize(2 * static_cast<std::size_t>(nmarker));
     for (int k = 1; k <= nmarker; ++k) {
       for (int s = 0; s < 2; ++s) {
         const std::size_t f = 5 + 2 * static_cast<std::size_t>(k - 1) + s;
-        const std::string what = "an allele of marker " + std::to_string(k) + " from -1 to " +
-                                 std::to_string(numall[k] - 1);
-        const int a = field_int(f, what, m.line);
-        if (a < -1 || a >= numall[k]) fail_at(in_.name(), m.line, what, describe_field(fields_[f], false));
+        int a = 0;
+        if (!parse_int(fields_[f], a) || a < -1 || a >= numall[k]) fail_allele(k, f, m.line);
         m.alleles[f - 5] = a;
       }
     }
@@ -81,13 +79,20 @@ class MemberReader {
  private:
   int field_int(std::size_t f, const std::string& what, long line) {
     int v = 0;
-    if (!parse_int(fields_[f], v)) fail_at(in_.name(), line, what, describe_field(fields_[f], false));
+    if (!parse_int(fields_[f], v)) fail_at(in_.name(), line, what, describe_field(std::string(fields_[f]), false));
     return v;
+  }
+
+  [[noreturn]] void fail_allele(int k, std::size_t f, long line) {
+    fail_at(in_.name(), line,
+            "an allele of marker " + std::to_string(k) + " from -1 to " + std::to_string(numall[k] - 1),
+            describe_field(std::string(fields_[f]), false));
   }
 
   TextIn& in_;
   int nindiv_;
-  std::vector<std::string> fields_;
+  std::string text_;  // the current line; fields_ point into it
+  std::vector<std::string_view> fields_;
 };
 
 // A family of `lines` member lines (1 or 2) cannot be analysed.

@@ -9,6 +9,7 @@
 #include "estimation/blocks.h"
 #include "estimation/emstats.h"
 #include "estimation/joinblocks.h"
+#include "support/progress.h"
 #include "phase/haptable.h"
 #include "phase/resolve.h"
 #include "support/state.h"
@@ -48,10 +49,14 @@ void femphasemissing1(CIRow numall) {
   order_allele_pairs(T);
   std::vector<BlockKept> blocks;
   blocks.reserve(NB);
-  for (int b = 1; b <= NB; ++b) {
-    nmarker = bounds[b + 1] - bounds[b];  // the block's size while it is estimated
-    BlockConfigs bc = enumerate_block(block_genotypes(b, bounds, numall));
-    blocks.push_back(estimate_block(bc));
+  {
+    Progress progress("estimation: blocks", NB);
+    for (int b = 1; b <= NB; ++b) {
+      nmarker = bounds[b + 1] - bounds[b];  // the block's size while it is estimated
+      BlockConfigs bc = enumerate_block(block_genotypes(b, bounds, numall));
+      blocks.push_back(estimate_block(bc));
+      progress.update(b);
+    }
   }
   check_kept_counts(blocks);
   Joined J = joinblocks(blocks, bounds, numall, T);

@@ -6,6 +6,7 @@
 
 #include "estimation/emstats.h"
 #include "estimation/primitives.h"
+#include "support/progress.h"
 
 namespace qt {
 namespace {
@@ -155,7 +156,13 @@ Joined joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numa
     emstats.join.push_back(em.iterations);
     freq = std::move(em.p);
   }
-  for (int b = 1; b <= NB - 1; ++b) freq = join(s, b, blocks[b], bounds, numall, T);
+  if (NB >= 2) {
+    Progress progress("estimation: joins", NB - 1);
+    for (int b = 1; b <= NB - 1; ++b) {
+      freq = join(s, b, blocks[b], bounds, numall, T);
+      progress.update(b);
+    }
+  }
   double sum = 0.0;
   for (int k = 1; k <= s.H; ++k) sum = sum + freq[k];
   for (int k = 1; k <= s.H; ++k) freq[k] = freq[k] / sum;

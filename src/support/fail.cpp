@@ -29,8 +29,11 @@ void fail_at(const std::string& file, long line, const std::string& expected,
 
 std::string describe_field(const std::string& field, bool at_end) {
   if (at_end) return "the end of the file";
-  std::string shown = field.size() > 40 ? field.substr(0, 40) + "..." : field;
-  return "\"" + shown + "\"";
+  std::string s = "\"";
+  s.append(field, 0, 40);
+  if (field.size() > 40) s += "...";
+  s += '"';
+  return s;
 }
 
 }  // namespace qt

@@ -1,7 +1,6 @@
 #include "support/textin.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -86,7 +85,7 @@ int skipline(TextIn& in, int n) {
   return n;
 }
 
-bool parse_int(const std::string& field, int& value) {
+bool parse_int(std::string_view field, int& value) {
   if (field.empty()) return false;
   std::size_t i = (field[0] == '-' || field[0] == '+') ? 1 : 0;
   if (i == field.size()) return false;
@@ -102,12 +101,12 @@ bool parse_int(const std::string& field, int& value) {
   return true;
 }
 
-bool parse_double(const std::string& field, double& value) {
+bool parse_double(std::string_view field, double& value) {
   if (field.empty()) return false;
-  errno = 0;
+  const std::string text(field);  // strtod needs the end of the field marked
   char* end = nullptr;
-  const double v = std::strtod(field.c_str(), &end);
-  if (end != field.c_str() + field.size() || !std::isfinite(v)) return false;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
   value = v;
   return true;
 }

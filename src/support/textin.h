@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace qt {
 
@@ -44,7 +45,7 @@ class TextIn {
 int skipline(TextIn& in, int n);
 
 // Strict conversions of a whole field; false when the field is not one.
-bool parse_int(const std::string& field, int& value);
-bool parse_double(const std::string& field, double& value);
+bool parse_int(std::string_view field, int& value);
+bool parse_double(std::string_view field, double& value);
 
 }  // namespace qt

@@ -80,6 +80,12 @@ const std::vector<Option>& options() {
          s.out = v;
          return !v.empty();
        }},
+      {"preset", "M|L|X",
+       "start from a benchmark size: M 300 trios x 60 biallelic markers, L 2000 trios x 200 markers, X 5000 "
+       "families of 1-3 offspring x 300 markers (a tenth multi-allelic); the other options change it, "
+       "wherever they stand",
+       [](const Settings&) { return std::string("none"); },
+       [](Settings& s, const std::string& v) { return qt::gen::apply_preset(v, s.design); }},
       integer("families", "N", "number of nuclear families", &Design::families),
       {"offspring", "N", "offspring per family, the same for every family (sets both bounds below)",
        [](const Settings&) { return std::string("1"); },
@@ -202,9 +208,7 @@ void print_help() {
   std::exit(2);
 }
 
-Settings parse(int argc, char** argv) {
-  Settings s;
-  s.design.effect_marker = 0;
+void parse_pass(int argc, char** argv, bool presets, Settings& s) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
     bool has_value = false;
@@ -225,8 +229,19 @@ Settings parse(int argc, char** argv) {
     } else if (!option->value && has_value) {
       usage_error(arg + " takes no value");
     }
+    if ((name == "preset") != presets) continue;
     if (!option->set(s, value)) usage_error(arg + " needs " + option->value + ", found '" + value + "'");
   }
+}
+
+
+// Reads the options in two passes, --preset in the first, so that the other
+// options change the preset wherever they stand.
+Settings parse(int argc, char** argv) {
+  Settings s;
+  s.design.effect_marker = 0;
+  for (int pass = 1; pass <= 2; ++pass)
+    parse_pass(argc, argv, pass == 1, s);
   if (s.out.empty()) usage_error("--out DIR is required");
   if (s.design.effect_marker == 0) s.design.effect_marker = (s.design.markers + 1) / 2;
   return s;

@@ -33,6 +33,17 @@ check "every member line has 5 + 2*4 fields" \
   test "$(tail -n +2 "$work/d/pedigree.dat" | awk '{print NF}' | sort -u)" = 13
 check "summary line names the folder" grep -q "wrote $work/d: 3 families, 12 individuals, 4 markers" "$work/d.out"
 
+# Presets give the benchmark sizes; other options change them wherever they stand.
+"$sim" --out "$work/m" --preset M --seed 5 >/dev/null
+check "preset M: 300 trios x 60 markers" \
+  test "$(sed -n 9p "$work/m/parameters") $(sed -n 17p "$work/m/parameters")" = "60 900"
+"$sim" --markers 7 --preset X --families 10 --out "$work/x" >/dev/null
+check "an option before the preset still changes it" test "$(sed -n 9p "$work/x/parameters")" = 7
+check "an option after the preset changes it" \
+  test "$(sed -n 16p "$work/x/parameters")" = "Number of individuals in the pedigree file (10 families):"
+check "preset X: families of 1 to 3 offspring" \
+  test "$(tail -n +2 "$work/x/pedigree.dat" | awk '{n[$1]++} END {for (f in n) print n[f] - 2}' | sort -u | tr '\n' ' ')" = "1 2 3 "
+
 status_of() {  # status_of STDOUT-FILE STDERR-FILE ARGS...: prints the exit status
   local out=$1 err=$2
   shift 2
@@ -40,7 +51,8 @@ status_of() {  # status_of STDOUT-FILE STDERR-FILE ARGS...: prints the exit stat
   echo $?
 }
 for bad in "--frobnicate 1 --out $work/e" "--families x --out $work/e" "--families 10" \
-           "--missing 2 --out $work/e" "--missing-mode sometimes --out $work/e" "--families"; do
+           "--missing 2 --out $work/e" "--missing-mode sometimes --out $work/e" "--families" \
+           "--preset XL --out $work/e"; do
   # shellcheck disable=SC2086
   check "'$bad' exits 2 with a usage on stderr" \
     test "$(status_of "$work/out" "$work/err" $bad)" = 2 -a ! -s "$work/out"
@@ -50,7 +62,7 @@ check "unknown option is named" bash -c "'$sim' --frobnicate 2>&1 | grep -q 'unk
 check "nothing written after a refusal" test ! -e "$work/e"
 
 "$sim" --help >"$work/help"
-for option in out families offspring-min offspring-max markers spacing multiallelic max-alleles pool \
+for option in out preset families offspring-min offspring-max markers spacing multiallelic max-alleles pool \
               recombination missing missing-mode errors effect effect-marker effect-allele seed \
               permutations block merge alpha; do
   check "--help documents --$option" grep -q -- "^  --$option " "$work/help"

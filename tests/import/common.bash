@@ -1,0 +1,43 @@
+# Shared by the import shell tests: bash TEST.sh QTSHARE_IMPORT QTSHARE
+# Each test works in a scratch folder that is removed at the end.
+set -u
+import_bin=$(readlink -f "${1:?usage: $0 QTSHARE_IMPORT [QTSHARE]}")
+qtshare_bin=${2:+$(readlink -f "$2")}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+checks=0
+
+# Exit status 77 tells CTest that the test was skipped.
+need_tool() {
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "SKIP: $1 is not installed (Debian package $2)"
+    exit 77
+  fi
+}
+
+pass() { checks=$((checks + 1)); }
+fail() {
+  checks=$((checks + 1))
+  failures=$((failures + 1))
+  echo "FAIL: $*"
+}
+
+# same_file WHAT EXPECTED ACTUAL
+same_file() {
+  if cmp -s "$2" "$3"; then pass; else fail "$1"; diff "$2" "$3" | head -20; fi
+}
+
+# runs COMMAND..., keeping its exit status in $status, its standard output in stdout.txt
+# and its standard error in err
+run() {
+  "$@" >stdout.txt 2>err
+  status=$?
+}
+
+finish() {
+  echo "$((checks - failures)) passed, $failures failed"
+  [ "$failures" = 0 ]
+  exit $?
+}

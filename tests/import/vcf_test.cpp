@@ -1,0 +1,72 @@
+// The VCF reader on the text form and on a BCF written from it by htslib.
+#include <gtest/gtest.h>
+
+#include <htslib/vcf.h>
+
+#include "error.h"
+#include "testutil.h"
+#include "vcf.h"
+
+namespace qt::import {
+namespace {
+
+const char* kVcf =
+    "##fileformat=VCFv4.2\n"
+    "##contig=<ID=2>\n"
+    "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+    "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ts1\ts2\ts3\n"
+    "2\t150\tv1\tA\tT\t.\tPASS\t.\tGT\t0/1\t1|1\t./.\n"
+    "2\t250\t.\tC\tG,TT\t.\tPASS\t.\tGT\t2/1\t0/.\t0/0\n"
+    "2\t350\tv3\tG\tA\t.\tPASS\t.\tGT\t0/0\t0/1\t1\n";
+
+// VCF text to BCF through htslib.
+void to_bcf(const std::string& from, const std::string& to) {
+  htsFile* in = hts_open(from.c_str(), "r");
+  htsFile* out = hts_open(to.c_str(), "wb");
+  ASSERT_TRUE(in && out);
+  bcf_hdr_t* hdr = bcf_hdr_read(in);
+  ASSERT_EQ(bcf_hdr_write(out, hdr), 0);
+  bcf1_t* rec = bcf_init();
+  while (bcf_read(in, hdr, rec) == 0) ASSERT_EQ(bcf_write(out, hdr, rec), 0);
+  bcf_destroy(rec);
+  bcf_hdr_destroy(hdr);
+  hts_close(in);
+  hts_close(out);
+}
+
+TEST(ImportVcf, TextAndBcfGiveTheSameCalls) {
+  qt::testing::ScratchDir dir;
+  dir.write("a.vcf", kVcf);
+  const std::string vcf = dir.path() + "/a.vcf", bcf = dir.path() + "/a.bcf";
+  to_bcf(vcf, bcf);
+  EXPECT_EQ(read_vcf_samples(bcf), (std::vector<std::string>{"s1", "s2", "s3"}));
+  Selection sel;
+  sel.chrom = "2";
+  sel.to = 300;
+  // Requested: s3, nobody, s1 (s2 is not asked for).
+  for (const std::string& file : {vcf, bcf}) {
+    const std::vector<Variant> v = read_vcf(file, sel, {2, -1, 0});
+    ASSERT_EQ(v.size(), 2u) << file;
+    EXPECT_EQ(v[0].id, "v1");
+    EXPECT_EQ(v[0].pos, 150);
+    EXPECT_EQ(v[0].alleles, (std::vector<std::string>{"A", "T"}));
+    EXPECT_EQ(v[0].calls, (std::vector<std::int16_t>{-1, -1, -1, -1, 0, 1})) << file;
+    EXPECT_EQ(v[1].id, "2:250");
+    EXPECT_EQ(v[1].alleles, (std::vector<std::string>{"C", "G", "TT"}));
+    EXPECT_EQ(v[1].calls, (std::vector<std::int16_t>{0, 0, -1, -1, 2, 1})) << file;
+  }
+  // The haploid call of s3 at v3: line 7 of the text, record 3 of the BCF.
+  sel.to = -1;
+  const std::vector<std::pair<std::string, std::string>> where = {{vcf, ":7:"}, {bcf, ":3:"}};
+  for (const auto& [file, at] : where) {
+    try {
+      read_vcf(file, sel, {2});
+      ADD_FAILURE() << "a haploid call was accepted in " << file;
+    } catch (const ImportError& e) {
+      EXPECT_EQ(std::string(e.what()), file + at + " expected a diploid genotype for sample \"s3\" at \"v3\", found 1 allele (qtshare needs autosomal markers)");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qt::import

@@ -1,0 +1,142 @@
+#include "folder.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "error.h"
+#include "textfile.h"
+
+namespace qt::import {
+namespace {
+
+class OutFile {
+ public:
+  explicit OutFile(const std::string& name) : name_(name), f_(std::fopen(name.c_str(), "w")) {
+    if (f_ == nullptr) file_error(name, "create it");
+  }
+  ~OutFile() {
+    if (f_ != nullptr) std::fclose(f_);
+  }
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  std::FILE* get() { return f_; }
+  void close() {
+    const bool bad = std::ferror(f_) != 0;
+    const int closed = std::fclose(f_);
+    f_ = nullptr;
+    if (bad || closed != 0) file_error(name_, "write it");
+  }
+
+ private:
+  std::string name_;
+  std::FILE* f_;
+};
+
+void write_parameters(const std::string& file, const ImportResult& r, int first, int last, const Settings& s,
+                      int nindiv) {
+  OutFile out(file);
+  std::FILE* f = out.get();
+  std::fprintf(f, "Parameters of the family-based haplotype sharing analysis (written by qtshare-import)\n");
+  std::fprintf(f, "Analysis type (2 = association test, 1 = estimation only):\n%d\n", s.FT);
+  std::fprintf(f, "Pedigree data file and output file:\npedigree.dat result.txt\n");
+  std::fprintf(f, "Indicator (0 = centre the trait on its mean):\n%d\n", s.Indicator);
+  std::fprintf(f, "Number of markers:\n%d\n", last - first + 1);
+  std::fprintf(f, "Marker positions (bp), 1 per marker:\n");
+  for (int m = first; m <= last; ++m)
+    std::fprintf(f, "%ld%s", r.variants[r.markers[m - 1].variant].pos, m < last ? " " : "\n");
+  std::fprintf(f, "Number of alleles at each marker:\n");
+  for (int m = first; m <= last; ++m)
+    std::fprintf(f, "%zu%s", r.markers[m - 1].alleles.size(), m < last ? " " : "\n");
+  std::fprintf(f, "Number of permutations:\n%d\n", s.permu);
+  std::fprintf(f, "Number of individuals in the pedigree file (%zu families):\n%d\n", r.fam.families.size(), nindiv);
+  std::fprintf(f, "Haplotype estimation\nMarkers per block (2 to 6 is typical):\n%d\n", s.block);
+  std::fprintf(f, "Merge rare haplotypes (1 = yes):\n%d\n", s.merge ? 1 : 0);
+  if (s.merge) std::fprintf(f, "Rare haplotype frequency cut-off:\n%s\n", s.alpha.c_str());
+  out.close();
+}
+
+// One member line: the family ordinal; the individual's, the father's and the
+// mother's positions among the pedigree's individuals (1 for the first, 0 for
+// someone the pedigree does not list, and father and mother 0 for a parent);
+// the trait; two alleles per marker, -1 missing.
+void write_member(std::FILE* f, const ImportResult& r, int family, int member, int father, int mother,
+                  const std::string& trait, int first, int last) {
+  const auto ordinal = [&](int m) { return m < 0 ? 0 : r.fam.members[m].person + 1; };
+  std::fprintf(f, "%d %d %d %d %s", family + 1, ordinal(member), ordinal(father), ordinal(mother), trait.c_str());
+  for (int m = first; m <= last; ++m) {
+    const Marker& mk = r.markers[m - 1];
+    const bool blank = r.blanked.count({family, mk.variant}) > 0;
+    const std::vector<std::int16_t>& calls = r.variants[mk.variant].calls;
+    for (int s = 0; s < 2; ++s) {
+      const int a = calls[2 * member + s];
+      std::fprintf(f, " %d", blank || a < 0 ? -1 : mk.code_of[a]);
+    }
+  }
+  std::fputc('\n', f);
+}
+
+std::string parent_trait(const ImportResult& r, int member) {
+  const int p = r.fam.members[member].person;
+  return p >= 0 && r.ped.people[p].has_trait ? r.ped.people[p].trait : "-9";
+}
+
+int write_pedigree(const std::string& file, const ImportResult& r, int first, int last) {
+  OutFile out(file);
+  std::FILE* f = out.get();
+  std::fprintf(f, "famid id fatid motid trait");
+  for (int m = first; m <= last; ++m) {
+    const char* id = r.variants[r.markers[m - 1].variant].id.c_str();
+    std::fprintf(f, " %s_a %s_b", id, id);
+  }
+  std::fputc('\n', f);
+  int lines = 0;
+  for (std::size_t i = 0; i < r.fam.families.size(); ++i) {
+    const Family& fm = r.fam.families[i];
+    const int fi = static_cast<int>(i);
+    write_member(f, r, fi, fm.father, -1, -1, parent_trait(r, fm.father), first, last);
+    write_member(f, r, fi, fm.mother, -1, -1, parent_trait(r, fm.mother), first, last);
+    for (int c : fm.offspring)
+      write_member(f, r, fi, c, fm.father, fm.mother, r.ped.people[r.fam.members[c].person].trait, first, last);
+    lines += 2 + static_cast<int>(fm.offspring.size());
+  }
+  out.close();
+  return lines;
+}
+
+}  // namespace
+
+void write_marker_table(const std::string& file, const ImportResult& r, int first, int last) {
+  OutFile out(file);
+  std::FILE* f = out.get();
+  std::fprintf(f, "index\tid\tchrom\tpos\talleles\n");
+  for (int m = first; m <= last; ++m) {
+    const Marker& mk = r.markers[m - 1];
+    const Variant& v = r.variants[mk.variant];
+    std::string alleles;
+    for (const std::string& a : mk.alleles) add_to_list(alleles, a);
+    std::fprintf(f, "%d\t%s\t%s\t%ld\t%s\n", m - first + 1, v.id.c_str(), v.chrom.c_str(), v.pos, alleles.c_str());
+  }
+  out.close();
+}
+
+void write_family_table(const std::string& file, const Families& fam) {
+  OutFile out(file);
+  std::FILE* f = out.get();
+  std::fprintf(f, "family\tfid\tfather\tmother\toffspring\n");
+  for (std::size_t i = 0; i < fam.families.size(); ++i) {
+    const Family& fm = fam.families[i];
+    std::string kids;
+    for (int c : fm.offspring) add_to_list(kids, fam.members[c].iid);
+    std::fprintf(f, "%zu\t%s\t%s\t%s\t%s\n", i + 1, fm.fid.c_str(), fam.members[fm.father].iid.c_str(),
+                 fam.members[fm.mother].iid.c_str(), kids.c_str());
+  }
+  out.close();
+}
+
+void write_folder(const std::string& dir, const ImportResult& r, int first, int last, const Settings& s) {
+  const int nindiv = write_pedigree(dir + "/pedigree.dat", r, first, last);
+  write_parameters(dir + "/parameters", r, first, last, s, nindiv);
+  write_marker_table(dir + "/markers.tsv", r, first, last);
+}
+
+}  // namespace qt::import

@@ -1,0 +1,36 @@
+// Mendelian errors: a family whose genotypes at a marker no pair of
+// parental genotypes explains, the condition on which qtshare stops with a
+// typing error.  Import finds them all, reports them, and by default blanks
+// that family at that marker so that the run can go on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "families.h"
+#include "variants.h"
+
+namespace qt::import {
+
+// True when some father genotype compatible with (f1, f2) and some mother
+// genotype compatible with (m1, m2), over alleles 0..K-1, give every child
+// (children[2c], children[2c+1]) one allele from each parent.  -1 is a
+// missing allele and matches anything.
+bool explained(int K, int f1, int f2, int m1, int m2, const std::vector<int>& children);
+
+struct MendelError {
+  int family = 0;   // index into Families::families
+  int variant = 0;  // index into the variants
+};
+
+// Every (family, variant) that is not explained, families outer, variants
+// inner; calls are laid out per member as Families::columns() asked.
+std::vector<MendelError> find_mendel_errors(const Families& fam, const std::vector<Variant>& variants);
+
+// Writes the errors as a table: family ordinal, family ID, the individuals,
+// the marker and everyone's genotype in allele names ("." missing).
+void write_mendel_report(const std::string& file, const Families& fam, const std::vector<Variant>& variants,
+                         const std::vector<MendelError>& errors);
+
+}  // namespace qt::import

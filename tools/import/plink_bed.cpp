@@ -1,0 +1,93 @@
+#include "plink_bed.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "error.h"
+#include "textfile.h"
+
+namespace qt::import {
+namespace {
+
+struct Closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Variants of the .bim file that the selection keeps, with their position
+// (0-based) among all variants of the file.
+std::vector<Variant> read_bim(const std::string& file, const Selection& sel, std::vector<long>& rows,
+                              long& total) {
+  TextFile in(file);
+  std::vector<Variant> out;
+  std::vector<std::string> f;
+  total = 0;
+  while (in.next_fields(f)) {
+    if (f.size() != 6)
+      input_error(file, in.line(), "6 fields (chromosome, ID, cM, bp, A1, A2)", std::to_string(f.size()));
+    long bp = 0;
+    if (!parse_long(f[3], bp)) input_error(file, in.line(), "a base-pair position (an integer)", shown(f[3]));
+    const long row = total++;
+    if (bp < 0 || !sel.wants(f[0], bp, f[1])) continue;
+    Variant v;
+    v.chrom = f[0];
+    v.id = f[1];
+    v.pos = bp;
+    v.alleles = {f[5], f[4]};
+    v.line = in.line();
+    out.push_back(std::move(v));
+    rows.push_back(row);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Variant> read_bed(const std::string& prefix, int nsamples, const Selection& sel,
+                              const Columns& columns) {
+  std::vector<long> rows;
+  long total = 0;
+  std::vector<Variant> out = read_bim(prefix + ".bim", sel, rows, total);
+  const std::string file = prefix + ".bed";
+  std::unique_ptr<std::FILE, Closer> f(std::fopen(file.c_str(), "rb"));
+  if (!f) file_error(file, "open it for reading");
+  unsigned char magic[3] = {0, 0, 0};
+  const std::size_t got = std::fread(magic, 1, 3, f.get());
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%02x %02x %02x", magic[0], magic[1], magic[2]);
+  if (got < 3 || magic[0] != 0x6c || magic[1] != 0x1b)
+    input_error(file, "the PLINK 1 .bed magic bytes 6c 1b 01", got < 3 ? "a file of " + std::to_string(got) + " bytes" : shown);
+  if (magic[2] != 0x01)
+    input_error(file, "a SNP-major .bed file (third byte 01)", std::string("third byte ") + (shown + 6) +
+                          (magic[2] == 0 ? " (individual-major: rewrite it with plink --make-bed)" : ""));
+  const long per_variant = (nsamples + 3) / 4;
+  std::fseek(f.get(), 0, SEEK_END);
+  const long size = std::ftell(f.get());
+  const long want = 3 + total * per_variant;
+  if (size != want)
+    input_error(file, std::to_string(want) + " bytes for " + std::to_string(total) + " variants (.bim) and " +
+                          std::to_string(nsamples) + " samples (.fam)",
+                std::to_string(size));
+  std::vector<unsigned char> buf(static_cast<std::size_t>(per_variant));
+  for (std::size_t v = 0; v < out.size(); ++v) {
+    if (std::fseek(f.get(), 3 + rows[v] * per_variant, SEEK_SET) != 0 ||
+        std::fread(buf.data(), 1, buf.size(), f.get()) != buf.size())
+      file_error(file, "read it");
+    std::vector<std::int16_t>& calls = out[v].calls;
+    calls.assign(2 * columns.size(), -1);
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      const int s = columns[j];
+      if (s < 0) continue;
+      // Two bits per sample, the first sample in the lowest bits:
+      // 00 A1/A1, 01 missing, 10 A1/A2, 11 A2/A2.
+      switch ((buf[s / 4] >> (2 * (s % 4))) & 3) {
+        case 0: calls[2 * j] = 1, calls[2 * j + 1] = 1; break;
+        case 2: calls[2 * j] = 0, calls[2 * j + 1] = 1; break;
+        case 3: calls[2 * j] = 0, calls[2 * j + 1] = 0; break;
+        default: break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace qt::import

@@ -1,0 +1,19 @@
+// PLINK 1 binary filesets: PREFIX.bed (SNP-major genotypes), PREFIX.bim
+// (variants), PREFIX.fam (samples, read as the pedigree).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "variants.h"
+
+namespace qt::import {
+
+// Reads the selected variants of PREFIX.bim in file order with the calls of
+// the requested sample columns from PREFIX.bed; nsamples is the number of
+// lines of PREFIX.fam.  Code 0 is A2 (the sixth .bim column, the major or
+// reference allele in files PLINK writes), code 1 is A1 (the fifth).
+std::vector<Variant> read_bed(const std::string& prefix, int nsamples, const Selection& sel,
+                              const Columns& columns);
+
+}  // namespace qt::import
