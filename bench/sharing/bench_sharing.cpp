@@ -161,7 +161,8 @@ struct Outcome {
   std::vector<double> pvalue;
   double overall = 0;
   bool operator==(const Outcome& o) const {
-    if (pvalue.size() != o.pvalue.size() || std::memcmp(&overall, &o.overall, sizeof overall) != 0) return false;
+    if (pvalue.size() != o.pvalue.size() || std::memcmp(&overall, &o.overall, sizeof overall) != 0)
+      return false;
     return std::memcmp(pvalue.data(), o.pvalue.data(), pvalue.size() * sizeof(double)) == 0;
   }
 };
@@ -213,16 +214,19 @@ void print_steps(const char* label) {
   const Timing d = timed([&] { c = family_components(set, score); });
   const Timing e = timed([&] { stat = observed_statistics(c); });
   const Timing f = timed([&] { permutation_pvalues(c, stat, 0, pv); });
-  std::printf("    %-10s roles %8.4f s  scores %8.4f s  components %8.4f s  statistics %8.4f s  permutations %8.4f s\n",
-              label, a.wall, b.wall, d.wall, e.wall, f.wall);
+  std::printf(
+      "    %-10s roles %8.4f s  scores %8.4f s  components %8.4f s  statistics %8.4f s  permutations %8.4f "
+      "s\n",
+      label, a.wall, b.wall, d.wall, e.wall, f.wall);
 }
 
 void bench_M(unsigned long long seed) {
   install(300, 1, 1, 60, 0, 1000, seed);
   const int threads = max_threads();
   const RoleHaplotypes set = role_haplotypes();
-  std::printf("M: %d trios x %d markers, %d permutations, %d distinct haplotypes; %d threads of %u hardware\n",
-              sample, nmarker, permu, set.count, threads, std::thread::hardware_concurrency());
+  std::printf(
+      "M: %d trios x %d markers, %d permutations, %d distinct haplotypes; %d threads of %u hardware\n",
+      sample, nmarker, permu, set.count, threads, std::thread::hardware_concurrency());
   std::vector<double> plain, fast;
   const Timing tp = timed([&] { plain = plain_scores(set); });
   const Timing tf = best_of(10, [&] { fast = sharing_scores(role_haplotypes()); });
@@ -233,8 +237,9 @@ void bench_M(unsigned long long seed) {
   Outcome po, fo;
   const Timing sp = timed([&] { po = run_test([](DRow pv) { return plain::test(pv); }); });
   const Timing sf = best_of(10, [&] { fo = run_test([](DRow pv) { return test(pv); }); });
-  std::printf("  association stage  plain %9.3f s   fast %9.5f s   speedup %7.0fx   p-values bit-identical: %s\n",
-              sp.wall, sf.wall, sp.wall / sf.wall, po == fo ? "yes" : "NO");
+  std::printf(
+      "  association stage  plain %9.3f s   fast %9.5f s   speedup %7.0fx   p-values bit-identical: %s\n",
+      sp.wall, sf.wall, sp.wall / sf.wall, po == fo ? "yes" : "NO");
   const Timing s1 = [&] {
     set_threads(1);
     Timing t = best_of(3, [&] { run_test([](DRow pv) { return test(pv); }); });
@@ -255,8 +260,11 @@ void bench_scaling(const char* name, int families, int kids_min, int kids_max, i
   install(families, kids_min, kids_max, markers, multi, permutations, seed);
   const int threads = max_threads();
   const RoleHaplotypes set = role_haplotypes();
-  std::printf("%s: %d families (%d-%d offspring) x %d markers, %d permutations, %d distinct haplotypes; %d threads of %u hardware\n",
-              name, sample, kids_min, kids_max, nmarker, permu, set.count, threads, std::thread::hardware_concurrency());
+  std::printf(
+      "%s: %d families (%d-%d offspring) x %d markers, %d permutations, %d distinct haplotypes; %d threads "
+      "of %u hardware\n",
+      name, sample, kids_min, kids_max, nmarker, permu, set.count, threads,
+      std::thread::hardware_concurrency());
   Outcome o1, on;
   Timing t1{};
   if (one_thread) {
@@ -268,8 +276,8 @@ void bench_scaling(const char* name, int families, int kids_min, int kids_max, i
   const Timing tn = timed([&] { on = run_test([](DRow pv) { return test(pv); }); });
   std::printf("  association stage  %2d threads  wall %8.3f s   cpu %8.3f s\n", threads, tn.wall, tn.cpu);
   if (one_thread)
-    std::printf("  speedup %.2fx on %d threads = %.2f x threads; results bit-identical: %s\n", t1.wall / tn.wall,
-                threads, t1.wall / tn.wall / threads, o1 == on ? "yes" : "NO");
+    std::printf("  speedup %.2fx on %d threads = %.2f x threads; results bit-identical: %s\n",
+                t1.wall / tn.wall, threads, t1.wall / tn.wall / threads, o1 == on ? "yes" : "NO");
   std::printf("  peak RSS so far %.1f MB\n  steps:\n", peak_rss_mb());
   if (one_thread) {
     set_threads(1);

@@ -156,7 +156,8 @@ double permutation_pvalues(const Components& c, const std::vector<double>& stat,
   RY = end.y;
   RZ = end.z;
   for (int p = 1; p <= npoint; ++p)
-    pvalue[p] = (static_cast<double>(total.greater[p - 1]) + 0.5 * static_cast<double>(total.ties[p - 1])) / permu;
+    pvalue[p] =
+        (static_cast<double>(total.greater[p - 1]) + 0.5 * static_cast<double>(total.ties[p - 1])) / permu;
   return (static_cast<double>(total.overall_greater) + 0.5 * static_cast<double>(total.overall_ties)) / permu;
 }
 

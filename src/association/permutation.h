@@ -13,7 +13,6 @@ namespace qt {
 // per permutation from RX, RY, RZ (families in order, paternal first) and
 // leaving the states after the last draw.  Fills pvalue[1..npoint] from the
 // observed stat[p - 1] and returns the overall p-value for maxstat.
-double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat,
-                           DRow pvalue);
+double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, DRow pvalue);
 
 }  // namespace qt

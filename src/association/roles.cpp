@@ -30,10 +30,14 @@ RoleIds parents_of_case(int c) {
 
 CIRow parental_row(int i, int which) {
   switch (which) {
-    case 0: return Hapf1[i];
-    case 1: return Hapf2[i];
-    case 2: return Hapm1[i];
-    default: return Hapm2[i];
+    case 0:
+      return Hapf1[i];
+    case 1:
+      return Hapf2[i];
+    case 2:
+      return Hapm1[i];
+    default:
+      return Hapm2[i];
   }
 }
 
@@ -97,9 +101,11 @@ RoleHaplotypes role_haplotypes() {
   std::vector<std::uint64_t> key(static_cast<std::size_t>(sample) * 4);
 #pragma omp parallel for schedule(dynamic, 16)
   for (int i = 1; i <= sample; ++i) {
-    for (int k = 1; k <= numch[i]; ++k) parents[set.first[i] + k - 1] = parents_of_case(transmission_case(i, k));
+    for (int k = 1; k <= numch[i]; ++k)
+      parents[set.first[i] + k - 1] = parents_of_case(transmission_case(i, k));
     if (numch[i] >= 1)
-      for (int w = 0; w < 4; ++w) key[static_cast<std::size_t>(i - 1) * 4 + w] = hash_alleles(parental_row(i, w), n);
+      for (int w = 0; w < 4; ++w)
+        key[static_cast<std::size_t>(i - 1) * 4 + w] = hash_alleles(parental_row(i, w), n);
   }
   // The reference sequence numbers the haplotypes: family by family, its
   // offspring 1's Tf, Nf, Tm, Nm.  Every role of every offspring is one of

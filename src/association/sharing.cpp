@@ -85,11 +85,11 @@ struct Layout {
 // One thread's working tables, reused from tile to tile; every entry is a
 // group of kLanes values, one per haplotype of the tile.
 struct Scratch {
-  std::vector<int> hl;      // [m]: the tile's alleles at marker m
-  std::vector<int> seed;      // [c][g]: last marker of the run from chunk c's end + 1
-  std::vector<double> A;      // [g]: first position of the run at the current marker
-  std::vector<double> rows;   // [row][point]: lengths L(tile, g) at the chunk's points
-  std::vector<double> acc;    // [point]: the tile's scores
+  std::vector<int> hl;       // [m]: the tile's alleles at marker m
+  std::vector<int> seed;     // [c][g]: last marker of the run from chunk c's end + 1
+  std::vector<double> A;     // [g]: first position of the run at the current marker
+  std::vector<double> rows;  // [row][point]: lengths L(tile, g) at the chunk's points
+  std::vector<double> acc;   // [point]: the tile's scores
 
   explicit Scratch(const Layout& L)
       : hl(static_cast<std::size_t>(L.n + 2) * kLanes),
@@ -98,7 +98,9 @@ struct Scratch {
         rows(static_cast<std::size_t>(L.nrows) * kChunk * kLanes),
         acc(static_cast<std::size_t>(kChunk) * kLanes) {}
 
-  __attribute__((always_inline)) v8s equal32_at(const int* g, int m) const { return load8(&hl[static_cast<std::size_t>(m) * kLanes]) == g[m - 1]; }
+  __attribute__((always_inline)) v8s equal32_at(const int* g, int m) const {
+    return load8(&hl[static_cast<std::size_t>(m) * kLanes]) == g[m - 1];
+  }
   __attribute__((always_inline)) m8 equal_at(const int* g, int m) const { return widen(equal32_at(g, m)); }
 };
 
@@ -132,7 +134,8 @@ QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, const Layout::Pass& pa
   for (int m = cs; m <= top; ++m) E[m - cs] = s.equal_at(a, m);
   if (ce < n) {
     const int* sd = &s.seed[(static_cast<std::size_t>(c) * L.D + g) * kLanes];
-    B[top - cs] = {v4d{md[sd[0]], md[sd[1]], md[sd[2]], md[sd[3]]}, v4d{md[sd[4]], md[sd[5]], md[sd[6]], md[sd[7]]}};
+    B[top - cs] = {v4d{md[sd[0]], md[sd[1]], md[sd[2]], md[sd[3]]},
+                   v4d{md[sd[4]], md[sd[5]], md[sd[6]], md[sd[7]]}};
   } else {
     B[top - cs] = splat8(md[n]);
   }
@@ -258,7 +261,8 @@ Layout make_layout(const RoleHaplotypes& set) {
     bool regular = qe - qb == L.chunk_end(c) - cs + 1;
     for (int q = qb; regular && q < qe; ++q) regular = L.pk[q] == cs + (q - qb);
     if (qb == qe) L.passes.push_back({c, qb, qe, true, false});
-    for (int q = qb; q < qe; q += kChunk) L.passes.push_back({c, q, std::min(qe, q + kChunk), q + kChunk >= qe, regular});
+    for (int q = qb; q < qe; q += kChunk)
+      L.passes.push_back({c, q, std::min(qe, q + kChunk), q + kChunk >= qe, regular});
   }
   return L;
 }

@@ -53,13 +53,15 @@ Result run(Test t) {
   return r;
 }
 
-Result run_fast() { return run([](DRow pv) { return test(pv); }); }
+Result run_fast() {
+  return run([](DRow pv) { return test(pv); });
+}
 
 void expect_same(const Result& a, const Result& b, const std::string& label) {
   ASSERT_EQ(a.pvalue.size(), b.pvalue.size()) << label;
   for (std::size_t p = 0; p < a.pvalue.size(); ++p)
-    EXPECT_EQ(bits(a.pvalue[p]), bits(b.pvalue[p])) << label << ": point " << p + 1 << ": " << a.pvalue[p]
-                                                    << " vs " << b.pvalue[p];
+    EXPECT_EQ(bits(a.pvalue[p]), bits(b.pvalue[p]))
+        << label << ": point " << p + 1 << ": " << a.pvalue[p] << " vs " << b.pvalue[p];
   EXPECT_EQ(bits(a.overall), bits(b.overall)) << label << ": overall " << a.overall << " vs " << b.overall;
   EXPECT_EQ(a.rx, b.rx) << label;
   EXPECT_EQ(a.ry, b.ry) << label;
@@ -78,8 +80,8 @@ void expect_same(const Result& a, const Result& b, const std::string& label) {
 // statistics (ties), the second gives -16 / sqrt(2 * 128) = -1 and
 // -6 / sqrt(2 * 20), below them.
 TEST(SharingTest, HandWorkedTwoFamilies) {
-  ResolvedFamily f1{hap("00"), hap("11"), hap("01"), hap("00"),
-                    {hap("11"), hap("00")}, {hap("01"), hap("00")}, {1, -1}};
+  ResolvedFamily f1{
+      hap("00"), hap("11"), hap("01"), hap("00"), {hap("11"), hap("00")}, {hap("01"), hap("00")}, {1, -1}};
   ResolvedFamily f2{hap("10"), hap("11"), hap("10"), hap("10"), {hap("10")}, {hap("10")}, {2}};
   testing::install({f1, f2}, {0, 2}, 2);
   const Components c = components_now();

@@ -69,8 +69,8 @@ struct Scores {
 };
 
 inline Scores score_tables() {
-  return {matrix(1, sample, 1, maxnumch), matrix(1, sample, 1, maxnumch),
-          matrix(1, sample, 1, maxnumch), matrix(1, sample, 1, maxnumch)};
+  return {matrix(1, sample, 1, maxnumch), matrix(1, sample, 1, maxnumch), matrix(1, sample, 1, maxnumch),
+          matrix(1, sample, 1, maxnumch)};
 }
 
 // Sets k0 for point p and fills the scores at p.

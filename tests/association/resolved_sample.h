@@ -74,10 +74,10 @@ inline void install(const std::vector<ResolvedFamily>& fams, const std::vector<d
 }
 
 enum class Spacing {
-  regular,   // 0, 1, 2, ...
-  gaps,      // increasing bp / 100000, some markers at the same position
-  unsorted,  // bp / 100000 in no order
-  clustered, // three positions in no order, so that many points share an interval
+  regular,    // 0, 1, 2, ...
+  gaps,       // increasing bp / 100000, some markers at the same position
+  unsorted,   // bp / 100000 in no order
+  clustered,  // three positions in no order, so that many points share an interval
 };
 
 struct RandomDesign {

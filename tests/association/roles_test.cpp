@@ -27,18 +27,20 @@ TEST(TransmissionCase, FirstCaseThatHoldsWithTheReceivedPairInEitherOrder) {
       {"00", "11", "01", "10", "01", "01", 0},  // no parental pair
   };
   for (const Case& c : cases) {
-    testing::install({ResolvedFamily{hap(c.F1), hap(c.F2), hap(c.M1), hap(c.M2), {hap(c.C1)}, {hap(c.C2)}, {0}}},
-                     {0, 1}, 0);
-    EXPECT_EQ(transmission_case(1, 1), c.want) << c.F1 << " " << c.F2 << " " << c.M1 << " " << c.M2 << " -> "
-                                               << c.C1 << " " << c.C2;
+    testing::install(
+        {ResolvedFamily{hap(c.F1), hap(c.F2), hap(c.M1), hap(c.M2), {hap(c.C1)}, {hap(c.C2)}, {0}}}, {0, 1},
+        0);
+    EXPECT_EQ(transmission_case(1, 1), c.want)
+        << c.F1 << " " << c.F2 << " " << c.M1 << " " << c.M2 << " -> " << c.C1 << " " << c.C2;
   }
 }
 
 // Family 1's second offspring received F2 and M2, family 2 has no offspring,
 // family 3 repeats two of family 1's haplotypes.
 TEST(RoleHaplotypes, EachAlleleVectorNumberedOnceInReferenceOrder) {
-  const ResolvedFamily f1{hap("000"), hap("011"), hap("101"), hap("110"),
-                          {hap("000"), hap("011")}, {hap("101"), hap("110")}, {1, 2}};
+  const ResolvedFamily f1{
+      hap("000"), hap("011"), hap("101"), hap("110"), {hap("000"), hap("011")}, {hap("101"), hap("110")},
+      {1, 2}};
   const ResolvedFamily f2{hap("111"), hap("111"), hap("111"), hap("111"), {}, {}, {}};
   const ResolvedFamily f3{hap("011"), hap("001"), hap("110"), hap("000"), {hap("001")}, {hap("000")}, {3}};
   testing::install({f1, f2, f3}, {0, 1, 2}, 0);

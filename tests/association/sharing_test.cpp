@@ -35,8 +35,8 @@ void expect_plain_scores(const std::string& label) {
         const double want[4] = {s.Tf[j][k], s.Nf[j][k], s.Tm[j][k], s.Nm[j][k]};
         for (int a = 0; a < 4; ++a) {
           if (bits(row[r[a]]) != bits(want[a]) && ++mismatches <= 5)
-            ADD_FAILURE() << label << ": point " << p << " family " << j << " offspring " << k
-                          << " role " << a << ": fast " << row[r[a]] << ", plain " << want[a];
+            ADD_FAILURE() << label << ": point " << p << " family " << j << " offspring " << k << " role "
+                          << a << ": fast " << row[r[a]] << ", plain " << want[a];
         }
       }
     }
@@ -75,8 +75,8 @@ TEST(SharingScores, MatchThePlainScansBitForBit) {
 // 11 00 01 00 (family 1) and 10 11 10 10 (family 2).
 TEST(SharingScores, HandWorkedTwoMarkers) {
   using testing::ResolvedFamily;
-  ResolvedFamily f1{hap("00"), hap("11"), hap("01"), hap("00"),
-                    {hap("11"), hap("00")}, {hap("01"), hap("00")}, {1, -1}};
+  ResolvedFamily f1{
+      hap("00"), hap("11"), hap("01"), hap("00"), {hap("11"), hap("00")}, {hap("01"), hap("00")}, {1, -1}};
   ResolvedFamily f2{hap("10"), hap("11"), hap("10"), hap("10"), {hap("10")}, {hap("10")}, {2}};
   testing::install({f1, f2}, {0, 2}, 0);
   const RoleHaplotypes set = role_haplotypes();
@@ -96,7 +96,8 @@ TEST(SharingScores, HandWorkedTwoMarkers) {
     const RoleIds& r = set.of(e.family, e.offspring);
     for (int a = 0; a < 4; ++a) {
       EXPECT_EQ(score[r[a]], e.at1[a]) << "point 1, family " << e.family << " offspring " << e.offspring;
-      EXPECT_EQ(score[set.count + r[a]], e.at2[a]) << "point 2, family " << e.family << " offspring " << e.offspring;
+      EXPECT_EQ(score[set.count + r[a]], e.at2[a])
+          << "point 2, family " << e.family << " offspring " << e.offspring;
     }
   }
 }
