@@ -17,6 +17,7 @@ typedef double v4d __attribute__((vector_size(32)));
 typedef long long v4i __attribute__((vector_size(32)));
 typedef int v4s __attribute__((vector_size(16)));
 typedef int v8s __attribute__((vector_size(32)));
+typedef unsigned short v8u __attribute__((vector_size(16)));
 
 #define QT_LANES_INLINE static inline __attribute__((always_inline))
 
@@ -61,6 +62,11 @@ QT_LANES_INLINE v8s load8(const int* p) {
   return v;
 }
 QT_LANES_INLINE void store8(int* p, v8s v) { __builtin_memcpy(p, &v, sizeof v); }
+// The eight 32-bit lanes, each in 0..65535, as 16-bit integers.
+QT_LANES_INLINE void store8(unsigned short* p, v8s v) {
+  const v8u u = __builtin_convertvector(v, v8u);
+  __builtin_memcpy(p, &u, sizeof u);
+}
 QT_LANES_INLINE v8s select(v8s m, v8s a, v8s b) { return m ? a : b; }
 QT_LANES_INLINE d8 operator+(d8 a, d8 b) { return {a.lo + b.lo, a.hi + b.hi}; }
 QT_LANES_INLINE d8 operator-(d8 a, d8 b) { return {a.lo - b.lo, a.hi - b.hi}; }

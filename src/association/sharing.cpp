@@ -55,6 +55,9 @@ constexpr int kChunk = 16;
 // and the points.
 struct Layout {
   int n = 0, D = 0, nchunk = 0;
+  // Run ends are kept as 16-bit offsets from their chunk's first marker, or
+  // as 32-bit markers on maps too long for that.
+  bool wide = false;
   const int* alleles = nullptr;  // D x n: alleles at marker m at d * n + m - 1
   // Per position of the reference sequence (4 per family): its haplotype,
   // whether its lengths are computed there (its first appearance), and the
@@ -86,14 +89,18 @@ struct Layout {
 // group of kLanes values, one per haplotype of the tile.
 struct Scratch {
   std::vector<int> hl;       // [m]: the tile's alleles at marker m
-  std::vector<int> seed;     // [c][g]: last marker of the run from chunk c's end + 1
+  // [c][g]: last marker of the run from chunk c + 1's first marker (as an
+  // offset from that marker unless the layout is wide).
+  std::vector<unsigned short> seed;
+  std::vector<int> wide_seed;
   std::vector<double> A;     // [g]: first position of the run at the current marker
   std::vector<double> rows;  // [row][point]: lengths L(tile, g) at the chunk's points
   std::vector<double> acc;   // [point]: the tile's scores
 
   explicit Scratch(const Layout& L)
       : hl(static_cast<std::size_t>(L.n + 2) * kLanes),
-        seed(static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.D * kLanes),
+        seed(L.wide ? 0 : static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.D * kLanes),
+        wide_seed(L.wide ? static_cast<std::size_t>(std::max(L.nchunk - 1, 0)) * L.D * kLanes : 0),
         A(static_cast<std::size_t>(L.D) * kLanes),
         rows(static_cast<std::size_t>(L.nrows) * kChunk * kLanes),
         acc(static_cast<std::size_t>(kChunk) * kLanes) {}
@@ -118,7 +125,11 @@ QT_LANES_INLINE void backward_seeds(const Layout& L, Scratch& s, int g) {
       --m;
       end = select(eq, end, v8s{} + m);
     }
-    store8(&s.seed[(static_cast<std::size_t>(c - 1) * L.D + g) * kLanes], end);
+    const std::size_t at = (static_cast<std::size_t>(c - 1) * L.D + g) * kLanes;
+    if (L.wide)
+      store8(&s.wide_seed[at], end);
+    else
+      store8(&s.seed[at], end - L.chunk_start(c));
   }
 }
 
@@ -133,9 +144,10 @@ QT_LANES_INLINE void lengths(const Layout& L, Scratch& s, const Layout::Pass& pa
   d8 B[kChunk + 1];  // [m - cs]: last position of the run from marker m
   for (int m = cs; m <= top; ++m) E[m - cs] = s.equal_at(a, m);
   if (ce < n) {
-    const int* sd = &s.seed[(static_cast<std::size_t>(c) * L.D + g) * kLanes];
-    B[top - cs] = {v4d{md[sd[0]], md[sd[1]], md[sd[2]], md[sd[3]]},
-                   v4d{md[sd[4]], md[sd[5]], md[sd[6]], md[sd[7]]}};
+    const std::size_t at = (static_cast<std::size_t>(c) * L.D + g) * kLanes;
+    int b[kLanes];
+    for (int l = 0; l < kLanes; ++l) b[l] = L.wide ? s.wide_seed[at + l] : top + s.seed[at + l];
+    B[top - cs] = {v4d{md[b[0]], md[b[1]], md[b[2]], md[b[3]]}, v4d{md[b[4]], md[b[5]], md[b[6]], md[b[7]]}};
   } else {
     B[top - cs] = splat8(md[n]);
   }
@@ -226,6 +238,7 @@ Layout make_layout(const RoleHaplotypes& set) {
   L.D = set.count;
   L.alleles = set.alleles.data();
   L.nchunk = (L.n + kChunk - 1) / kChunk;
+  L.wide = L.n > 65535;
   L.md.assign(L.n + 1, 0.0);
   for (int m = 1; m <= L.n; ++m) L.md[m] = mdist[m];
 
