@@ -1,8 +1,10 @@
 #include "phase/haptable.h"
 
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "support/fail.h"
 #include "support/state.h"
@@ -28,6 +30,17 @@ void skip(TextIn& in, int n, const std::string& what) {
   if (skipline(in, n) != n) fail_at(in.name(), in.line(), what, "the end of the file");
 }
 
+// An integer field; the description of what was expected is built only
+// when the field is missing or malformed (the table has N x M of them).
+template <class What>
+int read_int_as(TextIn& in, What what) {
+  std::string field;
+  const bool got = in.next_field(field);
+  int v = 0;
+  if (!got || !parse_int(field, v)) fail_at(in.name(), in.line(), what(), describe_field(field, !got));
+  return v;
+}
+
 int read_count(TextIn& in, const std::string& what, int least) {
   const int v = in.read_int(what + " (an integer of at least " + std::to_string(least) + ")");
   if (v < least) fail_at(in.name(), in.line(), what + " (at least " + std::to_string(least) + ")", quoted(v));
@@ -44,9 +57,9 @@ void read_haplotypes_and_counts(TextIn& in, HapTable& t, IVector& famline) {
   skip(in, 2, "the haplotype column header");
   for (int k = 1; k <= t.N; ++k) {
     const std::string hap = "haplotype " + std::to_string(k);
-    in.read_int("the number of " + hap);  // row k is haplotype k
+    read_int_as(in, [&] { return "the number of " + hap; });  // row k is haplotype k
     for (int m = 1; m <= nmarker; ++m)
-      t.alleles[k][m] = in.read_int("the allele of " + hap + " at marker " + std::to_string(m));
+      t.alleles[k][m] = read_int_as(in, [&] { return "the allele of " + hap + " at marker " + std::to_string(m); });
     t.freq[k] = in.read_double("the frequency of " + hap);
     if (in.line() != 3 + k)
       fail_at(in.name(), in.line(), hap + " on one line (line " + std::to_string(3 + k) + ")",
@@ -79,12 +92,37 @@ void read_configurations(TextIn& in, HapTable& t, CIRow famline) {
               "a table that changed while it was read");
     for (int j = 1; j <= t.count[i]; ++j) {
       for (IMatrix* tab : {&t.ff, &t.fs, &t.mf, &t.ms}) {
-        const int h = in.read_int("a haplotype number of " + fam + range);
+        const int h = read_int_as(in, [&] { return "a haplotype number of " + fam + range; });
         if (h < 1 || h > t.N) fail_at(in.name(), in.line(), "a haplotype number of " + fam + range, quoted(h));
         (*tab)[i][j] = h;
       }
     }
   }
+}
+
+// Appends v as "%<width>d" would print it.
+void append_int(std::string& out, int v, int width) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  const int n = static_cast<int>(end - digits);
+  if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
+  out.append(digits, end);
+}
+
+// One haplotype line: "%12d  ", then "%1d " per allele, then "  %f\n".
+// Formatted by hand into one buffer: the table has N x M alleles.
+void write_haplotype_line(std::FILE* f, std::string& line, int k, CIRow alleles, int M, double freq) {
+  line.clear();
+  append_int(line, k, 12);
+  line += "  ";
+  for (int m = 1; m <= M; ++m) {
+    append_int(line, alleles[m], 1);
+    line += ' ';
+  }
+  char tail[400];  // holds "%f" of any double (at most 309 integer digits)
+  const int n = std::snprintf(tail, sizeof tail, "  %f\n", freq);
+  line.append(tail, static_cast<std::size_t>(n));
+  std::fwrite(line.data(), 1, line.size(), f);
 }
 
 }  // namespace
@@ -97,11 +135,8 @@ void write_haptable(const std::string& file, const HapTable& t, int M) {
   std::fprintf(f, "Haplotype No. ");
   for (int m = 1; m <= M; ++m) std::fprintf(f, "  ");
   std::fprintf(f, " frequency\n");
-  for (int k = 1; k <= t.N; ++k) {
-    std::fprintf(f, "%12d  ", k);
-    for (int m = 1; m <= M; ++m) std::fprintf(f, "%1d ", t.alleles[k][m]);
-    std::fprintf(f, "  %f\n", t.freq[k]);
-  }
+  std::string line;
+  for (int k = 1; k <= t.N; ++k) write_haplotype_line(f, line, k, t.alleles[k], M, t.freq[k]);
   std::fprintf(f,
                "Then following are the family No. and the number of compatable haplotype groups;\n"
                " Next line: the haplotype numbers of father and mother in each compatable group\n");
