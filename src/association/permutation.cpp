@@ -10,6 +10,7 @@
 #include "association/permutation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -19,6 +20,7 @@
 
 #include "association/lanes.h"
 #include "association/rand1.h"
+#include "support/progress.h"
 #include "support/state.h"
 
 namespace qt {
@@ -130,6 +132,8 @@ double permutation_pvalues(const Components& c, const std::vector<double>& stat,
   const int size = block_size();
   const int nblock = permu > 0 ? (permu + size - 1) / size : 0;
   Counts total(npoint);
+  Progress progress("permutations", permu);
+  std::atomic<int> done{0};
 #pragma omp parallel
   {
     Counts mine(npoint);
@@ -140,6 +144,8 @@ double permutation_pvalues(const Components& c, const std::vector<double>& stat,
       blk.count = std::min(size, permu - blk.first);
       draw_signs(blk, start);
       run_block(c, blk, stat, maxstat, mine);
+      const int d = done += blk.count;
+      if (is_first_thread()) progress.update(d);  // the line is drawn by one thread only
     }
 #pragma omp critical
     {

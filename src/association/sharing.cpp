@@ -25,6 +25,7 @@
 #include "association/sharing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,7 @@
 #endif
 
 #include "association/lanes.h"
+#include "support/progress.h"
 #include "support/state.h"
 
 namespace qt {
@@ -287,11 +289,19 @@ std::vector<double> sharing_scores(const RoleHaplotypes& set) {
   if (set.count == 0 || npoint == 0) return score;
   const Layout L = make_layout(set);
   const int ntiles = (set.count + kLanes - 1) / kLanes;
+  // Every tile covers all analysis points; the progress line counts the
+  // distinct haplotypes whose scores are done (shown by the first thread).
+  Progress progress("sharing scores: haplotypes", set.count);
+  std::atomic<int> done{0};
 #pragma omp parallel
   {
     Scratch s(L);
 #pragma omp for schedule(dynamic, 1)
-    for (int t = 0; t < ntiles; ++t) score_tile(L, s, t * kLanes, score.data());
+    for (int t = 0; t < ntiles; ++t) {
+      score_tile(L, s, t * kLanes, score.data());
+      const int d = ++done;
+      if (is_first_thread()) progress.update(std::min<std::int64_t>(std::int64_t{d} * kLanes, set.count));
+    }
   }
   return score;
 }

@@ -5,6 +5,10 @@
 #include <chrono>
 #include <cstdio>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace qt {
 namespace {
 
@@ -14,6 +18,14 @@ double now_seconds() {
 }
 
 }  // namespace
+
+bool is_first_thread() {
+#ifdef _OPENMP
+  return omp_get_thread_num() == 0;
+#else
+  return true;
+#endif
+}
 
 Progress::Progress(const char* stage, std::int64_t total)
     : stage_(stage), total_(total), shown_(isatty(STDERR_FILENO) == 1), start_(now_seconds()) {

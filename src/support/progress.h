@@ -15,6 +15,7 @@ class Progress {
   Progress& operator=(const Progress&) = delete;
 
   // Reports `done` of the total; redraws at most a few times a second.
+  // Not thread-safe: inside a parallel loop only is_first_thread() calls it.
   void update(std::int64_t done);
 
  private:
@@ -25,5 +26,8 @@ class Progress {
   double start_;
   double last_draw_ = -1;
 };
+
+// True on the thread that may update a Progress inside a parallel region.
+bool is_first_thread();
 
 }  // namespace qt
