@@ -37,8 +37,12 @@ struct RunResult {
 RunResult run_qtshare(const ScratchDir& dir, const std::string& args = "",
                       const std::string& binary = QTSHARE_BINARY);
 
-// Reads a file of the source tree's tests/ folder.
+// Reads a whole file.
 std::string read_file(const std::string& path);
+
+// text with the first occurrence of `from` replaced by `to`; a test failure
+// when there is none.
+std::string replace_first(std::string text, const std::string& from, const std::string& to);
 
 }  // namespace qt::testing
 

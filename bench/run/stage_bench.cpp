@@ -18,6 +18,7 @@
 #include <omp.h>
 #endif
 
+#include "benchclock.h"
 #include "association/test.h"
 #include "driver/input.h"
 #include "driver/report.h"
@@ -29,21 +30,9 @@
 
 namespace {
 
-double wall_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double cpu_now() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double peak_rss_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
+using qt::bench::cpu_now;
+using qt::bench::peak_rss_mb;
+using qt::bench::wall_now;
 
 template <class Stage>
 void timed(const char* name, Stage stage) {

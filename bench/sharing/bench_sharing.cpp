@@ -29,6 +29,7 @@
 #include <omp.h>
 #endif
 
+#include "benchclock.h"
 #include "association/components.h"
 #include "association/permutation.h"
 #include "association/plain_sharing.h"
@@ -44,21 +45,9 @@ namespace {
 
 using namespace qt;
 
-double wall_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double cpu_now() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double peak_rss_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
+using bench::cpu_now;
+using bench::peak_rss_mb;
+using bench::wall_now;
 
 int max_threads() {
 #ifdef _OPENMP

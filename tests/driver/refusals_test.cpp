@@ -22,13 +22,6 @@ const char* kPedigree =
     "2 22 0 0 0 1 1 0 0 0 1\n"
     "2 23 21 22 -0.5 0 1 1 0 1 1\n";
 
-// Replaces the first occurrence of `from` in text by `to`.
-std::string replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 struct Refusal {
   const char* name;
@@ -44,9 +37,9 @@ void keep(ParamsText&) {}
 const Refusal kRefusals[] = {
     {"parameters end early", keep, [](std::string s) { return s.substr(0, s.find("Permutations")); }, same,
      "parameters:14: expected the number of permutations (an integer), found the end of the file"},
-    {"FT not a number", keep, [](std::string s) { return replace(s, "type:\n1", "type:\ntwo"); }, same,
+    {"FT not a number", keep, [](std::string s) { return testing::replace_first(s, "type:\n1", "type:\ntwo"); }, same,
      "parameters:3: expected the analysis type (an integer), found \"two\""},
-    {"nmarker is a real", keep, [](std::string s) { return replace(s, "markers:\n3", "markers:\n3.0"); }, same,
+    {"nmarker is a real", keep, [](std::string s) { return testing::replace_first(s, "markers:\n3", "markers:\n3.0"); }, same,
      "parameters:9: expected the number of markers (an integer of at least 1), found \"3.0\""},
     {"allele count zero", [](ParamsText& p) { p.alleles = "2 0 2"; }, same, same,
      "parameters:13: expected the allele count of marker 2 (an integer of at least 1), found \"0\""},
@@ -66,28 +59,28 @@ const Refusal kRefusals[] = {
      "parameters:11: expected the position of marker 3 at or after the position of marker 2"},
     {"fewer member lines", [](ParamsText& p) { p.nindiv = 7; }, same, same,
      "ped.dat:8: expected 7 member lines (the count given in parameters), found only 6"},
-    {"short member line", keep, same, [](std::string s) { return replace(s, "0 0 1 1\n1 12", "0 0 1\n1 12"); },
+    {"short member line", keep, same, [](std::string s) { return testing::replace_first(s, "0 0 1 1\n1 12", "0 0 1\n1 12"); },
      "ped.dat:2: expected 11 fields (5 + 2 per marker for 3 markers), found 10"},
-    {"long member line", keep, same, [](std::string s) { return replace(s, "-0.5 0 1 1 0 1 1", "-0.5 0 1 1 0 1 1 0"); },
+    {"long member line", keep, same, [](std::string s) { return testing::replace_first(s, "-0.5 0 1 1 0 1 1", "-0.5 0 1 1 0 1 1 0"); },
      "ped.dat:7: expected 11 fields (5 + 2 per marker for 3 markers), found 12"},
-    {"field not an integer", keep, same, [](std::string s) { return replace(s, "1 13 11 12", "1 13 1.1 12"); },
+    {"field not an integer", keep, same, [](std::string s) { return testing::replace_first(s, "1 13 11 12", "1 13 1.1 12"); },
      "ped.dat:4: expected an integer in field 3, found \"1.1\""},
-    {"trait not a number", keep, same, [](std::string s) { return replace(s, "1.5", "high"); },
+    {"trait not a number", keep, same, [](std::string s) { return testing::replace_first(s, "1.5", "high"); },
      "ped.dat:4: expected the trait value (a finite number), found \"high\""},
-    {"trait infinite", keep, same, [](std::string s) { return replace(s, "1.5", "inf"); },
+    {"trait infinite", keep, same, [](std::string s) { return testing::replace_first(s, "1.5", "inf"); },
      "ped.dat:4: expected the trait value (a finite number), found \"inf\""},
-    {"allele too large", keep, same, [](std::string s) { return replace(s, "2 22 0 0 0 1 1", "2 22 0 0 0 1 2"); },
+    {"allele too large", keep, same, [](std::string s) { return testing::replace_first(s, "2 22 0 0 0 1 1", "2 22 0 0 0 1 2"); },
      "ped.dat:6: expected an allele of marker 1 from -1 to 1, found \"2\""},
-    {"allele below -1", keep, same, [](std::string s) { return replace(s, "2 21 0 0 0 0 0 0 1 1 1", "2 21 0 0 0 0 0 0 1 -2 1"); },
+    {"allele below -1", keep, same, [](std::string s) { return testing::replace_first(s, "2 21 0 0 0 0 0 0 1 1 1", "2 21 0 0 0 0 0 0 1 -2 1"); },
      "ped.dat:5: expected an allele of marker 3 from -1 to 1, found \"-2\""},
     {"single-member family", [](ParamsText& p) { p.nindiv = 7; }, same,
      [](std::string s) { return s + "3 31 0 0 0 0 0 0 0 0 0\n"; },
      "ped.dat: family 3 (number 3 in the file) has a single member line"},
     {"family without offspring", [](ParamsText& p) { p.nindiv = 5; }, same,
-     [](std::string s) { return replace(s, "2 23 21 22 -0.5 0 1 1 0 1 1\n", ""); },
+     [](std::string s) { return testing::replace_first(s, "2 23 21 22 -0.5 0 1 1 0 1 1\n", ""); },
      "ped.dat: family 2 (number 2 in the file) has no offspring"},
     {"family without offspring mid-file", [](ParamsText& p) { p.nindiv = 8; }, same,
-     [](std::string s) { return replace(s, "1 13 11 12 1.5 0 0 0 1 0 1\n", "") + "3 31 0 0 0 0 0 0 0 0 0\n3 32 0 0 0 0 0 0 0 0 0\n3 33 0 0 0 0 0 0 0 0 0\n"; },
+     [](std::string s) { return testing::replace_first(s, "1 13 11 12 1.5 0 0 0 1 0 1\n", "") + "3 31 0 0 0 0 0 0 0 0 0\n3 32 0 0 0 0 0 0 0 0 0\n3 33 0 0 0 0 0 0 0 0 0\n"; },
      "ped.dat: family 1 (number 1 in the file) has no offspring"},
 };
 

@@ -150,13 +150,6 @@ TEST(HapTable, MoreThan9999HaplotypesWidenTheConfigurationFields) {
   EXPECT_EQ(configs_of(back), families);
 }
 
-// Replaces the first occurrence of `from` in text by `to`.
-std::string replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 struct Refusal {
   const char* name;
@@ -172,15 +165,15 @@ TEST(HapTableDeathTest, RefusesATableThatIsCutShortOrDoesNotFit) {
        "13: expected the 1 configuration line\\(s\\) of family 2, found the end of the file"},
       {"cut inside the haplotypes", ex.substr(0, ex.find("           3")),
        "6: expected the number of haplotype 3, found the end of the file"},
-      {"a haplotype line over fewer markers", replace(ex, "  1 1 0   0.312500", "  1 1   0.312500"),
+      {"a haplotype line over fewer markers", testing::replace_first(ex, "  1 1 0   0.312500", "  1 1   0.312500"),
        "5: expected the allele of haplotype 2 at marker 3, found \"0.312500\""},
-      {"a haplotype number above N", replace(ex, "   3    2    1    1", "   3    2    4    1"),
+      {"a haplotype number above N", testing::replace_first(ex, "   3    2    1    1", "   3    2    4    1"),
        "11: expected a haplotype number of family 1 \\(1..3\\), found \"4\""},
-      {"a haplotype number 0", replace(ex, "   1    1    2    3", "   1    0    2    3"),
+      {"a haplotype number 0", testing::replace_first(ex, "   1    1    2    3", "   1    0    2    3"),
        "13: expected a haplotype number of family 2 \\(1..3\\), found \"0\""},
-      {"a family without configurations", replace(ex, "2 1\n", "2 0\n"),
+      {"a family without configurations", testing::replace_first(ex, "2 1\n", "2 0\n"),
        "12: expected the number of configurations of family 2 \\(at least 1\\), found \"0\""},
-      {"no haplotypes", replace(ex, " 3\n", " 0\n"),
+      {"no haplotypes", testing::replace_first(ex, " 3\n", " 0\n"),
        "2: expected the number of haplotypes \\(at least 1\\), found \"0\""},
   };
   for (const Refusal& c : refusals) {
