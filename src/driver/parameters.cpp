@@ -12,14 +12,14 @@
 namespace qt {
 namespace {
 
+// An integer of at least `lowest`; anything else ends the run with a message.
 int read_at_least(TextIn& in, const std::string& what, int lowest) {
-  const long line = in.line();
   std::string field;
   const bool got = in.next_field(field);
   int value = 0;
-  const std::string expected = what + " (an integer of at least " + std::to_string(lowest) + ")";
   if (!got || !parse_int(field, value) || value < lowest)
-    fail_at(in.name(), got ? in.line() : line, expected, describe_field(field, !got));
+    fail_at(in.name(), in.line(), what + " (an integer of at least " + std::to_string(lowest) + ")",
+            describe_field(field, !got));
   return value;
 }
 
