@@ -31,7 +31,7 @@ qt::BlockKept synthetic_block(int families, int configs, int pool) {
   for (auto& f : kept)
     for (int j = 0; j < configs; ++j) f.push_back({draw(pool), draw(pool), draw(pool), draw(pool)});
   qt::HapList h = qt::haplist(kept);
-  return qt::BlockKept{std::move(h.cfg), std::move(h.ids)};
+  return qt::BlockKept{std::move(h.cfg), std::move(h.ids), 0};
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "estimation/block_em.h"
 
 #include <cmath>
-#include <cstdio>
 #include <unordered_map>
 #include <utility>
 
 #include "estimation/cfgweight.h"
-#include "estimation/emstats.h"
 #include "support/sorting.h"
 
 namespace qt {
@@ -77,7 +75,7 @@ CfgSet cfgset(CIRow n) {
   return c;
 }
 
-EmResult emfreq(int H, double p0, const CfgSet& c) {
+EmResult emfreq(int H, double p0, const CfgSet& c, Sink& out) {
   const int nfam = static_cast<int>(c.n.hi());
   const auto used = used_haplotypes(H, c);
   EmResult r;
@@ -99,7 +97,7 @@ EmResult emfreq(int H, double p0, const CfgSet& c) {
     }
     Lprev = L;
   }
-  std::printf("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
+  out.printf("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
   return r;
 }
 
@@ -161,11 +159,10 @@ HapList haplist(const std::vector<std::vector<Quad>>& kept) {
   return h;
 }
 
-BlockKept estimate_block(BlockConfigs& bc) {
+BlockKept estimate_block(BlockConfigs& bc, Sink& out) {
   CfgSet c{std::move(bc.ncfg), std::move(bc.ff), std::move(bc.fs), std::move(bc.mf),
            std::move(bc.ms)};
-  const EmResult em = emfreq(bc.nh, 1.0 / bc.nh, c);
-  emstats.block.push_back(em.iterations);
+  const EmResult em = emfreq(bc.nh, 1.0 / bc.nh, c, out);
   std::vector<std::vector<Quad>> kept(c.n.hi());
   for (int i = 1; i <= c.n.hi(); ++i) {
     for (int j : keepcfg(c, i, em.p)) {
@@ -175,7 +172,7 @@ BlockKept estimate_block(BlockConfigs& bc) {
     }
   }
   HapList h = haplist(kept);
-  return BlockKept{std::move(h.cfg), std::move(h.ids)};
+  return BlockKept{std::move(h.cfg), std::move(h.ids), em.iterations};
 }
 
 }  // namespace qt

@@ -10,6 +10,7 @@
 
 #include "estimation/blockdata.h"
 #include "support/onebased.h"
+#include "support/sink.h"
 
 namespace qt {
 
@@ -35,8 +36,9 @@ struct EmResult {
 };
 
 // EM over haplotypes 1..H, every frequency starting at p0.  Prints the
-// non-convergence warning when maxiter iterations do not meet the test.
-EmResult emfreq(int H, double p0, const CfgSet& c);
+// non-convergence warning to `out` when maxiter iterations do not meet the
+// test.
+EmResult emfreq(int H, double p0, const CfgSet& c, Sink& out = Sink::standard());
 
 // w[1..n[i]]: cfgweight of each configuration of family i, in list order.
 DVector cfgweights(const CfgSet& c, int i, CDRow p);
@@ -71,10 +73,11 @@ HapList haplist(const std::vector<std::vector<Quad>>& kept);
 struct BlockKept {
   CfgSet cfg;
   LVector list;
+  int iterations = 0;  // of the block's EM
 };
 
-// EM, pruning and haplotype list of one block; consumes the enumeration's
-// tables.
-BlockKept estimate_block(BlockConfigs& bc);
+// EM, pruning and haplotype list of one block, the EM's warning to `out`;
+// consumes the enumeration's tables.
+BlockKept estimate_block(BlockConfigs& bc, Sink& out = Sink::standard());
 
 }  // namespace qt

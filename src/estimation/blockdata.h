@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "support/onebased.h"
+#include "support/sink.h"
 
 namespace qt {
 
@@ -32,9 +33,9 @@ struct BlockConfigs {
 };
 
 // Lists every family's compatible configurations on the block, filters them
-// by the further children and builds the candidate haplotype list.  Ends the
-// run with the typing-error message when some family's genotypes at a marker
-// admit no pair of parental genotypes.
-BlockConfigs enumerate_block(const BlockGenotypes& g);
+// by the further children and builds the candidate haplotype list; its
+// messages go to `out`.  Ends the run with the typing-error message when some
+// family's genotypes at a marker admit no pair of parental genotypes.
+BlockConfigs enumerate_block(const BlockGenotypes& g, Sink& out = Sink::standard());
 
 }  // namespace qt

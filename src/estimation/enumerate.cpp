@@ -4,7 +4,6 @@
 // completions that fix each parent's phase, with the markers where child 1
 // leaves the phase open expanded into phase patterns.
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
 #include "estimation/enumerate.h"
@@ -89,7 +88,7 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
 
 // Every family's per-marker lists; the first empty one (families, then
 // markers, in order) is a typing error and ends the run.
-std::vector<MarkerLists> parental_lists(const BlockGenotypes& g) {
+std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
   std::vector<MarkerLists> lists(sample);
   for (int i = 1; i <= sample; ++i) {
     try {
@@ -100,9 +99,8 @@ std::vector<MarkerLists> parental_lists(const BlockGenotypes& g) {
     }
     for (int m = 1; m <= g.nmark; ++m) {
       if (lists[i - 1][m - 1].empty()) {
-        std::printf("ii=%d there is a typing error in %dth family %dth marker\n", g.b, i,
-                    g.first + m - 1);
-        std::fflush(stdout);
+        out.printf("ii=%d there is a typing error in %dth family %dth marker\n", g.b, i,
+                   g.first + m - 1);
         end_run(1);
       }
     }
@@ -250,11 +248,11 @@ std::string block_label(const BlockGenotypes& g) {
          std::to_string(g.first + g.nmark - 1) + ")";
 }
 
-std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g) {
+std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out) {
   check_code_range(g);
   for (int i = 1; i <= sample; ++i)
     if (numch[i] < 1) fail("family " + std::to_string(i) + " has no offspring; the phase cannot be set");
-  std::vector<MarkerLists> lists = parental_lists(g);
+  std::vector<MarkerLists> lists = parental_lists(g, out);
   std::vector<FamilyConfigs> cfgs(sample);
   for (int i = 1; i <= sample; ++i) {
     try {
@@ -267,9 +265,9 @@ std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g) {
   return cfgs;
 }
 
-BlockConfigs enumerate_block(const BlockGenotypes& g) {
-  std::vector<FamilyConfigs> cfgs = enumerate_configs(g);
-  return offspring_filter(g, cfgs);
+BlockConfigs enumerate_block(const BlockGenotypes& g, Sink& out) {
+  std::vector<FamilyConfigs> cfgs = enumerate_configs(g, out);
+  return offspring_filter(g, cfgs, out);
 }
 
 }  // namespace qt

@@ -24,12 +24,14 @@ using FamilyConfigs = std::vector<CodeConfig>;  // one family's, in production o
 inline constexpr std::int64_t kMaxConfigs = std::numeric_limits<int>::max();
 
 // Every family's compatible configurations on the block, in production
-// order; ends the run on a typing error or on a family that cannot be held.
-std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g);
+// order; ends the run on a typing error (its message to `out`) or on a
+// family that cannot be held.
+std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out);
 
 // Filters by the further children, runs the self-checks and rewrites the
-// configurations as positions in the candidate haplotype list.  Consumes cfgs.
-BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs>& cfgs);
+// configurations as positions in the candidate haplotype list.  Consumes cfgs;
+// the self-check messages go to `out`.
+BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs>& cfgs, Sink& out);
 
 // "block 2 (markers 6-10)", for messages.
 std::string block_label(const BlockGenotypes& g);

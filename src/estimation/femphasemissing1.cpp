@@ -1,6 +1,8 @@
 #include "estimation/femphasemissing1.h"
 
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -9,9 +11,11 @@
 #include "estimation/blocks.h"
 #include "estimation/emstats.h"
 #include "estimation/joinblocks.h"
-#include "support/progress.h"
 #include "phase/haptable.h"
 #include "phase/resolve.h"
+#include "support/fail.h"
+#include "support/progress.h"
+#include "support/sink.h"
 #include "support/state.h"
 
 namespace qt {
@@ -24,6 +28,76 @@ void check_kept_counts(const std::vector<BlockKept>& blocks) {
     for (int i = 1; i <= sample; ++i)
       if (blocks[b].cfg.n[i] <= 0)
         std::printf("ii=%d i=%d there is a typing error\n", static_cast<int>(b + 1), i);
+}
+
+// One block's outcome from a worker: its result, its messages for stdout and,
+// when it stopped the run, the stop.
+struct BlockRun {
+  BlockKept kept;
+  Sink out;
+  std::exception_ptr stop;
+};
+
+void run_block(int b, CIRow bounds, CIRow numall, BlockRun& r) {
+  try {
+    DeferStops defer;
+    BlockConfigs bc = enumerate_block(block_genotypes(b, bounds, numall), r.out);
+    r.kept = estimate_block(bc, r.out);
+  } catch (...) {
+    r.stop = std::current_exception();
+  }
+}
+
+// Prints a block's messages and, if it stopped, stops the run as a
+// sequential run would have at that block.
+void replay(BlockRun& r) {
+  std::fputs(r.out.text().c_str(), stdout);
+  if (!r.stop) return;
+  try {
+    std::rethrow_exception(r.stop);
+  } catch (const DeferredStop& s) {
+    stop_run(s.text, s.status);
+  }
+}
+
+// Enumerates and estimates every block, blocks in parallel.  Each block
+// uses only its own markers' genotypes; its messages and any stop are
+// replayed afterwards in block order, up to the first block that stopped,
+// so stdout, stderr and the exit status are those of blocks run one by one.
+// Blocks after one that stopped need not run.
+std::vector<BlockKept> estimate_blocks(CIRow bounds, CIRow numall) {
+  const int NB = static_cast<int>(bounds.hi()) - 1;
+  std::vector<BlockRun> runs(NB);
+  std::atomic<int> first_stop{NB + 1};  // the earliest block known to have stopped
+  {
+    Progress progress("estimation: blocks", NB);
+    std::atomic<int> done{0};
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int b = 1; b <= NB; ++b) {
+      if (b < first_stop.load()) {
+        BlockRun& r = runs[b - 1];
+        run_block(b, bounds, numall, r);
+        if (r.stop) {
+          int seen = first_stop.load();
+          while (b < seen && !first_stop.compare_exchange_weak(seen, b)) {
+          }
+        }
+      }
+      const int finished = ++done;
+      if (is_first_thread()) progress.update(finished);
+    }
+  }
+  std::vector<BlockKept> blocks;
+  blocks.reserve(NB);
+  for (int b = 1; b <= NB; ++b) {
+    nmarker = bounds[b + 1] - bounds[b];  // the block's size, as after estimating it
+    BlockRun& r = runs[b - 1];
+    replay(r);
+    emstats.block.push_back(r.kept.iterations);
+    blocks.push_back(std::move(r.kept));
+    r = BlockRun{};
+  }
+  return blocks;
 }
 
 HapTable haptable(Joined& J) {
@@ -45,19 +119,8 @@ void femphasemissing1(CIRow numall) {
   emstats = EmStats{};
   const int T = nmarker;
   const IVector bounds = block_bounds(T, block);
-  const int NB = static_cast<int>(bounds.hi()) - 1;
   order_allele_pairs(T);
-  std::vector<BlockKept> blocks;
-  blocks.reserve(NB);
-  {
-    Progress progress("estimation: blocks", NB);
-    for (int b = 1; b <= NB; ++b) {
-      nmarker = bounds[b + 1] - bounds[b];  // the block's size while it is estimated
-      BlockConfigs bc = enumerate_block(block_genotypes(b, bounds, numall));
-      blocks.push_back(estimate_block(bc));
-      progress.update(b);
-    }
-  }
+  std::vector<BlockKept> blocks = estimate_blocks(bounds, numall);
   check_kept_counts(blocks);
   Joined J = joinblocks(blocks, bounds, numall, T);
   blocks.clear();

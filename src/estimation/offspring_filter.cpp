@@ -3,7 +3,6 @@
 // mismatch tolerance that rises from 0 until something survives.  Then the
 // candidate haplotype list and the configurations as positions in it, with
 // self-checks of the parental haplotypes against the parents' genotypes.
-#include <cstdio>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -44,14 +43,14 @@ Agreement parents_agree(const BlockGenotypes& g, int i, const Decoded& d) {
 // The self-checks on codes, before and after the filter (tag "1error" and
 // "error").
 void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs, Decoded& d,
-                 const char* tag) {
+                 const char* tag, Sink& out) {
   for (int i = 1; i <= sample; ++i) {
     const FamilyConfigs& f = cfgs[i - 1];
     for (std::size_t j = 1; j <= f.size(); ++j) {
       d.load(f[j - 1], g);
       const Agreement a = parents_agree(g, i, d);
-      if (!a.father) std::printf("ii=%d %s in %dth ffamily %dth com\n", g.b, tag, i, static_cast<int>(j));
-      if (!a.mother) std::printf("ii=%d %s in %dth mfamily %dth com\n", g.b, tag, i, static_cast<int>(j));
+      if (!a.father) out.printf("ii=%d %s in %dth ffamily %dth com\n", g.b, tag, i, static_cast<int>(j));
+      if (!a.mother) out.printf("ii=%d %s in %dth mfamily %dth com\n", g.b, tag, i, static_cast<int>(j));
     }
   }
 }
@@ -113,23 +112,23 @@ void candidate_list(const BlockGenotypes& g, const std::vector<FamilyConfigs>& c
   for (int h = 1; h <= out.nh; ++h) out.hapcode[h] = list[h - 1];
 }
 
-void check_positions(const BlockGenotypes& g, const BlockConfigs& out, Decoded& d) {
+void check_positions(const BlockGenotypes& g, const BlockConfigs& out, Decoded& d, Sink& sink) {
   for (int i = 1; i <= sample; ++i) {
     for (int j = 1; j <= out.ncfg[i]; ++j) {
       d.load(out.hapcode[out.ff[i][j]], out.hapcode[out.fs[i][j]], out.hapcode[out.mf[i][j]],
              out.hapcode[out.ms[i][j]], g);
       const Agreement a = parents_agree(g, i, d);
-      if (!a.father) std::printf("error in %dth ffamily %dth com\n", i, j);
-      if (!a.mother) std::printf("error in %dth mfamily %dth com\n", i, j);
+      if (!a.father) sink.printf("error in %dth ffamily %dth com\n", i, j);
+      if (!a.mother) sink.printf("error in %dth mfamily %dth com\n", i, j);
     }
   }
 }
 
 }  // namespace
 
-BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs>& cfgs) {
+BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs>& cfgs, Sink& sink) {
   Decoded d(g.nmark);
-  check_codes(g, cfgs, d, "1error");
+  check_codes(g, cfgs, d, "1error", sink);
   BlockConfigs out;
   out.ncfg = ivector(1, sample);
   for (int i = 1; i <= sample; ++i) {
@@ -141,7 +140,7 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
     }
     out.ncfg[i] = static_cast<int>(cfgs[i - 1].size());
   }
-  check_codes(g, cfgs, d, "error");
+  check_codes(g, cfgs, d, "error", sink);
   out.ff = ihmatrix(1, sample, out.ncfg);
   out.fs = ihmatrix(1, sample, out.ncfg);
   out.mf = ihmatrix(1, sample, out.ncfg);
@@ -152,7 +151,7 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
     fail(block_label(g) + ": out of memory while listing the candidate haplotypes; use a smaller block");
   }
   std::vector<FamilyConfigs>().swap(cfgs);
-  check_positions(g, out, d);
+  check_positions(g, out, d, sink);
   return out;
 }
 

@@ -6,21 +6,29 @@
 namespace qt {
 namespace {
 EndRunHandler end_run_handler = nullptr;
-}
+thread_local int deferring = 0;  // DeferStops alive on this thread
+}  // namespace
+
+DeferStops::DeferStops() { ++deferring; }
+DeferStops::~DeferStops() { --deferring; }
 
 void set_end_run_handler(EndRunHandler handler) { end_run_handler = handler; }
 
 void end_run(int status) {
+  if (deferring > 0) throw DeferredStop{std::string(), status};
   std::fflush(stdout);
   if (end_run_handler != nullptr) end_run_handler(status);  // may throw
   std::exit(status);
 }
 
-void fail(const std::string& message) {
+void stop_run(const std::string& text, int status) {
+  if (deferring > 0) throw DeferredStop{text, status};
   std::fflush(stdout);
-  std::fprintf(stderr, "qtshare: %s\n", message.c_str());
-  end_run(1);
+  std::fputs(text.c_str(), stderr);
+  end_run(status);
 }
+
+void fail(const std::string& message) { stop_run("qtshare: " + message + "\n", 1); }
 
 void fail_at(const std::string& file, long line, const std::string& expected,
              const std::string& found) {

@@ -14,6 +14,28 @@ void set_end_run_handler(EndRunHandler handler);  // nullptr: exit the process
 
 [[noreturn]] void fail(const std::string& message);
 
+// Ends the run: flushes stdout, writes `text` (whole lines) on stderr, then
+// end_run(status).  fail and the allocation failures stop through here.
+[[noreturn]] void stop_run(const std::string& text, int status);
+
+// A stop raised on a thread where stops are deferred: what would have gone
+// to stderr, and the exit status.
+struct DeferredStop {
+  std::string text;
+  int status;
+};
+
+// While alive, a stop on this thread (end_run, stop_run, fail) throws
+// DeferredStop instead of ending the run, so that a worker of a parallel
+// loop can hand its stop to the loop's owner, who replays it in order.
+class DeferStops {
+ public:
+  DeferStops();
+  ~DeferStops();
+  DeferStops(const DeferStops&) = delete;
+  DeferStops& operator=(const DeferStops&) = delete;
+};
+
 // "qtshare: <file>:<line>: expected <expected>, found <found>"
 [[noreturn]] void fail_at(const std::string& file, long line, const std::string& expected,
                           const std::string& found);

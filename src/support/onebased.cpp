@@ -5,15 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace qt {
 
 void nrerror(const char* text) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "Numerical Recipes run-time error...\n");
-  std::fprintf(stderr, "%s\n", text);
-  std::fprintf(stderr, "...now exiting to system...\n");
-  end_run(1);
+  stop_run(std::string("Numerical Recipes run-time error...\n") + text + "\n...now exiting to system...\n", 1);
 }
 
 void check_index(std::int64_t i, std::int64_t lo, std::int64_t hi) {
