@@ -11,6 +11,7 @@ thread_local int deferring = 0;  // DeferStops alive on this thread
 
 DeferStops::DeferStops() { ++deferring; }
 DeferStops::~DeferStops() { --deferring; }
+bool stops_deferred() { return deferring > 0; }
 
 void set_end_run_handler(EndRunHandler handler) { end_run_handler = handler; }
 

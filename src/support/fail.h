@@ -36,6 +36,9 @@ class DeferStops {
   DeferStops& operator=(const DeferStops&) = delete;
 };
 
+// True while a DeferStops is alive on this thread.
+bool stops_deferred();
+
 // "qtshare: <file>:<line>: expected <expected>, found <found>"
 [[noreturn]] void fail_at(const std::string& file, long line, const std::string& expected,
                           const std::string& found);

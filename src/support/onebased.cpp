@@ -10,7 +10,15 @@
 namespace qt {
 
 void nrerror(const char* text) {
-  stop_run(std::string("Numerical Recipes run-time error...\n") + text + "\n...now exiting to system...\n", 1);
+  // A worker of a parallel loop hands the message to the loop's owner; the
+  // usual path allocates nothing, since the heap may be exhausted.
+  if (stops_deferred())
+    stop_run(std::string("Numerical Recipes run-time error...\n") + text + "\n...now exiting to system...\n", 1);
+  std::fflush(stdout);
+  std::fprintf(stderr, "Numerical Recipes run-time error...\n");
+  std::fprintf(stderr, "%s\n", text);
+  std::fprintf(stderr, "...now exiting to system...\n");
+  end_run(1);
 }
 
 void check_index(std::int64_t i, std::int64_t lo, std::int64_t hi) {
