@@ -1,6 +1,11 @@
 #include "estimation/block_em.h"
 
 #include <cmath>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 #include <unordered_map>
 #include <utility>
 
@@ -10,18 +15,25 @@
 namespace qt {
 namespace {
 
-// The distinct haplotypes of each family's configurations.  A family's
-// posterior sums are zero for every other haplotype, so the E-step visits
-// only these.
-std::vector<std::vector<int>> used_haplotypes(int H, const CfgSet& c) {
+// The distinct haplotypes of each family's configurations, in order of
+// first use, as one list with family i's entries at first[i-1]..first[i]-1.
+// A family's posterior sums are zero for every other haplotype, so the
+// E-step visits only these.
+struct UsedHaplotypes {
+  std::vector<int> first;  // [0..nfam]
+  std::vector<int> hap;
+};
+
+UsedHaplotypes used_haplotypes(int H, const CfgSet& c) {
   const int nfam = static_cast<int>(c.n.hi());
-  std::vector<std::vector<int>> used(nfam);
+  UsedHaplotypes used;
+  used.first.push_back(0);
   std::vector<int> seen(H + 1, 0);  // family that last listed the haplotype
   for (int i = 1; i <= nfam; ++i) {
     auto note = [&](int k) {
       if (seen[k] != i) {
         seen[k] = i;
-        used[i - 1].push_back(k);
+        used.hap.push_back(k);
       }
     };
     for (int j = 1; j <= c.n[i]; ++j) {
@@ -30,34 +42,80 @@ std::vector<std::vector<int>> used_haplotypes(int H, const CfgSet& c) {
       note(c.mf[i][j]);
       note(c.ms[i][j]);
     }
+    used.first.push_back(static_cast<int>(used.hap.size()));
   }
   return used;
 }
 
+// Working space of the E-step: one zeroed posterior vector per thread, and
+// per family its total weight and its posterior shares (one per used
+// haplotype).
+struct EStepScratch {
+  std::vector<std::vector<double>> post;
+  std::vector<double> tot;
+  std::vector<double> share;
+};
+
+int thread_count() {
+#ifdef _OPENMP
+  return omp_in_parallel() ? 1 : omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
+int thread_id() {
+#ifdef _OPENMP
+  return omp_in_parallel() ? omp_get_thread_num() : 0;
+#else
+  return 0;
+#endif
+}
+
+EStepScratch estep_scratch(int H, int nfam, const UsedHaplotypes& used) {
+  EStepScratch s;
+  s.post.assign(static_cast<std::size_t>(thread_count()), std::vector<double>(H + 1, 0.0));
+  s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
+  s.share.assign(used.hap.size(), 0.0);
+  return s;
+}
+
+// Family i's total weight, and its posterior share of each used haplotype:
+// the weights summed per haplotype in configuration order (a, b, c, d),
+// divided by the total.
+void family_posterior(const CfgSet& c, int i, const UsedHaplotypes& used, CDRow p, EStepScratch& s,
+                      std::vector<double>& post) {
+  double tot = 0.0;
+  for (int j = 1; j <= c.n[i]; ++j) {
+    const int a = c.ff[i][j], b = c.fs[i][j], cc = c.mf[i][j], d = c.ms[i][j];
+    const double w = cfgweight(a, b, cc, d, p);
+    tot = tot + w;
+    post[a] += w;
+    post[b] += w;
+    post[cc] += w;
+    post[d] += w;
+  }
+  s.tot[i] = tot;
+  for (int r = used.first[i - 1]; r < used.first[i]; ++r) {
+    const int k = used.hap[r];
+    if (tot > 0) s.share[r] = post[k] / tot;
+    post[k] = 0.0;
+  }
+}
+
 // One E-step over all families: acc gets the posterior counts, the result is
-// the log-likelihood.  post must be zero on entry and is left zero.
-double estep(const CfgSet& c, const std::vector<std::vector<int>>& used, CDRow p, DRow acc,
-             DRow post) {
+// the log-likelihood.  The families' posteriors are independent and may be
+// computed in parallel; they are then added to acc, and the log-likelihood
+// summed, in family order, so the sums are those of a sequential pass.
+double estep(const CfgSet& c, const UsedHaplotypes& used, CDRow p, DRow acc, EStepScratch& s) {
+  const int nfam = static_cast<int>(c.n.hi());
+#pragma omp parallel for schedule(static) if (nfam >= 256 && s.post.size() > 1)
+  for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, p, s, s.post[thread_id()]);
   double L = 0.0;
-  for (int i = 1; i <= c.n.hi(); ++i) {
-    double tot = 0.0;
-    for (int j = 1; j <= c.n[i]; ++j) {
-      const int a = c.ff[i][j], b = c.fs[i][j], cc = c.mf[i][j], d = c.ms[i][j];
-      const double w = cfgweight(a, b, cc, d, p);
-      tot = tot + w;
-      post[a] += w;
-      post[b] += w;
-      post[cc] += w;
-      post[d] += w;
-    }
-    if (tot > 0) {
-      for (int k : used[i - 1]) {
-        post[k] = post[k] / tot;
-        acc[k] += post[k];
-      }
-      L = L + std::log(tot);
-    }
-    for (int k : used[i - 1]) post[k] = 0.0;
+  for (int i = 1; i <= nfam; ++i) {
+    if (!(s.tot[i] > 0)) continue;  // a family with no weight adds nothing
+    for (int r = used.first[i - 1]; r < used.first[i]; ++r) acc[used.hap[r]] += s.share[r];
+    L = L + std::log(s.tot[i]);
   }
   return L;
 }
@@ -77,18 +135,16 @@ CfgSet cfgset(CIRow n) {
 
 EmResult emfreq(int H, double p0, const CfgSet& c, Sink& out) {
   const int nfam = static_cast<int>(c.n.hi());
-  const auto used = used_haplotypes(H, c);
+  const UsedHaplotypes used = used_haplotypes(H, c);
+  EStepScratch scratch = estep_scratch(H, nfam, used);
   EmResult r;
   r.p = dvector(1, H);
-  DVector acc = dvector(1, H), post = dvector(1, H);
-  for (int k = 1; k <= H; ++k) {
-    r.p[k] = p0;
-    post[k] = 0.0;
-  }
+  DVector acc = dvector(1, H);
+  for (int k = 1; k <= H; ++k) r.p[k] = p0;
   double Lprev = 0.0;
   for (int it = 1; it <= maxiter; ++it) {
     for (int k = 1; k <= H; ++k) acc[k] = 0.0;
-    const double L = estep(c, used, r.p, acc, post);
+    const double L = estep(c, used, r.p, acc, scratch);
     for (int k = 1; k <= H; ++k) r.p[k] = (acc[k] / nfam) / 4.0;
     r.iterations = it;
     if (std::fabs(L - Lprev) < tol) {
