@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,8 @@
 #endif
 
 #include "benchclock.h"
-#include "association/test.h"
-#include "driver/input.h"
-#include "driver/report.h"
 #include "driver/run.h"
 #include "estimation/emstats.h"
-#include "estimation/femphasemissing1.h"
-#include "phase/mergehap.h"
 #include "support/state.h"
 
 namespace {
@@ -34,13 +30,20 @@ using qt::bench::cpu_now;
 using qt::bench::peak_rss_mb;
 using qt::bench::wall_now;
 
-template <class Stage>
-void timed(const char* name, Stage stage) {
-  const double w = wall_now(), c = cpu_now();
-  stage();
-  std::fprintf(stderr, "stage %-12s wall %9.3f s  cpu %9.3f s  peak RSS %8.1f MB\n", name,
-               wall_now() - w, cpu_now() - c, peak_rss_mb());
-}
+// Times every stage of the run.
+class StageTimer : public qt::RunHooks {
+ public:
+  void stage(const char* name, const std::function<void()>& body) override {
+    const double w = wall_now(), c = cpu_now();
+    body();
+    std::fprintf(stderr, "stage %-12s wall %9.3f s  cpu %9.3f s  peak RSS %8.1f MB\n", name,
+                 wall_now() - w, cpu_now() - c, peak_rss_mb());
+    if (std::string(name) == "input")
+      std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", qt::sample,
+                   qt::nmarker, qt::maxnumch, qt::permu);
+  }
+  bool final_prompt() const override { return false; }
+};
 
 void print_iterations(const char* what, const std::vector<int>& it) {
   if (it.empty()) return;
@@ -65,27 +68,11 @@ int main(int argc, char** argv) {
 #endif
   std::fprintf(stderr, "folder %s  threads %d\n", argv[1], threads);
   const double start = wall_now(), cpu_start = cpu_now();
-  using namespace qt;
-  RX = 13;
-  RY = 11;
-  RZ = 3;
-  timed("input", [] { read_data(); });
-  std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", sample, nmarker,
-               maxnumch, permu);
-  set_points();
-  DVector pvalue = dvector(1, nmarker);
-  if (Indicator == 0) pre_data();
-  timed("estimation", [] { femphasemissing1(numall); });
-  if (INDM == 1) timed("merging", [] { mergehap(numall); });
-  if (FT == 2) {
-    timed("test", [&] {
-      const double overall = test(pvalue);
-      write_report(pvalue, overall);
-    });
-  }
+  StageTimer timer;
+  const int status = qt::run(timer);
   std::fprintf(stderr, "whole run    wall %9.3f s  cpu %9.3f s  peak RSS %8.1f MB\n", wall_now() - start,
                cpu_now() - cpu_start, peak_rss_mb());
-  print_iterations("blocks", emstats.block);
-  print_iterations("joins", emstats.join);
-  return 0;
+  print_iterations("blocks", qt::emstats.block);
+  print_iterations("joins", qt::emstats.join);
+  return status;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "estimation/primitives.h"
+#include "haplotype/primitives.h"
 #include "support/state.h"
 
 namespace qt {

@@ -8,7 +8,9 @@
 #include "driver/input.h"
 #include "driver/report.h"
 #include "estimation/femphasemissing1.h"
+#include "haplotype/haptable.h"
 #include "phase/mergehap.h"
+#include "phase/resolve.h"
 #include "support/state.h"
 
 namespace qt {
@@ -42,24 +44,39 @@ void release_tables() {
 
 }  // namespace
 
-int run() {
+int run(RunHooks& hooks) {
   RX = 13;
   RY = 11;
   RZ = 3;
-  read_data();
+  hooks.stage("input", [] { read_data(); });
   set_points();
   DVector pvalue = dvector(1, nmarker);
   if (Indicator == 0) pre_data();
-  femphasemissing1(numall);
-  if (INDM == 1) mergehap(numall);
-  if (FT == 2) {
-    const double overall = test(pvalue);
-    write_report(pvalue, overall);
+  hooks.stage("estimation", [] {
+    const HapTable t = femphasemissing1(numall);
+    write_haptable(output, t, nmarker);
+    resolve_phase(t, nmarker);
+  });
+  if (INDM == 1) {
+    hooks.stage("merging", [] {
+      // Merging works on the table as written: frequencies as printed.
+      const HapTable merged = mergehap(read_haptable(output));
+      write_haptable("mergerare.txt", merged, nmarker);
+      resolve_phase(merged, nmarker);
+    });
   }
-  std::printf("DONE\n Press Enter to continue\n");
-  std::fflush(stdout);
-  char c = 0;
-  if (std::scanf("%c", &c) != 1) c = 0;  // end of input ends the wait too
+  if (FT == 2) {
+    hooks.stage("test", [&] {
+      const double overall = test(pvalue);
+      write_report(pvalue, overall);
+    });
+  }
+  if (hooks.final_prompt()) {
+    std::printf("DONE\n Press Enter to continue\n");
+    std::fflush(stdout);
+    char c = 0;
+    if (std::scanf("%c", &c) != 1) c = 0;  // end of input ends the wait too
+  }
   free_dvector(pvalue, 1, nmarker);
   free_dvector(loc1, 1, npoint);
   release_tables();
@@ -67,5 +84,9 @@ int run() {
   return std::ferror(stdout) ? 1 : 0;
 }
 
-}  // namespace qt
+int run() {
+  RunHooks plain;
+  return run(plain);
+}
 
+}  // namespace qt

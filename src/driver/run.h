@@ -1,13 +1,30 @@
 // One analysis run in the working directory, stage after stage.
 #pragma once
 
+#include <functional>
+
 namespace qt {
 
 // Rebases the positions on the first marker and sets one analysis point per
 // marker (points, npoint, loc1) and the shared-segment result Hsim.
 void set_points();
 
+// What an observer of a run (the stage benchmark) may see and change; the
+// defaults are those of a plain run.
+class RunHooks {
+ public:
+  virtual ~RunHooks() = default;
+  // Runs one stage ("input", "estimation", "merging", "test").
+  virtual void stage(const char* name, const std::function<void()>& body) {
+    (void)name;
+    body();
+  }
+  // Whether the run ends with its "Press Enter" prompt and wait.
+  virtual bool final_prompt() const { return true; }
+};
+
 // The whole run; returns the exit status.
+int run(RunHooks& hooks);
 int run();
 
 }  // namespace qt

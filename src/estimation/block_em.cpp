@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "estimation/cfgweight.h"
+#include "haplotype/cfgweight.h"
 #include "support/sorting.h"
 
 namespace qt {

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "estimation/enumerate.h"
-#include "estimation/primitives.h"
+#include "haplotype/primitives.h"
 #include "support/fail.h"
 #include "support/state.h"
 

@@ -11,8 +11,7 @@
 #include "estimation/blocks.h"
 #include "estimation/emstats.h"
 #include "estimation/joinblocks.h"
-#include "phase/haptable.h"
-#include "phase/resolve.h"
+#include "haplotype/haptable.h"
 #include "support/fail.h"
 #include "support/progress.h"
 #include "support/sink.h"
@@ -115,7 +114,7 @@ HapTable haptable(Joined& J) {
 
 }  // namespace
 
-void femphasemissing1(CIRow numall) {
+HapTable femphasemissing1(CIRow numall) {
   emstats = EmStats{};
   const int T = nmarker;
   const IVector bounds = block_bounds(T, block);
@@ -124,10 +123,8 @@ void femphasemissing1(CIRow numall) {
   check_kept_counts(blocks);
   Joined J = joinblocks(blocks, bounds, numall, T);
   blocks.clear();
-  HapTable t = haptable(J);
-  write_haptable(output, t, T);
-  resolve_phase(t, T);
   nmarker = T;
+  return haptable(J);
 }
 
 }  // namespace qt

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "estimation/emstats.h"
-#include "estimation/primitives.h"
+#include "haplotype/primitives.h"
 #include "support/progress.h"
 
 namespace qt {

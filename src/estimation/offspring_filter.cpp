@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "estimation/enumerate.h"
-#include "estimation/primitives.h"
+#include "haplotype/primitives.h"
 #include "support/fail.h"
 #include "support/state.h"
 

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "phase/haptable.h"
-#include "phase/resolve.h"
+#include "haplotype/haptable.h"
 #include "support/fail.h"
 #include "support/sorting.h"
 #include "support/state.h"
@@ -119,8 +118,7 @@ int hapsim(CIRow x, CIRow y, int count) {
   return d;
 }
 
-void mergehap(CIRow) {
-  HapTable t = read_haptable(output);
+HapTable mergehap(HapTable t) {
   IVector map = ivector(1, t.N), merged = ivector(1, t.N);
   int K = 0;
   const int R = merge_rare(t, map, merged, K);
@@ -132,8 +130,7 @@ void mergehap(CIRow) {
     end_run(1);
   }
   compact(t, merged, K);
-  write_haptable("mergerare.txt", t, nmarker);
-  resolve_phase(t, nmarker);
+  return t;
 }
 
 }  // namespace qt

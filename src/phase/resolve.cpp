@@ -1,7 +1,7 @@
 #include "phase/resolve.h"
 
-#include "estimation/cfgweight.h"
-#include "estimation/primitives.h"
+#include "haplotype/cfgweight.h"
+#include "haplotype/primitives.h"
 #include "support/state.h"
 
 namespace qt {

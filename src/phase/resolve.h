@@ -2,7 +2,7 @@
 // offspring's paternal and maternal haplotype.
 #pragma once
 
-#include "phase/haptable.h"
+#include "haplotype/haptable.h"
 
 namespace qt {
 

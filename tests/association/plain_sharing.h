@@ -12,7 +12,7 @@
 
 #include "association/rand1.h"
 #include "association/simi.h"
-#include "estimation/primitives.h"
+#include "haplotype/primitives.h"
 #include "support/onebased.h"
 #include "support/state.h"
 

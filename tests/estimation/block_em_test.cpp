@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "emtestutil.h"
-#include "estimation/cfgweight.h"
+#include "haplotype/cfgweight.h"
 #include "testutil.h"
 
 namespace qt {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "estimation/blockdata.h"
-#include "estimation/primitives.h"
+#include "haplotype/primitives.h"
 #include "support/state.h"
 
 namespace qt::testing {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "phase/haptable.h"
+#include "haplotype/haptable.h"
 #include "phase/mergehap.h"
+#include "phase/resolve.h"
 #include "phase/table_builder.h"
 #include "support/state.h"
 #include "testutil.h"
@@ -54,16 +55,22 @@ TEST(Hapsim, SumsTheAlleleCodeSteps) {
   }
 }
 
-// Writes the table as the output file of a run without offspring, sets the
-// cut-off and merges.
-void merge(const HapTable& t, int M, double cutoff, int families) {
-  nmarker = M;
-  allocate_families(std::vector<int>(families, 0), M);
+// The merging stage of a run: the table read back from the output file,
+// merged, written to "mergerare.txt" and phase resolved again.
+void merge_stage(const HapTable& t, int M, double cutoff) {
   output = "result.txt";
   write_haptable(output, t, M);
   alpha = cutoff;
-  IVector counts = ivector(1, M);
-  mergehap(counts);
+  const HapTable merged = mergehap(read_haptable(output));
+  write_haptable("mergerare.txt", merged, M);
+  resolve_phase(merged, M);
+}
+
+// The merging stage for families without offspring.
+void merge(const HapTable& t, int M, double cutoff, int families) {
+  nmarker = M;
+  allocate_families(std::vector<int>(families, 0), M);
+  merge_stage(t, M, cutoff);
 }
 
 struct MergeCase {
@@ -147,11 +154,7 @@ TEST(Mergehap, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
   set_alleles(Hapc2[1][1], {1, 1, 0, 0});
   set_alleles(Hapc1[2][1], {1, 1, 0, 0});
   set_alleles(Hapc2[2][1], {0, 0, 0, 0});
-  output = "result.txt";
-  write_haptable(output, t, 4);
-  alpha = 0.1;
-  IVector counts = ivector(1, 4);
-  mergehap(counts);
+  merge_stage(t, 4, 0.1);
 
   EXPECT_EQ(dir.read("mergerare.txt"),
             "No. of total haplotypes:\n"

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "phase/haptable.h"
+#include "haplotype/haptable.h"
 #include "support/state.h"
 
 namespace qt::testing {

@@ -5,7 +5,7 @@
 
 #include "error.h"
 #include "textfile.h"
-#include "estimation/primitives.h"
+#include "haplotype/primitives.h"
 
 namespace qt::import {
 namespace {

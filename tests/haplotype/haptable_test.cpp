@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "phase/haptable.h"
+#include "haplotype/haptable.h"
 #include "phase/table_builder.h"
 #include "support/state.h"
 #include "testutil.h"

@@ -1,4 +1,4 @@
-#include "estimation/primitives.h"
+#include "haplotype/primitives.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "phase/haptable.h"
+#include "haplotype/haptable.h"
 
 #include <charconv>
 #include <cerrno>
