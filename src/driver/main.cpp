@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/run.h"
+#include "support/threads.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ const char* kHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
+  qt::prefer_passive_wait(argv);
+  qt::use_threads(qt::available_threads());
   if (argc == 1) return qt::run();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kHelp, stdout);

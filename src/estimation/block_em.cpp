@@ -51,6 +51,7 @@ UsedHaplotypes used_haplotypes(int H, const CfgSet& c) {
 // per family its total weight and its posterior shares (one per used
 // haplotype).
 struct EStepScratch {
+  bool parallel = false;  // whether the families' posteriors are worth computing in parallel
   std::vector<std::vector<double>> post;
   std::vector<double> tot;
   std::vector<double> share;
@@ -72,8 +73,17 @@ int thread_id() {
 #endif
 }
 
-EStepScratch estep_scratch(int H, int nfam, const UsedHaplotypes& used) {
+// Waking the workers costs tens of microseconds, far more on a machine whose
+// CPUs are busy with other work: an E-step goes parallel only when its
+// families hold at least this many configurations in all.
+constexpr long kParallelEStepConfigurations = 1L << 16;
+
+EStepScratch estep_scratch(int H, const CfgSet& c, const UsedHaplotypes& used) {
+  const int nfam = static_cast<int>(c.n.hi());
+  long configurations = 0;
+  for (int i = 1; i <= nfam; ++i) configurations += c.n[i];
   EStepScratch s;
+  s.parallel = configurations >= kParallelEStepConfigurations && thread_count() > 1;
   s.post.assign(static_cast<std::size_t>(thread_count()), std::vector<double>(H + 1, 0.0));
   s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
   s.share.assign(used.hap.size(), 0.0);
@@ -109,7 +119,7 @@ void family_posterior(const CfgSet& c, int i, const UsedHaplotypes& used, CDRow 
 // summed, in family order, so the sums are those of a sequential pass.
 double estep(const CfgSet& c, const UsedHaplotypes& used, CDRow p, DRow acc, EStepScratch& s) {
   const int nfam = static_cast<int>(c.n.hi());
-#pragma omp parallel for schedule(static) if (nfam >= 256 && s.post.size() > 1)
+#pragma omp parallel for schedule(static) if (s.parallel)
   for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, p, s, s.post[thread_id()]);
   double L = 0.0;
   for (int i = 1; i <= nfam; ++i) {
@@ -136,7 +146,7 @@ CfgSet cfgset(CIRow n) {
 EmResult emfreq(int H, double p0, const CfgSet& c, Sink& out) {
   const int nfam = static_cast<int>(c.n.hi());
   const UsedHaplotypes used = used_haplotypes(H, c);
-  EStepScratch scratch = estep_scratch(H, nfam, used);
+  EStepScratch scratch = estep_scratch(H, c, used);
   EmResult r;
   r.p = dvector(1, H);
   DVector acc = dvector(1, H);

@@ -1,0 +1,121 @@
+#include "support/threads.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace qt {
+namespace {
+
+// A positive whole number at the start of s (OMP_NUM_THREADS may list one
+// count per nesting level: the first is the outer one), or 0.
+int leading_count(const char* s) {
+  if (s == nullptr) return 0;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(s, &end, 10);
+  if (end == s || errno != 0 || v < 1) return 0;
+  return static_cast<int>(std::min<long>(v, INT_MAX));
+}
+
+int affinity_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return CPU_COUNT(&set);
+}
+
+// CPUs allowed by a quota of `quota` microseconds in every `period`.
+int quota_cpus(double quota, double period) {
+  if (!(quota > 0) || !(period > 0)) return 0;
+  return static_cast<int>(std::max(1.0, std::ceil(quota / period)));
+}
+
+// The tightest CPU quota on the path from this process's cgroup to the
+// root: cgroup v2 (cpu.max: "QUOTA PERIOD" or "max PERIOD"), else v1
+// (cpu.cfs_quota_us, -1 for none, and cpu.cfs_period_us).
+int cgroup_cpus() {
+  std::ifstream self("/proc/self/cgroup");
+  std::string line;
+  int best = 0;
+  auto keep = [&best](int n) {
+    if (n > 0 && (best == 0 || n < best)) best = n;
+  };
+  while (std::getline(self, line)) {
+    const auto a = line.find(':'), b = line.find(':', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    const std::string controllers = line.substr(a + 1, b - a - 1);
+    std::string path = line.substr(b + 1);
+    const bool v2 = controllers.empty();
+    std::string root;
+    if (v2)
+      root = "/sys/fs/cgroup";
+    else if (("," + controllers + ",").find(",cpu,") != std::string::npos)
+      root = "/sys/fs/cgroup/" + controllers;
+    else
+      continue;
+    for (;;) {
+      const std::string dir = root + (path == "/" ? "" : path);
+      if (v2) {
+        std::ifstream f(dir + "/cpu.max");
+        std::string q;
+        double period = 0;
+        if (f >> q >> period && q != "max") keep(quota_cpus(std::atof(q.c_str()), period));
+      } else {
+        std::ifstream fq(dir + "/cpu.cfs_quota_us"), fp(dir + "/cpu.cfs_period_us");
+        double quota = 0, period = 0;
+        if (fq >> quota && fp >> period) keep(quota_cpus(quota, period));
+      }
+      if (path.empty() || path == "/") break;
+      const auto cut = path.find_last_of('/');
+      path = cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int available_threads() {
+  int n = affinity_cpus();
+  if (n < 1) n = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  for (const int limit : {cgroup_cpus(), leading_count(std::getenv("SLURM_CPUS_PER_TASK")),
+                          leading_count(std::getenv("OMP_NUM_THREADS"))})
+    if (limit > 0) n = std::min(n, limit);
+  return std::max(n, 1);
+}
+
+void use_threads(int n) {
+#ifdef _OPENMP
+  omp_set_num_threads(std::max(n, 1));
+#else
+  (void)n;
+#endif
+}
+
+void prefer_passive_wait(char** argv) {
+#ifdef _OPENMP
+  if (std::getenv("OMP_WAIT_POLICY") != nullptr) return;
+  if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0) return;
+  execv("/proc/self/exe", argv);
+  // Still here: the program could not be executed again.  The variable is
+  // taken back so that programs this one starts see the caller's setting.
+  unsetenv("OMP_WAIT_POLICY");
+#else
+  (void)argv;
+#endif
+}
+
+}  // namespace qt

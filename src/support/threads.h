@@ -1,0 +1,22 @@
+// How many threads a run uses, and how its idle threads wait.
+#pragma once
+
+namespace qt {
+
+// The CPUs this process may use: the smallest of its affinity mask, its
+// cgroup's CPU quota (rounded up), SLURM_CPUS_PER_TASK and OMP_NUM_THREADS,
+// each where it is set.  At least 1.
+int available_threads();
+
+// Every later parallel region runs on n threads (n >= 1).
+void use_threads(int n);
+
+// Idle OpenMP workers sleep instead of spinning unless OMP_WAIT_POLICY is
+// set: spinning workers steal the CPUs that the busy threads of this run, or
+// other jobs on a shared node, need.  The runtime reads the policy only when
+// it starts, so the program is executed once more with OMP_WAIT_POLICY=passive
+// in its environment; when that is not possible the run goes on as it is.
+// Call first thing in main, before anything is read or written.
+void prefer_passive_wait(char** argv);
+
+}  // namespace qt
