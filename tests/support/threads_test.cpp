@@ -15,10 +15,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = getenv(name)) old_ = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -53,7 +59,9 @@ TEST(AvailableThreads, SmallestOfTheLimitsThatAreSet) {
     SCOPED_TRACE(std::string(c.slurm ? c.slurm : "-") + " " + (c.omp ? c.omp : "-"));
     EXPECT_GE(got, 1);
     EXPECT_LE(got, cpus);
-    if (c.want > 0) EXPECT_EQ(got, c.want);
+    if (c.want > 0) {
+      EXPECT_EQ(got, c.want);
+    }
   }
 }
 
