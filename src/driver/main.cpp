@@ -1,21 +1,18 @@
 // qtshare: haplotype estimation, phase resolution, rare-haplotype merging and
 // the haplotype-sharing test of a quantitative trait in nuclear families.
 // One run in the working directory, driven by its "parameters" file.
-#include <cstdio>
-#include <cstring>
+#include <vector>
 
 #include "driver/run.h"
+#include "support/options.h"
 #include "support/threads.h"
 
 namespace {
 
-const char* kHelp =
-    "qtshare " QTSHARE_VERSION
-    ": haplotype-sharing association test of a quantitative trait in nuclear families\n"
-    "\n"
-    "Usage: qtshare            run the analysis described by ./parameters\n"
-    "       qtshare --help     show this text\n"
-    "       qtshare --version  show the version\n"
+const qt::ProgramText kProgram = {
+    "qtshare",
+    "qtshare [options]   (a run reads ./parameters)",
+    "Haplotype-sharing association test of a quantitative trait in nuclear families.\n"
     "\n"
     "One run, in the current directory:\n"
     "  1. estimates haplotype frequencies with a block-wise EM that copes with\n"
@@ -32,25 +29,26 @@ const char* kHelp =
     "Prints the p-values on standard output, then waits for Enter.\n"
     "\n"
     "Both input files are explained field by field in README.md, in the\n"
-    "source folder of qtshare.\n";
+    "source folder of qtshare.\n",
+    0,
+};
+
+// The options of a run, one row each ({name, value placeholder, help,
+// default shown}); --help and --version come with every program.  Without
+// any option, a run is exactly the analysis that ./parameters describes.
+const std::vector<qt::OptionRow> kOptions = {
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qt::prefer_passive_wait(argv);
   qt::use_threads(qt::available_threads());
-  if (argc == 1) return qt::run();
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kHelp, stdout);
-    return 0;
+  qt::Options options(kProgram, kOptions);
+  try {
+    if (!options.parse(argc, argv)) return 0;
+  } catch (const qt::UsageError& e) {
+    return qt::usage_exit(options, e.what());
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("qtshare %s\n", QTSHARE_VERSION);
-    return 0;
-  }
-  std::fprintf(stderr,
-               "qtshare: unknown argument '%s'\n"
-               "usage: qtshare [--help | --version]  (a run reads ./parameters)\n",
-               argv[1]);
-  return 2;
+  return qt::run();
 }

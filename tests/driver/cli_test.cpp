@@ -25,7 +25,7 @@ TEST(CommandLine, HelpVersionAndUsage) {
     r = testing::run_qtshare(dir, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
-    EXPECT_NE(r.err.find("usage: qtshare"), std::string::npos) << args;
+    EXPECT_NE(r.err.find("Usage: qtshare"), std::string::npos) << args;
   }
   EXPECT_FALSE(dir.exists("parameters"));
 }

@@ -190,23 +190,10 @@ std::vector<std::pair<int, std::string>> read_manifest(const std::string& file) 
 }
 
 int run_collect(int argc, char** argv, int first) {
-  std::string out_file;
-  std::vector<std::string> paths;
-  for (int k = first; k < argc; ++k) {
-    const std::string a = argv[k];
-    if (a == "--help") {
-      std::fputs(collect_usage().c_str(), stdout);
-      return 0;
-    }
-    if (a == "--out" || a.rfind("--out=", 0) == 0) {
-      if (a == "--out" && k + 1 >= argc) throw UsageError("--out needs a value (FILE)");
-      out_file = a == "--out" ? argv[++k] : a.substr(6);
-    } else if (a.rfind("--", 0) == 0) {
-      throw UsageError("unknown option " + a + " of collect");
-    } else {
-      paths.push_back(a);
-    }
-  }
+  Options options = collect_command_line();
+  if (!options.parse(argc, argv, first)) return 0;
+  const std::string out_file = options.text("out");
+  const std::vector<std::string>& paths = options.operands();
   if (paths.empty()) throw UsageError("collect needs a manifest or analysis folders");
   std::vector<std::pair<int, std::string>> folders;
   const auto is_manifest_dir = [](const std::string& p) {

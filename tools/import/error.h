@@ -7,15 +7,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/options.h"
+
 namespace qt::import {
 
 struct ImportError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using qt::UsageError;
 
 // "<file>:<line>: expected <expected>, found <found>"
 [[noreturn]] void input_error(const std::string& file, long line, const std::string& expected,

@@ -9,6 +9,8 @@
 #include "error.h"
 #include "import.h"
 #include "options.h"
+#include "support/message.h"
+#include "support/options.h"
 
 int main(int argc, char** argv) {
   namespace im = qt::import;
@@ -18,17 +20,19 @@ int main(int argc, char** argv) {
     im::ImportOptions opt;
     if (!im::parse_import_options(argc, argv, 1, opt)) return 0;
     std::string command_line;
-    for (int k = 0; k < argc; ++k) command_line += (k ? " " : "") + std::string(argv[k]);
+    for (int k = 0; k < argc; ++k) {
+      if (k > 0) command_line += ' ';
+      command_line += argv[k];
+    }
     im::run_import(opt, command_line);
     return 0;
   } catch (const im::UsageError& e) {
-    std::fprintf(stderr, "qtshare-import: %s\n\n%s", e.what(), collecting ? im::collect_usage().c_str() : im::import_usage().c_str());
-    return 2;
+    return qt::usage_exit(collecting ? im::collect_command_line() : im::import_command_line(), e.what());
   } catch (const im::ImportError& e) {
-    std::fprintf(stderr, "qtshare-import: %s\n", e.what());
+    qt::print_error("qtshare-import", e.what());
     return 1;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "qtshare-import: out of memory\n");
+    qt::print_error("qtshare-import", "out of memory");
     return 1;
   }
 }

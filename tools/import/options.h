@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "phenotype.h"
+#include "support/options.h"
 #include "variants.h"
 
 namespace qt::import {
@@ -36,8 +37,8 @@ struct ImportOptions {
 // Returns false when --help or --version was answered on standard output.
 bool parse_import_options(int argc, char** argv, int first, ImportOptions& opt);
 
-// The usage text of the import and of the collect subcommand.
-std::string import_usage();
-std::string collect_usage();
+// The option tables of the import and of the collect subcommand.
+Options import_command_line();
+Options collect_command_line();
 
 }  // namespace qt::import

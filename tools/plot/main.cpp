@@ -1,82 +1,56 @@
 // qtshare-plot: draws the per-marker p-values of a finished qtshare run (or
 // of a collected results table) as an SVG picture.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "plotdata.h"
+#include "support/options.h"
 #include "svg.h"
 
 namespace {
 
-constexpr const char* usage = "Usage: qtshare-plot [-o FILE.svg] [--permutations N] RUN_FOLDER|results.tsv\n";
+const qt::ProgramText kProgram = {
+    "qtshare-plot",
+    "qtshare-plot [-o FILE.svg] [--permutations N] RUN_FOLDER|results.tsv",
+    "Draws -log10 p-value per marker against position (Mb) as an SVG picture.\n"
+    "\n"
+    "RUN_FOLDER  a folder in which qtshare has finished a run with the association test: its\n"
+    "            \"parameters\" give the map and the output file, whose appended result report\n"
+    "            gives the p-values; an optional \"markers.tsv\" (index, id, chrom, pos, alleles)\n"
+    "            names the markers. A folder without \"parameters\" but with \"results.tsv\" is\n"
+    "            read as a results table.\n"
+    "results.tsv a table with the header window, marker, id, chrom, pos, pvalue, overall (tab-\n"
+    "            separated, one row per window and marker): one colour per window, one panel\n"
+    "            per chromosome.\n"
+    "\n"
+    "The marker with the smallest p-value (the one the overall p-value stands for) is marked\n"
+    "with a dashed line; p-values of 0 are drawn as open triangles at -log10(1/(2*permutations)).",
+    1,
+};
 
-void print_help() {
-  std::printf(
-      "%s\n"
-      "Draws -log10 p-value per marker against position (Mb) as an SVG picture.\n\n"
-      "RUN_FOLDER  a folder in which qtshare has finished a run with the association test: its\n"
-      "            \"parameters\" give the map and the output file, whose appended result report\n"
-      "            gives the p-values; an optional \"markers.tsv\" (index, id, chrom, pos, alleles)\n"
-      "            names the markers. A folder without \"parameters\" but with \"results.tsv\" is\n"
-      "            read as a results table.\n"
-      "results.tsv a table with the header window, marker, id, chrom, pos, pvalue, overall (tab-\n"
-      "            separated, one row per window and marker): one colour per window, one panel\n"
-      "            per chromosome.\n\n"
-      "The marker with the smallest p-value (the one the overall p-value stands for) is marked\n"
-      "with a dashed line; p-values of 0 are drawn as open triangles at -log10(1/(2*permutations)).\n\n"
-      "Options:\n"
-      "  -o, --output FILE    the picture to write [RUN_FOLDER/pvalues.svg, or results.svg beside the table]\n"
-      "  --permutations N     permutations behind a results table, for the height of p = 0 [from the\n"
-      "                       run's parameters; for a table, half the smallest p-value]\n"
-      "  --help               this text\n"
-      "  --version            the version\n",
-      usage);
-}
-
-[[noreturn]] void usage_error(const std::string& message) {
-  std::fprintf(stderr, "qtshare-plot: %s\n%s", message.c_str(), usage);
-  std::exit(2);
-}
+const qt::OptionRow kOptions[] = {
+    {"output", "FILE", "the picture to write", "RUN_FOLDER/pvalues.svg, or results.svg beside the table", 'o'},
+    {"permutations", "N", "permutations behind a results table, for the height of p = 0",
+     "from the run's parameters; for a table, half the smallest p-value"},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  qt::Options options(kProgram, kOptions);
   std::string input, out;
   int permutations = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      print_help();
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("qtshare-plot %s\n", QTSHARE_VERSION);
-      return 0;
-    }
-    if (arg == "-o" || arg == "--output" || arg == "--permutations") {
-      if (i + 1 >= argc) usage_error(arg + " needs a value");
-      const std::string value = argv[++i];
-      if (arg == "--permutations") {
-        char* end = nullptr;
-        const long n = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || n < 1 || n > 1000000000)
-          usage_error("--permutations needs a positive integer, found '" + value + "'");
-        permutations = static_cast<int>(n);
-      } else {
-        out = value;
-      }
-    } else if (arg.rfind("-", 0) == 0) {
-      usage_error("unknown option " + arg);
-    } else if (input.empty()) {
-      input = arg;
-    } else {
-      usage_error("one run folder or results table, please; found also " + arg);
-    }
+  try {
+    if (!options.parse(argc, argv)) return 0;
+    if (options.operands().empty()) throw qt::UsageError("no run folder or results table given");
+    input = options.operands().front();
+    out = options.text("output");
+    permutations = static_cast<int>(options.whole("permutations", 1, 1000000000, 0));
+  } catch (const qt::UsageError& e) {
+    return qt::usage_exit(options, e.what());
   }
-  if (input.empty()) usage_error("no run folder or results table given");
 
   qt::plot::PlotData data;
   const bool folder = fs::is_directory(input);

@@ -1,0 +1,26 @@
+// The one layout of every program's error messages: one line on standard
+// error, "PROGRAM: FILE:LINE: expected WHAT, found WHAT" where the fault has a
+// place in a text file, "PROGRAM: FILE: expected ..." in a binary one, and
+// "PROGRAM: MESSAGE" otherwise.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qt {
+
+// "FILE:LINE: expected WHAT, found FOUND"
+std::string expected_at(const std::string& file, long line, const std::string& expected,
+                        const std::string& found);
+// "FILE: expected WHAT, found FOUND"
+std::string expected_in(const std::string& file, const std::string& expected, const std::string& found);
+
+// A field as shown in a message: in double quotes, cut after 40 bytes, with
+// bytes that cannot be printed written as \xHH so that the message stays one
+// readable line.
+std::string quoted(std::string_view field);
+
+// Writes "PROGRAM: MESSAGE" and a line end on standard error.
+void print_error(const char* program, const std::string& message);
+
+}  // namespace qt
