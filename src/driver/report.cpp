@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/report_format.h"
 #include "support/fail.h"
 #include "support/state.h"
 
@@ -14,15 +15,15 @@ void write_report(CDRow pvalue, double overall) {
   std::FILE* f = std::fopen(output.c_str(), "a");
   const int open_error = errno;
   // The file header comes between the standard-output header and its lines.
-  std::printf("\n\nThe pvalues of the test\n");
-  if (f != nullptr) std::fprintf(f, "\n\nThe pvalues of the tests\n\n");
-  for (int m = 1; m <= nmarker; ++m) std::printf("%dth marker  %f\n", m, pvalue[m]);
-  std::printf("Overall     %f\n", overall);
+  std::fputs(kReportPrintedHeader, stdout);
+  if (f != nullptr) std::fputs(kReportFileHeader, f);
+  for (int m = 1; m <= nmarker; ++m) std::printf("%s%f\n", marker_label(m).c_str(), pvalue[m]);
+  std::printf("%s%f\n", kOverallLabel, overall);
   if (f == nullptr)
     fail("cannot open the output file '" + output + "' to append the report: " +
          std::strerror(open_error));
-  for (int m = 1; m <= nmarker; ++m) std::fprintf(f, "%dth marker  %f\n", m, pvalue[m]);
-  std::fprintf(f, "Overall     %f\n", overall);
+  for (int m = 1; m <= nmarker; ++m) std::fprintf(f, "%s%f\n", marker_label(m).c_str(), pvalue[m]);
+  std::fprintf(f, "%s%f\n", kOverallLabel, overall);
   const bool written = std::fflush(f) == 0 && !std::ferror(f);
   const int write_error = errno;
   if (std::fclose(f) != 0 || !written)

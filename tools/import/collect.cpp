@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver/report_reader.h"
 #include "error.h"
 #include "options.h"
 #include "textfile.h"
@@ -100,16 +101,6 @@ std::vector<MarkerRow> read_markers(const std::string& file) {
   return out;
 }
 
-// A "%f" value at the start of rest, which must be all of it.
-bool value_of(const std::string& rest, std::string& value) {
-  if (rest.empty()) return false;
-  char* end = nullptr;
-  std::strtod(rest.c_str(), &end);
-  if (*end != '\0') return false;
-  value = rest;
-  return true;
-}
-
 }  // namespace
 
 std::vector<CollectedRow> collect_folder(const std::string& dir, int w) {
@@ -123,49 +114,24 @@ std::vector<CollectedRow> collect_folder(const std::string& dir, int w) {
                       ": without the association test (2) the run reports no p-values");
   const std::string file = dir + "/" + p.output;
   const std::string text = slurp(file, " (has qtshare run in " + dir + "?)");
-  const std::string header = "\n\nThe pvalues of the tests\n\n";
-  const std::size_t at = text.find(header);
-  const auto line_of = [&](std::size_t pos) { return 1 + static_cast<long>(std::count(text.begin(), text.begin() + pos, '\n')); };
-  if (at == std::string::npos)
-    throw ImportError(file + ": expected the report \"The pvalues of the tests\" after the haplotype table, found none: "
-                      "the run in " + dir + " has not finished");
-  std::size_t pos = at + header.size();
-  const auto next_line = [&](std::string& out) {
-    out.clear();
-    if (pos >= text.size()) return false;
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    out = text.substr(pos, end - pos);
-    pos = end + 1;
-    return true;
-  };
+  Report report;
+  try {
+    report = parse_report(text, file, static_cast<int>(markers.size()));
+  } catch (const ReportError& e) {
+    throw ImportError(std::string(e.what()) + ": the run in " + dir + " has not finished");
+  }
   std::vector<CollectedRow> rows;
-  std::string l;
   for (std::size_t m = 1; m <= markers.size(); ++m) {
-    const long ln = line_of(std::min(pos, text.size()));
-    const std::string prefix = std::to_string(m) + "th marker  ";
-    std::string value;
-    const bool got = next_line(l);
-    if (!got || l.rfind(prefix, 0) != 0 || !value_of(l.substr(prefix.size()), value))
-      input_error(file, ln, "\"" + prefix + "<p-value>\" for marker " + std::to_string(m) + " of " +
-                                std::to_string(markers.size()),
-                  (got ? shown(l) : std::string("the end of the file")) + ": the run in " + dir + " has not finished");
     CollectedRow r;
     r.window = w;
     r.marker = static_cast<int>(m);
     r.id = markers[m - 1].id;
     r.chrom = markers[m - 1].chrom;
     r.pos = markers[m - 1].pos;
-    r.pvalue = value;
+    r.pvalue = report.pvalues[m - 1];
+    r.overall = report.overall;
     rows.push_back(std::move(r));
   }
-  const long ln = line_of(std::min(pos, text.size()));
-  std::string overall;
-  const bool got = next_line(l);
-  if (!got || l.rfind("Overall     ", 0) != 0 || !value_of(l.substr(12), overall))
-    input_error(file, ln, "\"Overall     <p-value>\"",
-                (got ? shown(l) : std::string("the end of the file")) + ": the run in " + dir + " has not finished");
-  for (CollectedRow& r : rows) r.overall = overall;
   return rows;
 }
 

@@ -114,7 +114,7 @@ try:
 
     # A run whose output file holds no report.
     r = run(os.path.join(d, "unfinished"), "-o", os.path.join(work, "unfinished.svg"))
-    check(r.returncode == 1 and "has no result report" in r.stderr, "an unfinished run is refused")
+    check(r.returncode == 1 and "expected the report" in r.stderr, "an unfinished run is refused")
     check(not os.path.exists(os.path.join(work, "unfinished.svg")), "nothing is drawn for it")
 
     # A report cut short after two markers.
@@ -124,7 +124,7 @@ try:
     with open(os.path.join(d, "short", "result.txt"), "w") as f:
         f.write("\n".join(lines[:-5]))
     r = run(os.path.join(d, "short"))
-    check(r.returncode == 1 and "expected the report line \"3th marker" in r.stderr, "a short report is refused")
+    check(r.returncode == 1 and "expected \"3th marker  <p-value>\"" in r.stderr, "a short report is refused")
 
     # A results table: three windows on two chromosomes.
     r = run(os.path.join(d, "results.tsv"), "--permutations", "50")

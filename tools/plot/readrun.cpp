@@ -8,14 +8,14 @@
 #include <sstream>
 
 #include "driver/input.h"
+#include "driver/report_reader.h"
 #include "plotdata.h"
+#include "support/message.h"
 #include "support/state.h"
 #include "tables.h"
 
 namespace qt::plot {
 namespace {
-
-const char* const report_header = "\n\nThe pvalues of the tests\n\n";
 
 std::string slurp(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -25,29 +25,15 @@ std::string slurp(const std::string& file) {
   return text.str();
 }
 
-// The report: nmarker lines "%dth marker  %f", then "Overall     %f".
+// The report appended to the output file: one p-value per marker and the overall one.
 void read_report(const std::string& file, Series& s) {
-  const std::string text = slurp(file);
-  const std::size_t at = text.rfind(report_header);
-  if (at == std::string::npos)
-    refuse(file + " has no result report (\"The pvalues of the tests\"): the run did not finish, or "
-                  "its analysis type was not 2");
-  std::istringstream lines(text.substr(at + std::string(report_header).size()));
-  std::string line;
-  for (Point& pt : s.points) {
-    int m = 0;
-    double p = 0;
-    char tail = 0;
-    if (!std::getline(lines, line) || std::sscanf(line.c_str(), "%dth marker  %lf %c", &m, &p, &tail) != 2 ||
-        m != pt.marker)
-      refuse(file + ": expected the report line \"" + std::to_string(pt.marker) + "th marker  <p-value>\", found " +
-             (lines ? "\"" + line + "\"" : std::string("the end of the file")));
-    pt.p = p;
+  try {
+    const Report report = parse_report(slurp(file), file, static_cast<int>(s.points.size()));
+    for (std::size_t m = 0; m < s.points.size(); ++m) s.points[m].p = std::strtod(report.pvalues[m].c_str(), nullptr);
+    s.overall = std::strtod(report.overall.c_str(), nullptr);
+  } catch (const ReportError& e) {
+    refuse(std::string(e.what()) + ": the run did not finish, or its analysis type was not 2");
   }
-  char tail = 0;
-  if (!std::getline(lines, line) || std::sscanf(line.c_str(), "Overall     %lf %c", &s.overall, &tail) != 1)
-    refuse(file + ": expected the report line \"Overall     <p-value>\", found " +
-           (lines ? "\"" + line + "\"" : std::string("the end of the file")));
 }
 
 void read_marker_names(const std::string& file, Series& s) {
@@ -90,10 +76,10 @@ PlotData read_run_folder(const std::string& folder) {
 }
 
 void refuse(const std::string& message) {
-  std::fprintf(stderr, "qtshare-plot: %s\n", message.c_str());
+  print_error("qtshare-plot", message);
   std::exit(1);
 }
 
-void warn(const std::string& message) { std::fprintf(stderr, "qtshare-plot: warning: %s\n", message.c_str()); }
+void warn(const std::string& message) { print_error("qtshare-plot", "warning: " + message); }
 
 }  // namespace qt::plot
