@@ -37,16 +37,20 @@ const qt::ProgramText kProgram = {
 // default shown}); --help and --version come with every program.  Without
 // any option, a run is exactly the analysis that ./parameters describes.
 const std::vector<qt::OptionRow> kOptions = {
+    {"threads", "N",
+     "threads to use; the results are the same for every N. The default is the CPUs this process "
+     "may use: its affinity mask, cgroup CPU quota, SLURM_CPUS_PER_TASK and OMP_NUM_THREADS",
+     "the CPUs available"},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qt::prefer_passive_wait(argv);
-  qt::use_threads(qt::available_threads());
   qt::Options options(kProgram, kOptions);
   try {
     if (!options.parse(argc, argv)) return 0;
+    qt::use_threads(static_cast<int>(options.whole("threads", 1, 4096, qt::available_threads())));
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());
   }

@@ -21,13 +21,27 @@ TEST(CommandLine, HelpVersionAndUsage) {
   version = version.substr(0, version.find('\n'));
   EXPECT_EQ(r.out, "qtshare " + version + "\n");
 
-  for (const char* args : {"--frobnicate", "parameters", "--help extra"}) {
+  for (const char* args : {"--frobnicate", "parameters", "--help extra", "--threads 0", "--threads many",
+                           "--threads"}) {
     r = testing::run_qtshare(dir, args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
     EXPECT_NE(r.err.find("Usage: qtshare"), std::string::npos) << args;
   }
   EXPECT_FALSE(dir.exists("parameters"));
+}
+
+// --threads changes how the work is shared, never the result.
+TEST(CommandLine, ThreadsGiveTheSameRun) {
+  const std::string cases = QTSHARE_TEST_DATA "/conformance/cases/large-lowpos/";
+  for (const char* args : {"--threads 1", "--threads 7"}) {
+    testing::ScratchDir dir;
+    for (const char* f : {"parameters", "pedigree4343.dat"}) dir.write(f, testing::read_file(cases + "input/" + f));
+    const testing::RunResult r = testing::run_qtshare(dir, args);
+    EXPECT_EQ(r.status, 0) << args << r.err;
+    EXPECT_EQ(r.out, testing::read_file(cases + "expected/stdout")) << args;
+    EXPECT_EQ(dir.read("result4343.txt"), testing::read_file(cases + "expected/result4343.txt")) << args;
+  }
 }
 
 }  // namespace
