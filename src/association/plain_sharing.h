@@ -2,7 +2,8 @@
 // offspring, role, family and reference haplotype, with the observed and
 // permuted statistics all kept in tables.  It is slow on purpose: it is the
 // reference that the fast scores and the fast test are checked against bit
-// for bit, and the baseline of the sharing benchmark.
+// for bit, and the baseline of the sharing benchmark.  Header-only and used
+// by the tests and the benchmarks; the program itself never includes it.
 //
 // A family without offspring has components 0 and, having no offspring 1,
 // adds nothing to the scores, as in the fast code.
