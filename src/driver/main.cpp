@@ -5,6 +5,7 @@
 
 #include "driver/run.h"
 #include "support/options.h"
+#include "support/streams.h"
 #include "support/threads.h"
 
 namespace {
@@ -46,6 +47,7 @@ const std::vector<qt::OptionRow> kOptions = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qt::keep_standard_streams();
   qt::prefer_passive_wait(argv);
   qt::Options options(kProgram, kOptions);
   try {
@@ -54,5 +56,6 @@ int main(int argc, char** argv) {
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());
   }
-  return qt::run();
+  const int status = qt::run();
+  return qt::flush_standard_output("qtshare") ? status : 1;
 }

@@ -1,6 +1,9 @@
 // The command line: no argument runs the analysis; --help, --version, and a
 // usage message with status 2 for anything else.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "testutil.h"
 
@@ -41,6 +44,26 @@ TEST(CommandLine, ThreadsGiveTheSameRun) {
     EXPECT_EQ(r.status, 0) << args << r.err;
     EXPECT_EQ(r.out, testing::read_file(cases + "expected/stdout")) << args;
     EXPECT_EQ(dir.read("result4343.txt"), testing::read_file(cases + "expected/result4343.txt")) << args;
+  }
+}
+
+// A closed standard output must not become the output file's descriptor, and
+// a standard output that cannot be written is said on standard error.
+TEST(CommandLine, ClosedOrFullStandardOutput) {
+  const std::string cases = QTSHARE_TEST_DATA "/conformance/cases/one-family/";
+  struct Case {
+    const char* redirect;
+    int status;
+    const char* message;
+  };
+  for (const Case& c : {Case{">&-", 0, ""}, Case{">/dev/full", 1, "qtshare: standard output could not be written"}}) {
+    testing::ScratchDir dir;
+    for (const char* f : {"parameters", "pedigree907.dat"}) dir.write(f, testing::read_file(cases + "input/" + f));
+    const std::string cmd = "cd '" + dir.path() + "' && '" QTSHARE_BINARY "' </dev/null " + c.redirect + " 2>err";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.redirect;
+    EXPECT_EQ(dir.read("result907.txt"), testing::read_file(cases + "expected/result907.txt")) << c.redirect;
+    EXPECT_EQ(dir.read("err").rfind(c.message, 0), 0u) << c.redirect << ": " << dir.read("err");
   }
 }
 
