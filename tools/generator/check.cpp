@@ -83,4 +83,16 @@ std::string check(const Design& d) {
   return check_blocks(d, markers);
 }
 
+double memory_needed(const Design& d) {
+  const double markers = d.markers;
+  const double people = static_cast<double>(d.families) * (2.0 + d.offspring_max);
+  // A person holds six one-byte-per-marker haplotypes (true, origins,
+  // called) and their vectors; its member line takes at most three bytes
+  // per allele (" -1", " 12"), and the text of the file may briefly be held
+  // twice while it grows.
+  const double person = 6 * markers + 256;
+  const double line = 2 * 3 * markers + 64;
+  return people * (person + 2 * line) + static_cast<double>(d.pool) * (markers + 32) + markers * 64;
+}
+
 }  // namespace qt::gen

@@ -107,13 +107,19 @@ struct Sample {
   int individuals() const;  // member lines of the pedigree data file
 };
 
-// The benchmark sizes, on top of the defaults: "M" 300 trios x 60 biallelic
-// markers; "L" 2000 trios x 200 markers; "X" 5000 families of 1-3 offspring
-// x 300 markers, a tenth of them with 3-5 alleles. False for another name.
+// The benchmark sizes M, L and X, on top of the defaults (preset_summary()
+// says what each holds). False for another name.
 bool apply_preset(const std::string& name, Design& design);
+// "M 300 trios x 60 markers, L ...": the presets, for a help text.
+std::string preset_summary();
 
 // Checks a Design; returns an empty string or what is wrong with it.
 std::string check(const Design& design);
+
+// The memory, in bytes, that simulating and writing the design takes at
+// most: the sample's haplotypes and the pedigree file's text.  A bound, not
+// an exact count; the design must have passed check.
+double memory_needed(const Design& design);
 
 // The marker map alone (the first step of simulate).
 std::vector<Marker> make_map(const Design& design);

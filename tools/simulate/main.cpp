@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "earlier_outputs.h"
 #include "generator.h"
+#include "memory.h"
 #include "support/message.h"
 #include "support/options.h"
 
@@ -32,12 +34,12 @@ const Design kDefaults;
 
 const std::vector<qt::OptionRow>& rows() {
   const Design& d = kDefaults;
+  static const std::string preset_help = "start from a benchmark size: " + qt::gen::preset_summary() +
+                                         "; the other options change it, wherever they stand";
   static const std::vector<qt::OptionRow> table = {
-      {"out", "DIR", "folder to write; created if needed, files in it are replaced", "required"},
+      {"out", "DIR", "folder to write; created if needed, its parameters, pedigree and settings are replaced", "required"},
       {"preset", "M|L|X",
-       "start from a benchmark size: M 300 trios x 60 biallelic markers, L 2000 trios x 200 markers, X 5000 "
-       "families of 1-3 offspring x 300 markers (a tenth multi-allelic); the other options change it, "
-       "wherever they stand",
+       preset_help.c_str(),
        "none"},
       {"families", "N", "number of nuclear families", std::to_string(d.families)},
       {"offspring", "N", "offspring per family, the same for every family (sets both bounds below)",
@@ -85,6 +87,7 @@ const std::vector<qt::OptionRow>& rows() {
       {"raw-trait", nullptr, "do not centre the trait (indicator 1)", "off"},
       {"pedigree", "NAME", "name of the pedigree data file", d.pedigree_file},
       {"result", "NAME", "name of qtshare's output file", d.result_file},
+      {"force", nullptr, "write into a folder that holds an earlier run's results, removing them", "off"},
   };
   return table;
 }
@@ -157,7 +160,7 @@ void apply(const qt::Options& o, const std::string& name, Design& d) {
     d.pedigree_file = v;
   } else if (name == "result") {
     d.result_file = v;
-  }
+  }  // --force is read by main
 }
 
 struct Settings {
@@ -176,6 +179,12 @@ Settings read_settings(const qt::Options& o) {
   if (s.out.empty()) throw qt::UsageError("--out DIR is required");
   if (s.design.effect_marker == 0) s.design.effect_marker = (s.design.markers + 1) / 2;
   if (const std::string problem = qt::gen::check(s.design); !problem.empty()) throw qt::UsageError(problem);
+  const double needed = qt::gen::memory_needed(s.design);
+  const double available = static_cast<double>(qt::tools::memory_available());
+  if (available > 0 && needed > available)
+    throw qt::UsageError("these sizes need about " + qt::tools::shown_bytes(needed) + " of memory, more than the " +
+                         qt::tools::shown_bytes(available) +
+                         " this process may use; use fewer families, offspring or markers");
   return s;
 }
 
@@ -189,6 +198,12 @@ int main(int argc, char** argv) {
     s = read_settings(options);
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());
+  }
+  if (const std::string problem =
+          qt::tools::clear_earlier_outputs(s.out, {s.design.result_file}, options.flag("force"));
+      !problem.empty()) {
+    qt::print_error("qtshare-simulate", problem);
+    return 1;
   }
   const qt::gen::Sample sample = qt::gen::simulate(s.design);
   if (const std::string problem = qt::gen::write_folder(s.out, s.design, sample); !problem.empty()) {

@@ -70,5 +70,33 @@ done
 check "--help warns that errors stop qtshare" grep -q "typing error" "$work/help"
 check "--version prints the VERSION file" test "$("$sim" --version)" = "qtshare-simulate $(head -n 1 "$version_file")"
 
+# Sizes no machine holds: refused before anything is allocated or written,
+# naming the memory they would need.
+status=$(status_of "$work/out" "$work/err" --families 10000000 --offspring 97 --markers 1000000 --out "$work/huge")
+check "absurd sizes are refused with status 2" test "$status" = 2
+check "the refusal names the memory needed" \
+  grep -q '^qtshare-simulate: these sizes need about [0-9.]* [GM]B of memory, more than the ' "$work/err"
+check "nothing written for absurd sizes" test ! -e "$work/huge"
+
+# A folder with an earlier run's results: refused unless --force, which
+# removes them (here the result file, the merged table and the picture).
+"$sim" --families 5 --markers 4 --out "$work/old" >/dev/null
+touch "$work/old/result.txt" "$work/old/mergerare.txt" "$work/old/pvalues.svg" "$work/old/notes.txt"
+cp "$work/old/pedigree.dat" "$work/old.ped"
+status=$(status_of "$work/out" "$work/err" --families 6 --markers 4 --out "$work/old")
+check "a folder with earlier results is refused with status 1" test "$status" = 1
+check "the refusal names the earlier results and --force" test "$(cat "$work/err")" = \
+  "qtshare-simulate: $work/old holds the results of an earlier run (result.txt, mergerare.txt, pvalues.svg); give --force to remove them"
+check "the refused folder is untouched" cmp -s "$work/old/pedigree.dat" "$work/old.ped"
+# The result file the earlier parameters name counts too, whatever the new one is called.
+"$sim" --families 5 --markers 4 --result first.txt --out "$work/named" >/dev/null
+touch "$work/named/first.txt"
+status=$(status_of "$work/out" "$work/err" --families 5 --markers 4 --out "$work/named")
+check "the earlier parameters' result file is found" grep -q '(first.txt)' "$work/err"
+status=$(status_of "$work/out" "$work/err" --families 6 --markers 4 --out "$work/old" --force)
+check "--force writes the folder" test "$status" = 0
+check "--force removes the earlier results and keeps other files" \
+  test "$(cd "$work/old" && ls | tr '\n' ' ')" = "notes.txt parameters pedigree.dat simulation.txt "
+
 echo "simulate-tool: $failures failed"
 [ "$failures" = 0 ]
