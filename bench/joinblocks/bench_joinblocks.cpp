@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 
   qt::emstats = qt::EmStats{};
   const auto t0 = std::chrono::steady_clock::now();
-  const qt::Joined J = qt::joinblocks(blocks, bounds, numall, T);
+  const qt::HapTable J = qt::joinblocks(blocks, bounds, numall, T);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   std::printf("families %d, blocks %d, configurations per family and block %d, pool %d\n",
@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
   for (const auto& b : blocks) std::printf(" %lld", static_cast<long long>(b.list.hi()));
   std::printf("\njoin EM iterations:");
   for (int it : qt::emstats.join) std::printf(" %d", it);
-  std::printf("\nfinal haplotypes %d, joinblocks %.3f s\n", J.H, secs);
+  std::printf("\nfinal haplotypes %d, joinblocks %.3f s\n", J.N, secs);
   return 0;
 }

@@ -38,9 +38,10 @@ class StageTimer : public qt::RunHooks {
     body();
     std::fprintf(stderr, "stage %-12s wall %9.3f s  cpu %9.3f s  peak RSS %8.1f MB\n", name,
                  wall_now() - w, cpu_now() - c, peak_rss_mb());
-    if (std::string(name) == "input")
-      std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", qt::sample,
-                   qt::nmarker, qt::maxnumch, qt::permu);
+  }
+  void input(const qt::Sample& s) override {
+    std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", s.sample, qt::nmarker,
+                 s.maxnumch, qt::permu);
   }
   bool final_prompt() const override { return false; }
 };

@@ -88,6 +88,8 @@ Timing best_of(int times, F f) {
 }
 
 // Installs a simulated sample's true haplotypes as the resolved tables.
+Sample smp;  // the installed sample
+
 void install(int families, int kids_min, int kids_max, int markers, double multiallelic, int permutations,
              unsigned long long seed) {
   gen::Design d;
@@ -111,38 +113,27 @@ void install(int families, int kids_min, int kids_max, int markers, double multi
     mdist[m] = static_cast<double>(s.markers[m - 1].position) / 100000;
   }
   set_points();
-  sample = families;
-  numch = ivector(1, sample);
-  maxnumch = 0;
-  for (int i = 1; i <= sample; ++i) {
-    numch[i] = static_cast<int>(s.families[i - 1].offspring.size());
-    maxnumch = std::max(maxnumch, numch[i]);
-  }
-  Hapf1 = imatrix(1, sample, 1, n);
-  Hapf2 = imatrix(1, sample, 1, n);
-  Hapm1 = imatrix(1, sample, 1, n);
-  Hapm2 = imatrix(1, sample, 1, n);
-  Hapc1 = iarray(1, sample, 1, maxnumch, 1, n);
-  Hapc2 = iarray(1, sample, 1, maxnumch, 1, n);
-  y = matrix(1, sample, 1, maxnumch);
-  for (int i = 1; i <= sample; ++i) {
+  IVector numch = ivector(1, families);
+  for (int i = 1; i <= families; ++i) numch[i] = static_cast<int>(s.families[i - 1].offspring.size());
+  smp = make_sample(numch, n);
+  for (int i = 1; i <= smp.sample; ++i) {
     const gen::Family& f = s.families[i - 1];
     for (int m = 1; m <= n; ++m) {
-      Hapf1[i][m] = f.father.hap1[m - 1];
-      Hapf2[i][m] = f.father.hap2[m - 1];
-      Hapm1[i][m] = f.mother.hap1[m - 1];
-      Hapm2[i][m] = f.mother.hap2[m - 1];
+      smp.Hapf1[i][m] = f.father.hap1[m - 1];
+      smp.Hapf2[i][m] = f.father.hap2[m - 1];
+      smp.Hapm1[i][m] = f.mother.hap1[m - 1];
+      smp.Hapm2[i][m] = f.mother.hap2[m - 1];
     }
-    for (int k = 1; k <= numch[i]; ++k) {
+    for (int k = 1; k <= smp.numch[i]; ++k) {
       const gen::Person& c = f.offspring[k - 1];
       for (int m = 1; m <= n; ++m) {
-        Hapc1[i][k][m] = c.hap1[m - 1];
-        Hapc2[i][k][m] = c.hap2[m - 1];
+        smp.Hapc1[i][k][m] = c.hap1[m - 1];
+        smp.Hapc2[i][k][m] = c.hap2[m - 1];
       }
-      y[i][k] = c.trait;
+      smp.y[i][k] = c.trait;
     }
   }
-  pre_data();
+  pre_data(smp);
   permu = permutations;
 }
 
@@ -163,7 +154,7 @@ Outcome run_test(Test t) {
   RZ = 3;
   DVector pv = dvector(1, nmarker);
   Outcome o;
-  o.overall = t(pv);
+  o.overall = t(smp, pv);
   for (int p = 1; p <= nmarker; ++p) o.pvalue.push_back(pv[p]);
   return o;
 }
@@ -171,13 +162,13 @@ Outcome run_test(Test t) {
 // The plain scans' scores in the fast table's layout.
 std::vector<double> plain_scores(const RoleHaplotypes& set) {
   std::vector<double> out(static_cast<std::size_t>(npoint) * set.count, 0.0);
-  plain::Roles r = plain::roles();
-  plain::Scores s = plain::score_tables();
+  plain::Roles r = plain::roles(smp);
+  plain::Scores s = plain::score_tables(smp.sample, smp.maxnumch);
   for (int p = 1; p <= npoint; ++p) {
-    plain::scores_at(p, r, s);
+    plain::scores_at(p, r, s, smp.numch);
     double* row = out.data() + static_cast<std::size_t>(p - 1) * set.count;
-    for (int j = 1; j <= sample; ++j) {
-      for (int k = 1; k <= numch[j]; ++k) {
+    for (int j = 1; j <= smp.sample; ++j) {
+      for (int k = 1; k <= smp.numch[j]; ++k) {
         const RoleIds& id = set.of(j, k);
         row[id[Tf]] = s.Tf[j][k];
         row[id[Nf]] = s.Nf[j][k];
@@ -198,9 +189,9 @@ void print_steps(const char* label) {
   RX = 13;
   RY = 11;
   RZ = 3;
-  const Timing a = timed([&] { set = role_haplotypes(); });
+  const Timing a = timed([&] { set = role_haplotypes(smp); });
   const Timing b = timed([&] { score = sharing_scores(set); });
-  const Timing d = timed([&] { c = family_components(set, score); });
+  const Timing d = timed([&] { c = family_components(smp, set, score, npoint); });
   const Timing e = timed([&] { stat = observed_statistics(c); });
   const Timing f = timed([&] { permutation_pvalues(c, stat, 0, pv); });
   std::printf(
@@ -212,26 +203,26 @@ void print_steps(const char* label) {
 void bench_M(unsigned long long seed) {
   install(300, 1, 1, 60, 0, 1000, seed);
   const int threads = max_threads();
-  const RoleHaplotypes set = role_haplotypes();
+  const RoleHaplotypes set = role_haplotypes(smp);
   std::printf(
       "M: %d trios x %d markers, %d permutations, %d distinct haplotypes; %d threads of %u hardware\n",
-      sample, nmarker, permu, set.count, threads, std::thread::hardware_concurrency());
+      smp.sample, nmarker, permu, set.count, threads, std::thread::hardware_concurrency());
   std::vector<double> plain, fast;
   const Timing tp = timed([&] { plain = plain_scores(set); });
-  const Timing tf = best_of(10, [&] { fast = sharing_scores(role_haplotypes()); });
+  const Timing tf = best_of(10, [&] { fast = sharing_scores(role_haplotypes(smp)); });
   const bool same = plain.size() == fast.size() &&
                     std::memcmp(plain.data(), fast.data(), plain.size() * sizeof(double)) == 0;
   std::printf("  sharing scores     plain %9.3f s   fast %9.5f s   speedup %7.0fx   bit-identical: %s\n",
               tp.wall, tf.wall, tp.wall / tf.wall, same ? "yes" : "NO");
   Outcome po, fo;
-  const Timing sp = timed([&] { po = run_test([](DRow pv) { return plain::test(pv); }); });
-  const Timing sf = best_of(10, [&] { fo = run_test([](DRow pv) { return test(pv); }); });
+  const Timing sp = timed([&] { po = run_test([](const Sample& smp, DRow pv) { return plain::test(smp, pv); }); });
+  const Timing sf = best_of(10, [&] { fo = run_test([](const Sample& smp, DRow pv) { return test(smp, pv); }); });
   std::printf(
       "  association stage  plain %9.3f s   fast %9.5f s   speedup %7.0fx   p-values bit-identical: %s\n",
       sp.wall, sf.wall, sp.wall / sf.wall, po == fo ? "yes" : "NO");
   const Timing s1 = [&] {
     set_threads(1);
-    Timing t = best_of(3, [&] { run_test([](DRow pv) { return test(pv); }); });
+    Timing t = best_of(3, [&] { run_test([](const Sample& smp, DRow pv) { return test(smp, pv); }); });
     set_threads(threads);
     return t;
   }();
@@ -248,21 +239,21 @@ void bench_scaling(const char* name, int families, int kids_min, int kids_max, i
                    int permutations, unsigned long long seed, bool one_thread) {
   install(families, kids_min, kids_max, markers, multi, permutations, seed);
   const int threads = max_threads();
-  const RoleHaplotypes set = role_haplotypes();
+  const RoleHaplotypes set = role_haplotypes(smp);
   std::printf(
       "%s: %d families (%d-%d offspring) x %d markers, %d permutations, %d distinct haplotypes; %d threads "
       "of %u hardware\n",
-      name, sample, kids_min, kids_max, nmarker, permu, set.count, threads,
+      name, smp.sample, kids_min, kids_max, nmarker, permu, set.count, threads,
       std::thread::hardware_concurrency());
   Outcome o1, on;
   Timing t1{};
   if (one_thread) {
     set_threads(1);
-    t1 = timed([&] { o1 = run_test([](DRow pv) { return test(pv); }); });
+    t1 = timed([&] { o1 = run_test([](const Sample& smp, DRow pv) { return test(smp, pv); }); });
     set_threads(threads);
     std::printf("  association stage  1 thread    wall %8.3f s   cpu %8.3f s\n", t1.wall, t1.cpu);
   }
-  const Timing tn = timed([&] { on = run_test([](DRow pv) { return test(pv); }); });
+  const Timing tn = timed([&] { on = run_test([](const Sample& smp, DRow pv) { return test(smp, pv); }); });
   std::printf("  association stage  %2d threads  wall %8.3f s   cpu %8.3f s\n", threads, tn.wall, tn.cpu);
   if (one_thread)
     std::printf("  speedup %.2fx on %d threads = %.2f x threads; results bit-identical: %s\n",

@@ -2,12 +2,17 @@
 
 #include <cmath>
 
-#include "support/state.h"
 
 namespace qt {
 
-Components family_components(const RoleHaplotypes& set, const std::vector<double>& score) {
+Components family_components(const Sample& s, const RoleHaplotypes& set, const std::vector<double>& score,
+                             int npoint) {
+  const int sample = s.sample;
+  const CIRow numch = s.numch;
+  const DMatrix& y = s.y;
   Components c;
+  c.sample = sample;
+  c.npoint = npoint;
   c.groups = (npoint + 3) / 4;
   c.z.assign(static_cast<std::size_t>(c.groups) * sample * 8, 0.0);
 #pragma omp parallel for schedule(static)
@@ -29,6 +34,7 @@ Components family_components(const RoleHaplotypes& set, const std::vector<double
 }
 
 std::vector<double> observed_statistics(const Components& c) {
+  const int sample = c.sample, npoint = c.npoint;
   std::vector<double> stat(npoint);
 #pragma omp parallel for schedule(static)
   for (int p = 1; p <= npoint; ++p) {

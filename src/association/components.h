@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "association/roles.h"
-#include "support/state.h"
+#include "haplotype/sample.h"
 
 namespace qt {
 
@@ -12,6 +12,8 @@ namespace qt {
 // for the points 4v+1..4v+4 and family j, zpat at z[(v * sample + j - 1) * 8
 // + 0..3] and zmat at + 4..7; points past npoint are 0.
 struct Components {
+  int sample = 0;  // families
+  int npoint = 0;  // analysis points
   int groups = 0;  // v = 0..groups-1
   std::vector<double> z;
   std::size_t at(int j, int p) const {
@@ -21,11 +23,12 @@ struct Components {
   double mat(int j, int p) const { return z[at(j, p) + 4]; }
 };
 
-// zpat and zmat from the scores score[(p - 1) * set.count + d]: the
-// received-minus-other score times the trait, summed over the offspring in
-// order and divided by the offspring count as a real.  A family without
-// offspring has components 0.
-Components family_components(const RoleHaplotypes& set, const std::vector<double>& score);
+// zpat and zmat at points 1..npoint from the scores score[(p - 1) *
+// set.count + d]: the received-minus-other score times the offspring's trait
+// in s, summed over the offspring in order and divided by the offspring count
+// as a real.  A family without offspring has components 0.
+Components family_components(const Sample& s, const RoleHaplotypes& set, const std::vector<double>& score,
+                             int npoint);
 
 // stat[p - 1] for p = 1..npoint: S / sqrt(sample * Q) over the family terms
 // zpat + zmat (families in order), 0 when Q < 1e-10.

@@ -55,7 +55,7 @@ struct Block {
   std::vector<std::uint64_t> flip_pat, flip_mat;
 };
 
-void draw_signs(Block& blk, Rand1State start) {
+void draw_signs(Block& blk, Rand1State start, int sample) {
   Rand1State s = rand1_skip(start, 2LL * sample * blk.first);
   blk.flip_pat.assign(sample, 0);
   blk.flip_mat.assign(sample, 0);
@@ -72,6 +72,7 @@ void draw_signs(Block& blk, Rand1State start) {
 QT_KERNEL
 void run_block(const Components& c, const Block& blk, const std::vector<double>& stat, double maxstat,
                Counts& out) {
+  const int sample = c.sample, npoint = c.npoint;
   double maxperm[64];
   for (int b = 0; b < blk.count; ++b) maxperm[b] = -1000;
   const double n = sample;
@@ -115,7 +116,7 @@ void run_block(const Components& c, const Block& blk, const std::vector<double>&
 
 // Permutations per block: up to 64 (one bit word), fewer when that leaves
 // too few blocks to share among the threads.  The results do not depend on it.
-int block_size() {
+int block_size(int permu) {
   int threads = 1;
 #ifdef _OPENMP
   threads = omp_get_max_threads();
@@ -128,8 +129,9 @@ int block_size() {
 
 double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat,
                            DRow pvalue) {
+  const int sample = c.sample, npoint = c.npoint, permu = qt::permu;
   const Rand1State start{RX, RY, RZ};
-  const int size = block_size();
+  const int size = block_size(permu);
   const int nblock = permu > 0 ? (permu + size - 1) / size : 0;
   Counts total(npoint);
   Progress progress("permutations", permu);
@@ -142,7 +144,7 @@ double permutation_pvalues(const Components& c, const std::vector<double>& stat,
     for (int i = 0; i < nblock; ++i) {
       blk.first = i * size;
       blk.count = std::min(size, permu - blk.first);
-      draw_signs(blk, start);
+      draw_signs(blk, start, sample);
       run_block(c, blk, stat, maxstat, mine);
       const int d = done += blk.count;
       if (is_first_thread()) progress.update(d);  // the line is drawn by one thread only

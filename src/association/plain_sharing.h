@@ -14,6 +14,7 @@
 #include "association/rand1.h"
 #include "association/simi.h"
 #include "haplotype/primitives.h"
+#include "haplotype/sample.h"
 #include "support/onebased.h"
 #include "support/state.h"
 
@@ -24,14 +25,15 @@ struct Roles {
   IArray Tf, Nf, Tm, Nm;
 };
 
-inline Roles roles() {
-  const int n = nmarker;
+inline Roles roles(const Sample& s) {
+  const int n = nmarker, sample = s.sample, maxnumch = s.maxnumch;
+  const CIRow numch = s.numch;
   Roles r{iarray(1, sample, 1, maxnumch, 1, n), iarray(1, sample, 1, maxnumch, 1, n),
           iarray(1, sample, 1, maxnumch, 1, n), iarray(1, sample, 1, maxnumch, 1, n)};
   for (int i = 1; i <= sample; ++i) {
     for (int k = 1; k <= numch[i]; ++k) {
-      CIRow F1 = Hapf1[i], F2 = Hapf2[i], M1 = Hapm1[i], M2 = Hapm2[i];
-      CIRow C1 = Hapc1[i][k], C2 = Hapc2[i][k];
+      CIRow F1 = s.Hapf1[i], F2 = s.Hapf2[i], M1 = s.Hapm1[i], M2 = s.Hapm2[i];
+      CIRow C1 = s.Hapc1[i][k], C2 = s.Hapc2[i][k];
       const auto same = [n](CIRow a, CIRow b) { return compvect(a, b, n) == 1; };
       CIRow tf = F1, nf = F2, tm = M1, nm = M2;
       if ((same(F1, C1) && same(M1, C2)) || (same(F1, C2) && same(M1, C1))) {
@@ -69,13 +71,14 @@ struct Scores {
   DMatrix Tf, Nf, Tm, Nm;
 };
 
-inline Scores score_tables() {
+inline Scores score_tables(int sample, int maxnumch) {
   return {matrix(1, sample, 1, maxnumch), matrix(1, sample, 1, maxnumch), matrix(1, sample, 1, maxnumch),
           matrix(1, sample, 1, maxnumch)};
 }
 
 // Sets k0 for point p and fills the scores at p.
-inline void scores_at(int p, const Roles& r, Scores& s) {
+inline void scores_at(int p, const Roles& r, Scores& s, CIRow numch) {
+  const int sample = static_cast<int>(numch.hi());
   const double x = loc1[p];
   k0 = interval(x);
   for (int j = 1; j <= sample; ++j) {
@@ -97,14 +100,17 @@ inline void scores_at(int p, const Roles& r, Scores& s) {
 }
 
 // The whole test: fills pvalue[1..npoint] and returns the overall p-value.
-inline double test(DRow pvalue) {
-  Roles r = roles();
-  Scores s = score_tables();
+inline double test(const Sample& smp, DRow pvalue) {
+  const int sample = smp.sample;
+  const CIRow numch = smp.numch;
+  const DMatrix& y = smp.y;
+  Roles r = roles(smp);
+  Scores s = score_tables(sample, smp.maxnumch);
   DMatrix zpat = matrix(1, npoint, 1, sample), zmat = matrix(1, npoint, 1, sample);
   DVector stat = dvector(1, npoint);
   double maxstat = -1000;
   for (int p = 1; p <= npoint; ++p) {
-    scores_at(p, r, s);
+    scores_at(p, r, s, numch);
     for (int j = 1; j <= sample; ++j) {
       double fa = 0, mo = 0;
       for (int k = 1; k <= numch[j]; ++k) {

@@ -3,14 +3,13 @@
 #include <cstdint>
 
 #include "haplotype/primitives.h"
-#include "support/state.h"
 
 namespace qt {
 
-int transmission_case(int i, int k) {
-  const int n = nmarker;
-  CIRow F[2] = {Hapf1[i], Hapf2[i]}, M[2] = {Hapm1[i], Hapm2[i]};
-  CIRow C1 = Hapc1[i][k], C2 = Hapc2[i][k];
+int transmission_case(const Sample& s, int i, int k) {
+  const int n = static_cast<int>(s.Hapf1[i].hi());
+  CIRow F[2] = {s.Hapf1[i], s.Hapf2[i]}, M[2] = {s.Hapm1[i], s.Hapm2[i]};
+  CIRow C1 = s.Hapc1[i][k], C2 = s.Hapc2[i][k];
   for (int c = 0; c < 4; ++c) {
     CIRow f = F[c / 2], m = M[c % 2];
     if ((compvect(f, C1, n) && compvect(m, C2, n)) || (compvect(f, C2, n) && compvect(m, C1, n)))
@@ -28,16 +27,16 @@ RoleIds parents_of_case(int c) {
   return {f2 ? 1 : 0, f2 ? 0 : 1, m2 ? 3 : 2, m2 ? 2 : 3};
 }
 
-CIRow parental_row(int i, int which) {
+CIRow parental_row(const Sample& s, int i, int which) {
   switch (which) {
     case 0:
-      return Hapf1[i];
+      return s.Hapf1[i];
     case 1:
-      return Hapf2[i];
+      return s.Hapf2[i];
     case 2:
-      return Hapm1[i];
+      return s.Hapm1[i];
     default:
-      return Hapm2[i];
+      return s.Hapm2[i];
   }
 }
 
@@ -85,9 +84,10 @@ class Numbering {
 
 }  // namespace
 
-RoleHaplotypes role_haplotypes() {
+RoleHaplotypes role_haplotypes(const Sample& s) {
   RoleHaplotypes set;
-  const int n = nmarker;
+  const int sample = s.sample, n = sample > 0 ? static_cast<int>(s.Hapf1[1].hi()) : 0;
+  const CIRow numch = s.numch;
   set.nmark = n;
   set.first.assign(sample + 1, 0);
   int offspring = 0;
@@ -102,10 +102,10 @@ RoleHaplotypes role_haplotypes() {
 #pragma omp parallel for schedule(dynamic, 16)
   for (int i = 1; i <= sample; ++i) {
     for (int k = 1; k <= numch[i]; ++k)
-      parents[set.first[i] + k - 1] = parents_of_case(transmission_case(i, k));
+      parents[set.first[i] + k - 1] = parents_of_case(transmission_case(s, i, k));
     if (numch[i] >= 1)
       for (int w = 0; w < 4; ++w)
-        key[static_cast<std::size_t>(i - 1) * 4 + w] = hash_alleles(parental_row(i, w), n);
+        key[static_cast<std::size_t>(i - 1) * 4 + w] = hash_alleles(parental_row(s, i, w), n);
   }
   // The reference sequence numbers the haplotypes: family by family, its
   // offspring 1's Tf, Nf, Tm, Nm.  Every role of every offspring is one of
@@ -118,7 +118,7 @@ RoleHaplotypes role_haplotypes() {
     int id[4];
     for (int a = 0; a < 4; ++a) {
       const int w = first[a];
-      id[w] = numbering.number(parental_row(i, w), key[static_cast<std::size_t>(i - 1) * 4 + w]);
+      id[w] = numbering.number(parental_row(s, i, w), key[static_cast<std::size_t>(i - 1) * 4 + w]);
       set.refs.push_back(id[w]);
     }
     for (int k = 1; k <= numch[i]; ++k)

@@ -6,13 +6,15 @@
 #include <array>
 #include <vector>
 
+#include "haplotype/sample.h"
+
 namespace qt {
 
 // Which parental haplotypes offspring k of family i received: the first of
 // the four cases that holds, 1 (F1, M1), 2 (F1, M2), 3 (F2, M1), 4 (F2, M2),
 // the offspring's two haplotypes matching in either order.  0 when none
 // holds, which phase resolution rules out.
-int transmission_case(int i, int k);
+int transmission_case(const Sample& s, int i, int k);
 
 // The four roles in their fixed order: the father's received and other
 // haplotype, the mother's received and other haplotype.
@@ -36,9 +38,9 @@ struct RoleHaplotypes {
   const int* haplotype(int d) const { return alleles.data() + static_cast<std::size_t>(d) * nmark; }
 };
 
-// The roles of every offspring k = 1..numch[i] from the resolved Hapf1..Hapc2.
+// The roles of every offspring k = 1..numch[i] from the resolved sample.
 // An offspring that matches no case keeps case 1's roles.  A family without
 // offspring has no roles and no place in the reference sequence.
-RoleHaplotypes role_haplotypes();
+RoleHaplotypes role_haplotypes(const Sample& s);
 
 }  // namespace qt

@@ -16,22 +16,22 @@ namespace {
 
 // k0 and Hsim as the step-by-step order leaves them: at the last point, the
 // last offspring's other maternal haplotype against the last family's.
-void leave_last_segment(const RoleHaplotypes& set) {
+void leave_last_segment(const Sample& s, const RoleHaplotypes& set) {
   if (npoint < 1) return;
   k0 = interval_end(loc1[npoint]);
-  int last = sample;
-  while (last >= 1 && numch[last] < 1) --last;
+  int last = s.sample;
+  while (last >= 1 && s.numch[last] < 1) --last;
   if (last < 1) return;
   const auto row = [&](int d) { return CIRow(set.haplotype(d), 1, nmarker); };
-  simi(row(set.of(last, numch[last])[Nm]), row(set.of(last, 1)[Nm]), nmarker, loc1[npoint], k0);
+  simi(row(set.of(last, s.numch[last])[Nm]), row(set.of(last, 1)[Nm]), nmarker, loc1[npoint], k0);
 }
 
 }  // namespace
 
-double test(DRow pvalue) {
-  const RoleHaplotypes set = role_haplotypes();
-  const Components c = family_components(set, sharing_scores(set));
-  leave_last_segment(set);
+double test(const Sample& s, DRow pvalue) {
+  const RoleHaplotypes set = role_haplotypes(s);
+  const Components c = family_components(s, set, sharing_scores(set), npoint);
+  leave_last_segment(s, set);
   const std::vector<double> stat = observed_statistics(c);
   double maxstat = -1000;
   for (int p = 1; p <= npoint; ++p)

@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "haplotype/sample.h"
+
 namespace qt {
 
-// Reads "parameters" and the pedigree data file it names.
-void read_data();
+// Reads "parameters" (into the run's parameters) and the pedigree data file
+// it names.
+Sample read_data();
 
 // The parameters half of read_data; returns the pedigree data file name and
 // the number of member lines it holds (nindiv).
@@ -18,9 +21,9 @@ struct PedigreeSource {
 PedigreeSource read_parameters(const std::string& file = "parameters");
 
 // The pedigree half of read_data.
-void read_pedigree(const PedigreeSource& source);
+Sample read_pedigree(const PedigreeSource& source);
 
 // Centres the offspring trait values on their pooled mean.
-void pre_data();
+void pre_data(Sample& s);
 
 }  // namespace qt

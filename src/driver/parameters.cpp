@@ -78,9 +78,9 @@ PedigreeSource read_parameters(const std::string& file) {
   return source;
 }
 
-void read_data() {
+Sample read_data() {
   const PedigreeSource source = read_parameters();
-  read_pedigree(source);
+  return read_pedigree(source);
 }
 
 }  // namespace qt

@@ -6,6 +6,7 @@
 // The file is read in two passes: the first checks every member line and
 // finds the families, the second fills the genotype and trait tables.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -131,7 +132,7 @@ void store_genotype(const Member& m, IRow first, IRow second) {
 
 }  // namespace
 
-void read_pedigree(const PedigreeSource& source) {
+Sample read_pedigree(const PedigreeSource& source) {
   TextIn in(source.name);
   if (!in.is_open()) {
     std::printf("can't open the file %s for reading in current directory\n", source.name.c_str());
@@ -139,49 +140,39 @@ void read_pedigree(const PedigreeSource& source) {
   }
   skipline(in, 1);
   const std::vector<int> sizes = family_sizes(in, source.nindiv);
-  sample = static_cast<int>(sizes.size());
-  Hapf1 = imatrix(1, sample, 1, nmarker);
-  Hapf2 = imatrix(1, sample, 1, nmarker);
-  Hapm1 = imatrix(1, sample, 1, nmarker);
-  Hapm2 = imatrix(1, sample, 1, nmarker);
-  numch = ivector(1, sample);
-  maxnumch = 0;
-  for (int i = 1; i <= sample; ++i) {
-    numch[i] = sizes[i - 1] - 2;
-    if (numch[i] > maxnumch) maxnumch = numch[i];
-  }
-  Hapc1 = iarray(1, sample, 1, maxnumch, 1, nmarker);
-  Hapc2 = iarray(1, sample, 1, maxnumch, 1, nmarker);
-  y = matrix(1, sample, 1, maxnumch);
+  IVector offspring = ivector(1, static_cast<std::int64_t>(sizes.size()));
+  for (std::size_t i = 1; i <= sizes.size(); ++i) offspring[i] = sizes[i - 1] - 2;
+  Sample s = make_sample(offspring, nmarker);
 
   in.rewind();
   skipline(in, 1);
   MemberReader reader(in, source.nindiv);
   Member m;
   int r = 0;
-  for (int i = 1; i <= sample; ++i) {
+  for (int i = 1; i <= s.sample; ++i) {
     reader.read(++r, m);
-    store_genotype(m, Hapf1[i], Hapf2[i]);
+    store_genotype(m, s.Hapf1[i], s.Hapf2[i]);
     reader.read(++r, m);
-    store_genotype(m, Hapm1[i], Hapm2[i]);
-    for (int k = 1; k <= numch[i]; ++k) {
+    store_genotype(m, s.Hapm1[i], s.Hapm2[i]);
+    for (int k = 1; k <= s.numch[i]; ++k) {
       reader.read(++r, m);
-      y[i][k] = m.trait;
-      store_genotype(m, Hapc1[i][k], Hapc2[i][k]);
+      s.y[i][k] = m.trait;
+      store_genotype(m, s.Hapc1[i][k], s.Hapc2[i][k]);
     }
   }
+  return s;
 }
 
-void pre_data() {
+void pre_data(Sample& s) {
   double sum = 0, count = 0;
-  for (int i = 1; i <= sample; ++i)
-    for (int k = 1; k <= numch[i]; ++k) {
-      sum += y[i][k];
+  for (int i = 1; i <= s.sample; ++i)
+    for (int k = 1; k <= s.numch[i]; ++k) {
+      sum += s.y[i][k];
       count += 1;
     }
   const double mean = sum / count;
-  for (int i = 1; i <= sample; ++i)
-    for (int k = 1; k <= numch[i]; ++k) y[i][k] -= mean;
+  for (int i = 1; i <= s.sample; ++i)
+    for (int k = 1; k <= s.numch[i]; ++k) s.y[i][k] -= mean;
 }
 
 }  // namespace qt

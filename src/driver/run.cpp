@@ -26,48 +26,32 @@ void set_points() {
   for (int p = 1; p <= npoint; ++p) loc1[p] = mdist[p];
 }
 
-namespace {
-
-void release_tables() {
-  free_dvector(Hsim, 1, 2);
-  free_imatrix(Hapf1, 1, sample, 1, nmarker);
-  free_imatrix(Hapf2, 1, sample, 1, nmarker);
-  free_imatrix(Hapm1, 1, sample, 1, nmarker);
-  free_imatrix(Hapm2, 1, sample, 1, nmarker);
-  free_iarray(Hapc1, 1, sample, 1, maxnumch, 1, nmarker);
-  free_iarray(Hapc2, 1, sample, 1, maxnumch, 1, nmarker);
-  free_ivector(numch, 1, sample);
-  free_matrix(y, 1, sample, 1, maxnumch);
-  free_dvector(mdist, 1, nmarker);
-  free_ivector(numall, 1, nmarker);
-}
-
-}  // namespace
-
 int run(RunHooks& hooks) {
   RX = 13;
   RY = 11;
   RZ = 3;
-  hooks.stage("input", [] { read_data(); });
+  Sample s;
+  hooks.stage("input", [&] { s = read_data(); });
+  hooks.input(s);
   set_points();
   DVector pvalue = dvector(1, nmarker);
-  if (Indicator == 0) pre_data();
-  hooks.stage("estimation", [] {
-    const HapTable t = femphasemissing1(numall);
+  if (Indicator == 0) pre_data(s);
+  hooks.stage("estimation", [&] {
+    const HapTable t = femphasemissing1(s, numall);
     write_haptable(output, t, nmarker);
-    resolve_phase(t, nmarker);
+    resolve_phase(t, s, nmarker);
   });
   if (INDM == 1) {
-    hooks.stage("merging", [] {
+    hooks.stage("merging", [&] {
       // Merging works on the table as written: frequencies as printed.
-      const HapTable merged = mergehap(read_haptable(output));
+      const HapTable merged = mergehap(read_haptable(output, s.sample, nmarker));
       write_haptable("mergerare.txt", merged, nmarker);
-      resolve_phase(merged, nmarker);
+      resolve_phase(merged, s, nmarker);
     });
   }
   if (FT == 2) {
     hooks.stage("test", [&] {
-      const double overall = test(pvalue);
+      const double overall = test(s, pvalue);
       write_report(pvalue, overall);
     });
   }
@@ -79,7 +63,9 @@ int run(RunHooks& hooks) {
   }
   free_dvector(pvalue, 1, nmarker);
   free_dvector(loc1, 1, npoint);
-  release_tables();
+  free_dvector(Hsim, 1, 2);
+  free_dvector(mdist, 1, nmarker);
+  free_ivector(numall, 1, nmarker);
   // A run whose standard output could not be written has not succeeded.
   return std::ferror(stdout) ? 1 : 0;
 }

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "haplotype/sample.h"
+
 namespace qt {
 
 // Rebases the positions on the first marker and sets one analysis point per
@@ -19,6 +21,8 @@ class RunHooks {
     (void)name;
     body();
   }
+  // Sees the families as read, before any stage changes them.
+  virtual void input(const Sample& s) { (void)s; }
   // Whether the run ends with its "Press Enter" prompt and wait.
   virtual bool final_prompt() const { return true; }
 };

@@ -24,7 +24,7 @@ struct UsedHaplotypes {
   std::vector<int> hap;
 };
 
-UsedHaplotypes used_haplotypes(int H, const CfgSet& c) {
+UsedHaplotypes used_haplotypes(int H, const CfgTable& c) {
   const int nfam = static_cast<int>(c.n.hi());
   UsedHaplotypes used;
   used.first.push_back(0);
@@ -78,7 +78,7 @@ int thread_id() {
 // families hold at least this many configurations in all.
 constexpr long kParallelEStepConfigurations = 1L << 16;
 
-EStepScratch estep_scratch(int H, const CfgSet& c, const UsedHaplotypes& used) {
+EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used) {
   const int nfam = static_cast<int>(c.n.hi());
   long configurations = 0;
   for (int i = 1; i <= nfam; ++i) configurations += c.n[i];
@@ -93,7 +93,7 @@ EStepScratch estep_scratch(int H, const CfgSet& c, const UsedHaplotypes& used) {
 // Family i's total weight, and its posterior share of each used haplotype:
 // the weights summed per haplotype in configuration order (a, b, c, d),
 // divided by the total.
-void family_posterior(const CfgSet& c, int i, const UsedHaplotypes& used, CDRow p, EStepScratch& s,
+void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRow p, EStepScratch& s,
                       std::vector<double>& post) {
   double tot = 0.0;
   for (int j = 1; j <= c.n[i]; ++j) {
@@ -117,7 +117,7 @@ void family_posterior(const CfgSet& c, int i, const UsedHaplotypes& used, CDRow 
 // the log-likelihood.  The families' posteriors are independent and may be
 // computed in parallel; they are then added to acc, and the log-likelihood
 // summed, in family order, so the sums are those of a sequential pass.
-double estep(const CfgSet& c, const UsedHaplotypes& used, CDRow p, DRow acc, EStepScratch& s) {
+double estep(const CfgTable& c, const UsedHaplotypes& used, CDRow p, DRow acc, EStepScratch& s) {
   const int nfam = static_cast<int>(c.n.hi());
 #pragma omp parallel for schedule(static) if (s.parallel)
   for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, p, s, s.post[thread_id()]);
@@ -132,18 +132,7 @@ double estep(const CfgSet& c, const UsedHaplotypes& used, CDRow p, DRow acc, ESt
 
 }  // namespace
 
-CfgSet cfgset(CIRow n) {
-  CfgSet c;
-  c.n = ivector(1, n.hi());
-  for (int i = 1; i <= n.hi(); ++i) c.n[i] = n[i];
-  c.ff = ihmatrix(1, n.hi(), c.n);
-  c.fs = ihmatrix(1, n.hi(), c.n);
-  c.mf = ihmatrix(1, n.hi(), c.n);
-  c.ms = ihmatrix(1, n.hi(), c.n);
-  return c;
-}
-
-EmResult emfreq(int H, double p0, const CfgSet& c, Sink& out) {
+EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out) {
   const int nfam = static_cast<int>(c.n.hi());
   const UsedHaplotypes used = used_haplotypes(H, c);
   EStepScratch scratch = estep_scratch(H, c, used);
@@ -167,7 +156,7 @@ EmResult emfreq(int H, double p0, const CfgSet& c, Sink& out) {
   return r;
 }
 
-DVector cfgweights(const CfgSet& c, int i, CDRow p) {
+DVector cfgweights(const CfgTable& c, int i, CDRow p) {
   DVector w = dvector(1, c.n[i]);
   for (int j = 1; j <= c.n[i]; ++j) w[j] = cfgweight(c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j], p);
   return w;
@@ -191,7 +180,7 @@ std::vector<int> keep_by_rank(CDRow w, int n) {
   return kept;
 }
 
-std::vector<int> keepcfg(const CfgSet& c, int i, CDRow p) {
+std::vector<int> keepcfg(const CfgTable& c, int i, CDRow p) {
   const DVector w = cfgweights(c, i, p);
   std::vector<int> kept = keep_by_share(w, c.n[i]);
   if (kept.empty()) kept = keep_by_rank(w, c.n[i]);
@@ -203,7 +192,7 @@ HapList haplist(const std::vector<std::vector<Quad>>& kept) {
   IVector n = ivector(1, nfam);
   for (int i = 1; i <= nfam; ++i) n[i] = static_cast<int>(kept[i - 1].size());
   HapList h;
-  h.cfg = cfgset(n);
+  h.cfg = cfgtable(n);
   std::unordered_map<std::int64_t, int> pos;
   std::vector<std::int64_t> ids;
   auto number = [&](std::int64_t id) {
@@ -225,9 +214,8 @@ HapList haplist(const std::vector<std::vector<Quad>>& kept) {
   return h;
 }
 
-BlockKept estimate_block(BlockConfigs& bc, Sink& out) {
-  CfgSet c{std::move(bc.ncfg), std::move(bc.ff), std::move(bc.fs), std::move(bc.mf),
-           std::move(bc.ms)};
+BlockKept estimate_block(const BlockConfigs& bc, Sink& out) {
+  const CfgTable& c = bc.cfg;
   const EmResult em = emfreq(bc.nh, 1.0 / bc.nh, c, out);
   std::vector<std::vector<Quad>> kept(c.n.hi());
   for (int i = 1; i <= c.n.hi(); ++i) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "estimation/blockdata.h"
+#include "haplotype/cfgtable.h"
 #include "support/onebased.h"
 #include "support/sink.h"
 
@@ -19,16 +20,6 @@ inline constexpr double tol = 0.001;    // convergence on the change of the log-
 inline constexpr int maxcfg = 100;      // most configurations kept per family
 inline constexpr double minpost = 1.0 / 100;  // kept when the posterior share is above this
 
-// Every family's configurations, each a 4-tuple (father first, father second,
-// mother first, mother second) of haplotype numbers.
-struct CfgSet {
-  IVector n;               // [1..sample] configurations per family
-  IMatrix ff, fs, mf, ms;  // ragged [family][1..n[i]]
-};
-
-// Tables for n[i] configurations of family i (entries unset).
-CfgSet cfgset(CIRow n);
-
 struct EmResult {
   DVector p;           // [1..H] frequencies of the last iteration
   int iterations = 0;  // iterations run, 1..maxiter
@@ -38,10 +29,10 @@ struct EmResult {
 // EM over haplotypes 1..H, every frequency starting at p0.  Prints the
 // non-convergence warning to `out` when maxiter iterations do not meet the
 // test.
-EmResult emfreq(int H, double p0, const CfgSet& c, Sink& out = Sink::standard());
+EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out = Sink::standard());
 
 // w[1..n[i]]: cfgweight of each configuration of family i, in list order.
-DVector cfgweights(const CfgSet& c, int i, CDRow p);
+DVector cfgweights(const CfgTable& c, int i, CDRow p);
 
 // Positions j, in order, whose share w[j] / tot exceeds minpost (tot summed in
 // order); empty when tot is not positive or no share passes.
@@ -53,14 +44,14 @@ std::vector<int> keep_by_rank(CDRow w, int n);
 
 // The kept configurations of family i under p, as positions in its list:
 // the threshold pass, or the rank fallback when it keeps nothing.
-std::vector<int> keepcfg(const CfgSet& c, int i, CDRow p);
+std::vector<int> keepcfg(const CfgTable& c, int i, CDRow p);
 
 // A configuration written with haplotype identifiers (codes, product indices).
 using Quad = std::array<std::int64_t, 4>;
 
 struct HapList {
   LVector ids;  // [1..nl] distinct identifiers in order of first appearance
-  CfgSet cfg;   // the configurations rewritten as positions in ids
+  CfgTable cfg;   // the configurations rewritten as positions in ids
 };
 
 // kept[i - 1]: family i's kept configurations.  Identifiers are numbered over
@@ -71,13 +62,13 @@ HapList haplist(const std::vector<std::vector<Quad>>& kept);
 // A block's result: each family's kept configurations as positions in the
 // block haplotype list, and that list of haplotype codes over the block.
 struct BlockKept {
-  CfgSet cfg;
+  CfgTable cfg;
   LVector list;
   int iterations = 0;  // of the block's EM
 };
 
-// EM, pruning and haplotype list of one block, the EM's warning to `out`;
-// consumes the enumeration's tables.
-BlockKept estimate_block(BlockConfigs& bc, Sink& out = Sink::standard());
+// EM, pruning and haplotype list of one block from the enumeration's
+// tables, the EM's warning to `out`.
+BlockKept estimate_block(const BlockConfigs& bc, Sink& out = Sink::standard());
 
 }  // namespace qt

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "haplotype/cfgtable.h"
 #include "support/onebased.h"
 #include "support/sink.h"
 
@@ -16,20 +17,19 @@ struct BlockGenotypes {
   int b = 0;      // block number, 1..NB
   int first = 0;  // global number of the block's first marker
   int nmark = 0;  // n_b, the block's marker count
+  int sample = 0;  // number of families
+  IVector numch;   // [1..sample] offspring count of each family
   IMatrix f1, f2, m1, m2;  // [family 1..sample][marker 1..n_b] father's, mother's alleles
   IArray c1, c2;           // [family][child 1..maxnumch][marker 1..n_b]
   IVector nall;            // [1..n_b] block allele counts: the radices of the codes
 };
 
-// The families' configurations on one block after the offspring filter,
-// each a 4-tuple (father first, father second, mother first, mother second)
-// of positions 1..nh in the candidate haplotype list.  A parent's first
-// haplotype is the one passed on to the family's first child.
+// The families' configurations on one block after the offspring filter, as
+// positions 1..nh in the candidate haplotype list.
 struct BlockConfigs {
   int nh = 0;
-  LVector hapcode;         // [1..nh] haplotype codes over the block, in order of first appearance
-  IVector ncfg;            // [1..sample] configurations per family
-  IMatrix ff, fs, mf, ms;  // ragged [family][1..ncfg[i]] positions in hapcode
+  LVector hapcode;  // [1..nh] haplotype codes over the block, in order of first appearance
+  CfgTable cfg;     // positions in hapcode
 };
 
 // Lists every family's compatible configurations on the block, filters them

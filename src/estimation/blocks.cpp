@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "support/state.h"
 
 namespace qt {
 namespace {
@@ -22,21 +21,26 @@ IVector block_bounds(int T, int block) {
   return bounds;
 }
 
-void order_allele_pairs(int T) {
-  for (int i = 1; i <= sample; ++i) {
-    for (int m = 1; m <= T; ++m) order_pair(Hapf1[i][m], Hapf2[i][m]);
-    for (int m = 1; m <= T; ++m) order_pair(Hapm1[i][m], Hapm2[i][m]);
-    for (int k = 1; k <= numch[i]; ++k)
-      for (int m = 1; m <= T; ++m) order_pair(Hapc1[i][k][m], Hapc2[i][k][m]);
+void order_allele_pairs(Sample& s, int T) {
+  for (int i = 1; i <= s.sample; ++i) {
+    for (int m = 1; m <= T; ++m) order_pair(s.Hapf1[i][m], s.Hapf2[i][m]);
+    for (int m = 1; m <= T; ++m) order_pair(s.Hapm1[i][m], s.Hapm2[i][m]);
+    for (int k = 1; k <= s.numch[i]; ++k)
+      for (int m = 1; m <= T; ++m) order_pair(s.Hapc1[i][k][m], s.Hapc2[i][k][m]);
   }
 }
 
-BlockGenotypes block_genotypes(int b, CIRow bounds, CIRow numall) {
+BlockGenotypes block_genotypes(const Sample& s, int b, CIRow bounds, CIRow numall) {
+  const int sample = s.sample, maxnumch = s.maxnumch;
+  const CIRow numch = s.numch;
   BlockGenotypes g;
   g.b = b;
   g.first = bounds[b] + 1;
   g.nmark = bounds[b + 1] - bounds[b];
   const int n = g.nmark, off = bounds[b];
+  g.sample = sample;
+  g.numch = ivector(1, sample);
+  for (int i = 1; i <= sample; ++i) g.numch[i] = numch[i];
   g.f1 = imatrix(1, sample, 1, n);
   g.f2 = imatrix(1, sample, 1, n);
   g.m1 = imatrix(1, sample, 1, n);
@@ -45,15 +49,15 @@ BlockGenotypes block_genotypes(int b, CIRow bounds, CIRow numall) {
   g.c2 = iarray(1, sample, 1, maxnumch, 1, n);
   for (int i = 1; i <= sample; ++i) {
     for (int m = 1; m <= n; ++m) {
-      g.f1[i][m] = Hapf1[i][off + m];
-      g.f2[i][m] = Hapf2[i][off + m];
-      g.m1[i][m] = Hapm1[i][off + m];
-      g.m2[i][m] = Hapm2[i][off + m];
+      g.f1[i][m] = s.Hapf1[i][off + m];
+      g.f2[i][m] = s.Hapf2[i][off + m];
+      g.m1[i][m] = s.Hapm1[i][off + m];
+      g.m2[i][m] = s.Hapm2[i][off + m];
     }
     for (int k = 1; k <= numch[i]; ++k) {
       for (int m = 1; m <= n; ++m) {
-        g.c1[i][k][m] = Hapc1[i][k][off + m];
-        g.c2[i][k][m] = Hapc2[i][k][off + m];
+        g.c1[i][k][m] = s.Hapc1[i][k][off + m];
+        g.c2[i][k][m] = s.Hapc2[i][k][off + m];
       }
     }
   }

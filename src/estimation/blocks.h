@@ -4,6 +4,7 @@
 #pragma once
 
 #include "estimation/blockdata.h"
+#include "haplotype/sample.h"
 #include "support/onebased.h"
 
 namespace qt {
@@ -13,11 +14,11 @@ namespace qt {
 // bounds[b] + 1 .. bounds[b + 1]; only the last block may be shorter.
 IVector block_bounds(int T, int block);
 
-// Orders every allele pair of the process-wide genotype tables over markers
-// 1..T so that the first allele is at most the second.
-void order_allele_pairs(int T);
+// Orders every allele pair of the sample's genotypes over markers 1..T so
+// that the first allele is at most the second.
+void order_allele_pairs(Sample& s, int T);
 
-// Block b's genotypes and allele counts, copied from the process-wide tables.
-BlockGenotypes block_genotypes(int b, CIRow bounds, CIRow numall);
+// Block b's genotypes and allele counts, copied from the sample's.
+BlockGenotypes block_genotypes(const Sample& s, int b, CIRow bounds, CIRow numall);
 
 }  // namespace qt

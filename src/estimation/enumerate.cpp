@@ -9,7 +9,6 @@
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
-#include "support/state.h"
 
 namespace qt {
 namespace {
@@ -78,7 +77,7 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
     if (!compgp(x, y, f1, f2)) return;
     for_each_candidate(g1, g2, K, [&](int u, int v) {
       if (!compgp(u, v, g1, g2)) return;
-      for (int k = 1; k <= numch[i]; ++k)
+      for (int k = 1; k <= g.numch[i]; ++k)
         if (!compgencc(x, y, u, v, g.c1[i][k][m], g.c2[i][k][m])) return;
       list.push_back({std::min(x, y), std::max(x, y), std::min(u, v), std::max(u, v)});
     });
@@ -89,8 +88,8 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
 // Every family's per-marker lists; the first empty one (families, then
 // markers, in order) is a typing error and ends the run.
 std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
-  std::vector<MarkerLists> lists(sample);
-  for (int i = 1; i <= sample; ++i) {
+  std::vector<MarkerLists> lists(g.sample);
+  for (int i = 1; i <= g.sample; ++i) {
     try {
       lists[i - 1].resize(g.nmark);
       for (int m = 1; m <= g.nmark; ++m) lists[i - 1][m - 1] = parental_candidates(g, i, m);
@@ -250,11 +249,11 @@ std::string block_label(const BlockGenotypes& g) {
 
 std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out) {
   check_code_range(g);
-  for (int i = 1; i <= sample; ++i)
-    if (numch[i] < 1) fail("family " + std::to_string(i) + " has no offspring; the phase cannot be set");
+  for (int i = 1; i <= g.sample; ++i)
+    if (g.numch[i] < 1) fail("family " + std::to_string(i) + " has no offspring; the phase cannot be set");
   std::vector<MarkerLists> lists = parental_lists(g, out);
-  std::vector<FamilyConfigs> cfgs(sample);
-  for (int i = 1; i <= sample; ++i) {
+  std::vector<FamilyConfigs> cfgs(g.sample);
+  for (int i = 1; i <= g.sample; ++i) {
     try {
       FamilyEnumerator(g, i, cfgs[i - 1]).run(lists[i - 1]);
     } catch (const std::bad_alloc&) {

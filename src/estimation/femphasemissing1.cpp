@@ -24,7 +24,7 @@ namespace {
 // reports the impossible.
 void check_kept_counts(const std::vector<BlockKept>& blocks) {
   for (std::size_t b = 0; b < blocks.size(); ++b)
-    for (int i = 1; i <= sample; ++i)
+    for (int i = 1; i <= blocks[b].cfg.families(); ++i)
       if (blocks[b].cfg.n[i] <= 0)
         std::printf("ii=%d i=%d there is a typing error\n", static_cast<int>(b + 1), i);
 }
@@ -37,10 +37,10 @@ struct BlockRun {
   std::exception_ptr stop;
 };
 
-void run_block(int b, CIRow bounds, CIRow numall, BlockRun& r) {
+void run_block(const Sample& s, int b, CIRow bounds, CIRow numall, BlockRun& r) {
   try {
     DeferStops defer;
-    BlockConfigs bc = enumerate_block(block_genotypes(b, bounds, numall), r.out);
+    const BlockConfigs bc = enumerate_block(block_genotypes(s, b, bounds, numall), r.out);
     r.kept = estimate_block(bc, r.out);
   } catch (...) {
     r.stop = std::current_exception();
@@ -64,7 +64,7 @@ void replay(BlockRun& r) {
 // replayed afterwards in block order, up to the first block that stopped,
 // so stdout, stderr and the exit status are those of blocks run one by one.
 // Blocks after one that stopped need not run.
-std::vector<BlockKept> estimate_blocks(CIRow bounds, CIRow numall) {
+std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numall) {
   const int NB = static_cast<int>(bounds.hi()) - 1;
   std::vector<BlockRun> runs(NB);
   std::atomic<int> first_stop{NB + 1};  // the earliest block known to have stopped
@@ -75,7 +75,7 @@ std::vector<BlockKept> estimate_blocks(CIRow bounds, CIRow numall) {
     for (int b = 1; b <= NB; ++b) {
       if (b < first_stop.load()) {
         BlockRun& r = runs[b - 1];
-        run_block(b, bounds, numall, r);
+        run_block(s, b, bounds, numall, r);
         if (r.stop) {
           int seen = first_stop.load();
           while (b < seen && !first_stop.compare_exchange_weak(seen, b)) {
@@ -99,32 +99,18 @@ std::vector<BlockKept> estimate_blocks(CIRow bounds, CIRow numall) {
   return blocks;
 }
 
-HapTable haptable(Joined& J) {
-  HapTable t;
-  t.N = J.H;
-  t.alleles = std::move(J.alleles);
-  t.freq = std::move(J.freq);
-  t.count = std::move(J.cfg.n);
-  t.ff = std::move(J.cfg.ff);
-  t.fs = std::move(J.cfg.fs);
-  t.mf = std::move(J.cfg.mf);
-  t.ms = std::move(J.cfg.ms);
-  return t;
-}
-
 }  // namespace
 
-HapTable femphasemissing1(CIRow numall) {
+HapTable femphasemissing1(Sample& s, CIRow numall) {
   emstats = EmStats{};
   const int T = nmarker;
   const IVector bounds = block_bounds(T, block);
-  order_allele_pairs(T);
-  std::vector<BlockKept> blocks = estimate_blocks(bounds, numall);
+  order_allele_pairs(s, T);
+  std::vector<BlockKept> blocks = estimate_blocks(s, bounds, numall);
   check_kept_counts(blocks);
-  Joined J = joinblocks(blocks, bounds, numall, T);
-  blocks.clear();
+  HapTable t = joinblocks(blocks, bounds, numall, T);
   nmarker = T;
-  return haptable(J);
+  return t;
 }
 
 }  // namespace qt

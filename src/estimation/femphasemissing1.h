@@ -3,13 +3,14 @@
 #pragma once
 
 #include "haplotype/haptable.h"
+#include "haplotype/sample.h"
 #include "support/onebased.h"
 
 namespace qt {
 
 // Estimates haplotype frequencies over all markers: the haplotypes, their
 // frequencies and every family's kept configurations.  Orders every allele
-// pair of Hapf1 ... Hapc2 (first allele at most the second).
-HapTable femphasemissing1(CIRow numall);
+// pair of the sample's genotypes (first allele at most the second).
+HapTable femphasemissing1(Sample& s, CIRow numall);
 
 }  // namespace qt

@@ -26,7 +26,7 @@ void decode_into(std::int64_t code, IRow row, int b, CIRow bounds, CIRow numall)
 // than what occurs, so every product index that occurs in some family gets a
 // compact slot 1..K; the EM runs over the slots.
 struct Candidates {
-  CfgSet cfg;                                    // [family][(j - 1) * kb + l] slots
+  CfgTable cfg;                                    // [family][(j - 1) * kb + l] slots
   std::vector<std::int64_t> prod;                // [slot - 1] product index
   std::unordered_map<std::int64_t, int> slot;    // product index -> slot
 };
@@ -37,22 +37,22 @@ int slot_of(Candidates& c, std::int64_t x) {
   return it->second;
 }
 
-Candidates candidates(const CfgSet& cur, int H, const CfgSet& blk) {
+Candidates candidates(const CfgTable& cur, int H, const CfgTable& blk) {
   const int nfam = static_cast<int>(cur.n.hi());
   IVector n = ivector(1, nfam);
   for (int i = 1; i <= nfam; ++i) n[i] = cur.n[i] * blk.n[i];
   Candidates c;
-  c.cfg = cfgset(n);
+  c.cfg = cfgtable(n);
   auto product = [&](int r, int q) { return static_cast<std::int64_t>(q - 1) * H + r; };
+  const auto into = c.cfg.columns();
+  const auto left = cur.columns(), right = blk.columns();
   for (int i = 1; i <= nfam; ++i) {
     int k = 0;
     for (int j = 1; j <= cur.n[i]; ++j) {
       for (int l = 1; l <= blk.n[i]; ++l) {
         ++k;
-        c.cfg.ff[i][k] = slot_of(c, product(cur.ff[i][j], blk.ff[i][l]));
-        c.cfg.fs[i][k] = slot_of(c, product(cur.fs[i][j], blk.fs[i][l]));
-        c.cfg.mf[i][k] = slot_of(c, product(cur.mf[i][j], blk.mf[i][l]));
-        c.cfg.ms[i][k] = slot_of(c, product(cur.ms[i][j], blk.ms[i][l]));
+        // Slots are numbered in column order ff, fs, mf, ms.
+        for (int r = 0; r < 4; ++r) (*into[r])[i][k] = slot_of(c, product((*left[r])[i][j], (*right[r])[i][l]));
       }
     }
   }
@@ -70,21 +70,13 @@ std::vector<int> keep_joined(const Candidates& c, int i, CDRow p, int nj, int kb
 struct State {
   int H = 0;
   IMatrix alleles;
-  CfgSet cur;
+  CfgTable cur;
 };
 
 State start(const BlockKept& first, CIRow bounds, CIRow numall, int T) {
   State s;
   s.H = static_cast<int>(first.list.hi());
-  s.cur = cfgset(first.cfg.n);
-  for (int i = 1; i <= first.cfg.n.hi(); ++i) {
-    for (int j = 1; j <= first.cfg.n[i]; ++j) {
-      s.cur.ff[i][j] = first.cfg.ff[i][j];
-      s.cur.fs[i][j] = first.cfg.fs[i][j];
-      s.cur.mf[i][j] = first.cfg.mf[i][j];
-      s.cur.ms[i][j] = first.cfg.ms[i][j];
-    }
-  }
+  s.cur = copy(first.cfg);
   s.alleles = imatrix(1, s.H, 1, T);
   for (int k = 1; k <= s.H; ++k) {
     for (int m = 1; m <= T; ++m) s.alleles[k][m] = 0;
@@ -106,7 +98,7 @@ DVector join(State& s, int b, const BlockKept& blk, CIRow bounds, CIRow numall, 
   std::vector<std::vector<Quad>> kept(nfam);
   for (int i = 1; i <= nfam; ++i) {
     for (int k : keep_joined(c, i, em.p, s.cur.n[i], blk.cfg.n[i])) {
-      const CfgSet& g = c.cfg;
+      const CfgTable& g = c.cfg;
       kept[i - 1].push_back(Quad{c.prod[g.ff[i][k] - 1], c.prod[g.fs[i][k] - 1],
                                  c.prod[g.mf[i][k] - 1], c.prod[g.ms[i][k] - 1]});
     }
@@ -147,7 +139,7 @@ std::vector<int> keep_by_rank_joined(CDRow w, int nj, int kb) {
   return kept;
 }
 
-Joined joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T) {
+HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T) {
   const int NB = static_cast<int>(blocks.size());
   State s = start(blocks[0], bounds, numall, T);
   DVector freq;
@@ -166,7 +158,7 @@ Joined joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numa
   double sum = 0.0;
   for (int k = 1; k <= s.H; ++k) sum = sum + freq[k];
   for (int k = 1; k <= s.H; ++k) freq[k] = freq[k] / sum;
-  return Joined{s.H, std::move(s.alleles), std::move(freq), std::move(s.cur)};
+  return HapTable{s.H, std::move(s.alleles), std::move(freq), std::move(s.cur)};
 }
 
 }  // namespace qt

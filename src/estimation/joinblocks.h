@@ -6,21 +6,16 @@
 #include <vector>
 
 #include "estimation/block_em.h"
+#include "haplotype/haptable.h"
 #include "support/onebased.h"
 
 namespace qt {
 
-// The estimation result over all markers.
-struct Joined {
-  int H = 0;       // number of haplotypes
-  IMatrix alleles; // [1..H][1..T]
-  DVector freq;    // [1..H], summing to 1
-  CfgSet cfg;      // every family's 1..maxcfg configurations over 1..H
-};
-
 // Joins blocks[0..NB-1] (block b at blocks[b - 1]) with the block bounds
-// [1..NB+1] of T markers; numall gives the radices of the block codes.
-Joined joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T);
+// [1..NB+1] of T markers; numall gives the radices of the block codes.  The
+// result covers all T markers: frequencies summing to 1, every family's
+// 1..maxcfg configurations.
+HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T);
 
 // Rank fallback of a join for one family: w[1..nj*kb] holds the candidates'
 // weights with (j, l) at (j - 1) * kb + l.  They are ranked with (j, l) laid

@@ -10,7 +10,6 @@
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
-#include "support/state.h"
 
 namespace qt {
 namespace {
@@ -44,7 +43,7 @@ Agreement parents_agree(const BlockGenotypes& g, int i, const Decoded& d) {
 // "error").
 void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs, Decoded& d,
                  const char* tag, Sink& out) {
-  for (int i = 1; i <= sample; ++i) {
+  for (int i = 1; i <= g.sample; ++i) {
     const FamilyConfigs& f = cfgs[i - 1];
     for (std::size_t j = 1; j <= f.size(); ++j) {
       d.load(f[j - 1], g);
@@ -60,7 +59,7 @@ void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs
 // (second, second), tried in that order.
 bool forms_children(const BlockGenotypes& g, int i, const Decoded& d, int t) {
   const int n = g.nmark;
-  for (int k = 2; k <= numch[i]; ++k) {
+  for (int k = 2; k <= g.numch[i]; ++k) {
     const CIRow e1 = g.c1[i][k], e2 = g.c2[i][k];
     const bool formed = compgens(d.ff, d.mf, e1, e2, n, t) || compgens(d.ff, d.ms, e1, e2, n, t) ||
                         compgens(d.fs, d.mf, e1, e2, n, t) || compgens(d.fs, d.ms, e1, e2, n, t);
@@ -72,7 +71,7 @@ bool forms_children(const BlockGenotypes& g, int i, const Decoded& d, int t) {
 // The family's configurations that survive the smallest tolerance at which
 // any does, in their order.  t = 2 n_b always keeps everything.
 FamilyConfigs filter_family(const BlockGenotypes& g, int i, FamilyConfigs& all, Decoded& d) {
-  if (numch[i] < 2) return std::move(all);
+  if (g.numch[i] < 2) return std::move(all);
   for (int t = 0;; ++t) {
     FamilyConfigs kept;
     for (const CodeConfig& c : all) {
@@ -98,13 +97,13 @@ void candidate_list(const BlockGenotypes& g, const std::vector<FamilyConfigs>& c
     }
     return it->second;
   };
-  for (int i = 1; i <= sample; ++i) {
+  for (int i = 1; i <= g.sample; ++i) {
     const FamilyConfigs& f = cfgs[i - 1];
     for (std::size_t j = 1; j <= f.size(); ++j) {
-      out.ff[i][j] = position(f[j - 1].ff);
-      out.fs[i][j] = position(f[j - 1].fs);
-      out.mf[i][j] = position(f[j - 1].mf);
-      out.ms[i][j] = position(f[j - 1].ms);
+      out.cfg.ff[i][j] = position(f[j - 1].ff);
+      out.cfg.fs[i][j] = position(f[j - 1].fs);
+      out.cfg.mf[i][j] = position(f[j - 1].mf);
+      out.cfg.ms[i][j] = position(f[j - 1].ms);
     }
   }
   out.nh = static_cast<int>(list.size());
@@ -113,10 +112,11 @@ void candidate_list(const BlockGenotypes& g, const std::vector<FamilyConfigs>& c
 }
 
 void check_positions(const BlockGenotypes& g, const BlockConfigs& out, Decoded& d, Sink& sink) {
-  for (int i = 1; i <= sample; ++i) {
-    for (int j = 1; j <= out.ncfg[i]; ++j) {
-      d.load(out.hapcode[out.ff[i][j]], out.hapcode[out.fs[i][j]], out.hapcode[out.mf[i][j]],
-             out.hapcode[out.ms[i][j]], g);
+  for (int i = 1; i <= g.sample; ++i) {
+    for (int j = 1; j <= out.cfg.n[i]; ++j) {
+      const CfgTable& c = out.cfg;
+      d.load(out.hapcode[c.ff[i][j]], out.hapcode[c.fs[i][j]], out.hapcode[c.mf[i][j]], out.hapcode[c.ms[i][j]],
+             g);
       const Agreement a = parents_agree(g, i, d);
       if (!a.father) sink.printf("error in %dth ffamily %dth com\n", i, j);
       if (!a.mother) sink.printf("error in %dth mfamily %dth com\n", i, j);
@@ -130,21 +130,18 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
   Decoded d(g.nmark);
   check_codes(g, cfgs, d, "1error", sink);
   BlockConfigs out;
-  out.ncfg = ivector(1, sample);
-  for (int i = 1; i <= sample; ++i) {
+  IVector ncfg = ivector(1, g.sample);
+  for (int i = 1; i <= g.sample; ++i) {
     try {
       cfgs[i - 1] = filter_family(g, i, cfgs[i - 1], d);
     } catch (const std::bad_alloc&) {
       fail(block_label(g) + ": family " + std::to_string(i) +
            ": out of memory while filtering its configurations; use a smaller block");
     }
-    out.ncfg[i] = static_cast<int>(cfgs[i - 1].size());
+    ncfg[i] = static_cast<int>(cfgs[i - 1].size());
   }
   check_codes(g, cfgs, d, "error", sink);
-  out.ff = ihmatrix(1, sample, out.ncfg);
-  out.fs = ihmatrix(1, sample, out.ncfg);
-  out.mf = ihmatrix(1, sample, out.ncfg);
-  out.ms = ihmatrix(1, sample, out.ncfg);
+  out.cfg = cfgtable(ncfg);
   try {
     candidate_list(g, cfgs, out);
   } catch (const std::bad_alloc&) {

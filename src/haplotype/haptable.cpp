@@ -7,7 +7,6 @@
 #include <string>
 
 #include "support/fail.h"
-#include "support/state.h"
 #include "support/textin.h"
 
 namespace qt {
@@ -49,16 +48,16 @@ int read_count(TextIn& in, const std::string& what, int least) {
 
 // First pass: N, the haplotypes and every family's count Ci.  famline[i]
 // receives the line of family i's count, where the second pass must find it.
-void read_haplotypes_and_counts(TextIn& in, HapTable& t, IVector& famline) {
+void read_haplotypes_and_counts(TextIn& in, HapTable& t, IVector& count, IVector& famline, int M) {
   skip(in, 1, "the line \"No. of total haplotypes:\"");
   t.N = read_count(in, "the number of haplotypes", 1);
-  t.alleles = imatrix(1, t.N, 1, nmarker);
+  t.alleles = imatrix(1, t.N, 1, M);
   t.freq = dvector(1, t.N);
   skip(in, 2, "the haplotype column header");
   for (int k = 1; k <= t.N; ++k) {
     const std::string hap = "haplotype " + std::to_string(k);
     read_int_as(in, [&] { return "the number of " + hap; });  // row k is haplotype k
-    for (int m = 1; m <= nmarker; ++m)
+    for (int m = 1; m <= M; ++m)
       t.alleles[k][m] = read_int_as(in, [&] { return "the allele of " + hap + " at marker " + std::to_string(m); });
     t.freq[k] = in.read_double("the frequency of " + hap);
     if (in.line() != 3 + k)
@@ -66,32 +65,28 @@ void read_haplotypes_and_counts(TextIn& in, HapTable& t, IVector& famline) {
               "it spread over lines " + std::to_string(3 + k) + " to " + std::to_string(in.line()));
   }
   skip(in, 3, "the two family header lines");
-  t.count = ivector(1, sample);
-  for (int i = 1; i <= sample; ++i) {
+  for (int i = 1; i <= count.hi(); ++i) {
     const std::string fam = "family " + std::to_string(i);
     in.read_int("the number of " + fam);
-    t.count[i] = read_count(in, "the number of configurations of " + fam, 1);
+    count[i] = read_count(in, "the number of configurations of " + fam, 1);
     famline[i] = static_cast<int>(in.line());
-    skip(in, t.count[i] + 1, "the " + std::to_string(t.count[i]) + " configuration line(s) of " + fam);
+    skip(in, count[i] + 1, "the " + std::to_string(count[i]) + " configuration line(s) of " + fam);
   }
 }
 
 // Second pass: the configurations, each haplotype number checked against N.
-void read_configurations(TextIn& in, HapTable& t, CIRow famline) {
-  t.ff = ihmatrix(1, sample, t.count);
-  t.fs = ihmatrix(1, sample, t.count);
-  t.mf = ihmatrix(1, sample, t.count);
-  t.ms = ihmatrix(1, sample, t.count);
+void read_configurations(TextIn& in, HapTable& t, CIRow count, CIRow famline) {
+  t.cfg = cfgtable(count);
   skip(in, t.N + 4, "the haplotype lines and the family header lines");
   const std::string range = " (1.." + std::to_string(t.N) + ")";
-  for (int i = 1; i <= sample; ++i) {
+  for (int i = 1; i <= t.cfg.families(); ++i) {
     const std::string fam = "family " + std::to_string(i);
     skip(in, 2, "the line of " + fam);
     if (in.line() != famline[i] + 1)
       fail_at(in.name(), in.line(), "the configurations of " + fam + " on line " + std::to_string(famline[i] + 1),
               "a table that changed while it was read");
-    for (int j = 1; j <= t.count[i]; ++j) {
-      for (IMatrix* tab : {&t.ff, &t.fs, &t.mf, &t.ms}) {
+    for (int j = 1; j <= t.cfg.n[i]; ++j) {
+      for (IMatrix* tab : t.cfg.columns()) {
         const int h = read_int_as(in, [&] { return "a haplotype number of " + fam + range; });
         if (h < 1 || h > t.N) fail_at(in.name(), in.line(), "a haplotype number of " + fam + range, quoted(h));
         (*tab)[i][j] = h;
@@ -140,10 +135,10 @@ void write_haptable(const std::string& file, const HapTable& t, int M) {
   std::fprintf(f,
                "Then following are the family No. and the number of compatable haplotype groups;\n"
                " Next line: the haplotype numbers of father and mother in each compatable group\n");
-  for (int i = 1; i <= sample; ++i) {
-    std::fprintf(f, "%d %d\n", i, t.count[i]);
-    for (int j = 1; j <= t.count[i]; ++j)
-      std::fprintf(f, "%4d %4d %4d %4d\n", t.ff[i][j], t.fs[i][j], t.mf[i][j], t.ms[i][j]);
+  const CfgTable& c = t.cfg;
+  for (int i = 1; i <= c.families(); ++i) {
+    std::fprintf(f, "%d %d\n", i, c.n[i]);
+    for (int j = 1; j <= c.n[i]; ++j) std::fprintf(f, "%4d %4d %4d %4d\n", c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j]);
   }
   const bool flushed = std::fflush(f) == 0;
   const int err = errno;
@@ -154,17 +149,17 @@ void write_haptable(const std::string& file, const HapTable& t, int M) {
   if (std::fclose(f) != 0) cannot_write(file, errno);
 }
 
-HapTable read_haptable(const std::string& file) {
+HapTable read_haptable(const std::string& file, int families, int M) {
   HapTable t;
-  IVector famline = ivector(1, sample);
+  IVector famline = ivector(1, families), count = ivector(1, families);
   {
     TextIn in(file);
     if (!in.is_open()) fail("cannot read the haplotype table from '" + file + "': " + std::strerror(errno));
-    read_haplotypes_and_counts(in, t, famline);
+    read_haplotypes_and_counts(in, t, count, famline, M);
   }
   TextIn in(file);
   if (!in.is_open()) fail("cannot read the haplotype table from '" + file + "': " + std::strerror(errno));
-  read_configurations(in, t, famline);
+  read_configurations(in, t, count, famline);
   return t;
 }
 

@@ -51,35 +51,18 @@ int merge_rare(HapTable& t, IRow map, IRow merged, int& K) {
   return R;
 }
 
-bool same_configuration(const HapTable& t, int i, int j, int k) {
-  return t.ff[i][j] == t.ff[i][k] && t.fs[i][j] == t.fs[i][k] && t.mf[i][j] == t.mf[i][k] &&
-         t.ms[i][j] == t.ms[i][k];
-}
-
 // Recodes every configuration through map, then drops each configuration
 // equal, position by position, to an earlier one of its family.
-void recode_configurations(HapTable& t, CIRow map) {
-  for (int i = 1; i <= sample; ++i) {
-    for (int j = 1; j <= t.count[i]; ++j) {
-      t.ff[i][j] = map[t.ff[i][j]];
-      t.fs[i][j] = map[t.fs[i][j]];
-      t.mf[i][j] = map[t.mf[i][j]];
-      t.ms[i][j] = map[t.ms[i][j]];
-    }
-    for (int j = 2; j <= t.count[i];) {
+void recode_configurations(CfgTable& c, CIRow map) {
+  for (int i = 1; i <= c.families(); ++i) {
+    c.recode(i, map);
+    for (int j = 2; j <= c.n[i];) {
       bool repeated = false;
-      for (int k = 1; k < j && !repeated; ++k) repeated = same_configuration(t, i, j, k);
-      if (!repeated) {
+      for (int k = 1; k < j && !repeated; ++k) repeated = c.same(i, j, k);
+      if (repeated)
+        c.erase(i, j);
+      else
         ++j;
-        continue;
-      }
-      for (int l = j; l < t.count[i]; ++l) {
-        t.ff[i][l] = t.ff[i][l + 1];
-        t.fs[i][l] = t.fs[i][l + 1];
-        t.mf[i][l] = t.mf[i][l + 1];
-        t.ms[i][l] = t.ms[i][l + 1];
-      }
-      --t.count[i];
     }
   }
 }
@@ -99,14 +82,7 @@ void compact(HapTable& t, CIRow merged, int K) {
     t.freq[h - s] = t.freq[h];
     for (int m = 1; m <= nmarker; ++m) t.alleles[h - s][m] = t.alleles[h][m];
   }
-  for (int i = 1; i <= sample; ++i) {
-    for (int j = 1; j <= t.count[i]; ++j) {
-      t.ff[i][j] = renumber[t.ff[i][j]];
-      t.fs[i][j] = renumber[t.fs[i][j]];
-      t.mf[i][j] = renumber[t.mf[i][j]];
-      t.ms[i][j] = renumber[t.ms[i][j]];
-    }
-  }
+  for (int i = 1; i <= t.cfg.families(); ++i) t.cfg.recode(i, renumber);
   t.N -= K;
 }
 
@@ -122,7 +98,7 @@ HapTable mergehap(HapTable t) {
   IVector map = ivector(1, t.N), merged = ivector(1, t.N);
   int K = 0;
   const int R = merge_rare(t, map, merged, K);
-  recode_configurations(t, map);
+  recode_configurations(t.cfg, map);
   iQuicksort(merged, K);
   if (R >= t.N) {
     std::printf("no haplotype with frequencies more an %f\n The minmum haplotype frequency cut-off should be increased\n",

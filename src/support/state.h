@@ -1,6 +1,6 @@
-// The process-wide state of one run.  Every stage reads what earlier stages
-// left here and writes its own results here; the one-based tables are the
-// data model (families, offspring, markers, points all numbered from 1).
+// The parameters of one run, from the parameters file, and the analysis
+// points derived from them.  The families' data (haplotype/sample.h) and
+// every stage's results are passed between the stages as values.
 #pragma once
 
 #include <string>
@@ -19,16 +19,6 @@ inline int permu = 0;       // number of sign-flip permutations (parameters)
 inline int block = 0;       // markers per block in the estimation (parameters)
 inline int INDM = 0;        // 1 merges rare haplotypes (parameters)
 inline double alpha = 0.0;  // rare-haplotype frequency cut-off, read only when INDM is 1
-
-inline int sample = 0;    // number of families (pedigree reader)
-inline IVector numch;     // [1..sample] offspring count of each family (pedigree reader)
-inline int maxnumch = 0;  // largest offspring count, 0 if none (pedigree reader)
-// [family][marker]: father's and mother's genotype, later their two haplotypes.
-inline IMatrix Hapf1, Hapf2, Hapm1, Hapm2;
-// [family][offspring][marker]: offspring genotype, later the paternal (Hapc1)
-// and maternal (Hapc2) haplotype received.
-inline IArray Hapc1, Hapc2;
-inline DMatrix y;  // [family][offspring] trait, centred when Indicator is 0
 
 inline int points = 0;  // number of analysis points (= nmarker), set by main
 inline int npoint = 0;  // the same count, set by main

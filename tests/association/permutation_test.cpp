@@ -25,9 +25,9 @@ using testing::RandomDesign;
 using testing::ResolvedFamily;
 using testing::Spacing;
 
-Components components_now() {
-  const RoleHaplotypes set = role_haplotypes();
-  return family_components(set, sharing_scores(set));
+Components components_of(const Sample& s) {
+  const RoleHaplotypes set = role_haplotypes(s);
+  return family_components(s, set, sharing_scores(set), npoint);
 }
 
 struct Result {
@@ -39,10 +39,10 @@ struct Result {
 };
 
 template <class Test>
-Result run(Test t) {
+Result run(const Sample& s, Test t) {
   DVector pv = dvector(1, nmarker);
   Result r;
-  r.overall = t(pv);
+  r.overall = t(s, pv);
   for (int p = 1; p <= nmarker; ++p) r.pvalue.push_back(pv[p]);
   r.rx = RX;
   r.ry = RY;
@@ -53,8 +53,8 @@ Result run(Test t) {
   return r;
 }
 
-Result run_fast() {
-  return run([](DRow pv) { return test(pv); });
+Result run_fast(const Sample& s) {
+  return run(s, [](const Sample& s, DRow pv) { return test(s, pv); });
 }
 
 void expect_same(const Result& a, const Result& b, const std::string& label) {
@@ -83,8 +83,8 @@ TEST(SharingTest, HandWorkedTwoFamilies) {
   ResolvedFamily f1{
       hap("00"), hap("11"), hap("01"), hap("00"), {hap("11"), hap("00")}, {hap("01"), hap("00")}, {1, -1}};
   ResolvedFamily f2{hap("10"), hap("11"), hap("10"), hap("10"), {hap("10")}, {hap("10")}, {2}};
-  testing::install({f1, f2}, {0, 2}, 2);
-  const Components c = components_now();
+  const Sample s = testing::install({f1, f2}, {0, 2}, 2);
+  const Components c = components_of(s);
   const double zpat[2][2] = {{-4, 8}, {0, 4}}, zmat[2][2] = {{-4, 0}, {-2, 0}};
   for (int p = 1; p <= 2; ++p) {
     for (int j = 1; j <= 2; ++j) {
@@ -95,7 +95,7 @@ TEST(SharingTest, HandWorkedTwoFamilies) {
   const std::vector<double> stat = observed_statistics(c);
   EXPECT_EQ(stat[0], 0.0);
   EXPECT_EQ(stat[1], 2 / std::sqrt(2 * 20.0));
-  const Result r = run_fast();
+  const Result r = run_fast(s);
   EXPECT_EQ(r.pvalue, (std::vector<double>{0.25, 0.25}));
   EXPECT_EQ(r.overall, 0.25);
   EXPECT_EQ(r.rx, 28625);
@@ -108,9 +108,9 @@ TEST(SharingTest, EqualCentredTraitsGiveOneHalfEverywhere) {
   std::vector<ResolvedFamily> fams = testing::random_families(d);
   for (ResolvedFamily& f : fams)
     for (double& v : f.y) v = 1.7;
-  testing::install(fams, testing::random_positions(d), 40);
-  pre_data();
-  const Result r = run_fast();
+  Sample s = testing::install(fams, testing::random_positions(d), 40);
+  pre_data(s);
+  const Result r = run_fast(s);
   for (double pv : r.pvalue) EXPECT_EQ(pv, 0.5);
   EXPECT_EQ(r.overall, 0.5);
 }
@@ -126,8 +126,7 @@ TEST(SharingTest, IdenticalHaplotypesOfAParentGiveThatParentNoComponent) {
       f->C2[k] = f->M1;
     }
   }
-  testing::install(fams, testing::random_positions(d), 0);
-  const Components c = components_now();
+  const Components c = components_of(testing::install(fams, testing::random_positions(d), 0));
   bool others = false;
   for (int p = 1; p <= npoint; ++p) {
     EXPECT_EQ(c.pat(3, p), 0.0) << "point " << p;
@@ -139,8 +138,8 @@ TEST(SharingTest, IdenticalHaplotypesOfAParentGiveThatParentNoComponent) {
 
 TEST(SharingTest, OneFamilyGivesStatisticsOfOneInSize) {
   const RandomDesign d{1, 2, 2, 15, 2, 0, Spacing::gaps, 23};
-  testing::install(testing::random_families(d), testing::random_positions(d), 0);
-  const std::vector<double> stat = observed_statistics(components_now());
+  const std::vector<double> stat =
+      observed_statistics(components_of(testing::install(testing::random_families(d), testing::random_positions(d), 0)));
   int nonzero = 0;
   for (double s : stat) {
     EXPECT_TRUE(s == 1 || s == -1 || s == 0) << s;
@@ -151,8 +150,7 @@ TEST(SharingTest, OneFamilyGivesStatisticsOfOneInSize) {
 
 TEST(SharingTest, OnePermutationGivesWholeOrHalfPvalues) {
   const RandomDesign d{25, 1, 3, 18, 2, 3, Spacing::gaps, 24};
-  testing::install(testing::random_families(d), testing::random_positions(d), 1);
-  const Result r = run_fast();
+  const Result r = run_fast(testing::install(testing::random_families(d), testing::random_positions(d), 1));
   for (double pv : r.pvalue) EXPECT_TRUE(pv == 0 || pv == 0.5 || pv == 1) << pv;
   EXPECT_TRUE(r.overall == 0 || r.overall == 0.5 || r.overall == 1) << r.overall;
 }
@@ -175,10 +173,9 @@ TEST(SharingTest, MatchesThePlainTestBitForBit) {
   for (const Case& c : cases) {
     const auto fams = testing::random_families(c.d);
     const auto pos = testing::random_positions(c.d);
-    testing::install(fams, pos, c.permutations);
-    const Result fast = run_fast();
-    testing::install(fams, pos, c.permutations);
-    const Result plain = run([](DRow pv) { return plain::test(pv); });
+    const Result fast = run_fast(testing::install(fams, pos, c.permutations));
+    const Result plain = run(testing::install(fams, pos, c.permutations),
+                             [](const Sample& s, DRow pv) { return plain::test(s, pv); });
     expect_same(fast, plain, c.label);
   }
 }
@@ -190,11 +187,9 @@ TEST(SharingTest, SameResultWithOneAndSeveralThreads) {
   const auto pos = testing::random_positions(d);
   const int before = omp_get_max_threads();
   omp_set_num_threads(1);
-  testing::install(fams, pos, 101);
-  const Result one = run_fast();
+  const Result one = run_fast(testing::install(fams, pos, 101));
   omp_set_num_threads(6);
-  testing::install(fams, pos, 101);
-  const Result six = run_fast();
+  const Result six = run_fast(testing::install(fams, pos, 101));
   omp_set_num_threads(before);
   expect_same(one, six, "1 vs 6 threads");
 #else

@@ -1,6 +1,6 @@
-// Resolved samples for the association tests: the process-wide tables as
-// phase resolution leaves them (parents' haplotypes, each offspring's
-// received pair, traits, positions with one analysis point per marker), set
+// Resolved samples for the association tests: the sample as phase
+// resolution leaves it (parents' haplotypes, each offspring's received pair,
+// traits) and the positions with one analysis point per marker, set
 // directly, by hand or at random.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "haplotype/sample.h"
 #include "support/onebased.h"
 #include "support/state.h"
 
@@ -30,47 +31,38 @@ inline Hap hap(const std::string& alleles) {
   return h;
 }
 
-// Installs the families, mdist = loc1 = positions, permu, and the generator seeds.
-inline void install(const std::vector<ResolvedFamily>& fams, const std::vector<double>& positions,
-                    int permutations) {
+// Sets mdist = loc1 = positions, permu and the generator seeds; returns the
+// families as a resolved sample.
+inline Sample install(const std::vector<ResolvedFamily>& fams, const std::vector<double>& positions,
+                      int permutations) {
   const int n = static_cast<int>(positions.size());
   nmarker = points = npoint = n;
   mdist = dvector(1, n);
   loc1 = dvector(1, n);
   for (int m = 1; m <= n; ++m) mdist[m] = loc1[m] = positions[m - 1];
   Hsim = dvector(1, 2);
-  sample = static_cast<int>(fams.size());
-  numch = ivector(1, sample);
-  maxnumch = 0;
-  for (int i = 1; i <= sample; ++i) {
-    numch[i] = static_cast<int>(fams[i - 1].C1.size());
-    if (numch[i] > maxnumch) maxnumch = numch[i];
-  }
-  Hapf1 = imatrix(1, sample, 1, n);
-  Hapf2 = imatrix(1, sample, 1, n);
-  Hapm1 = imatrix(1, sample, 1, n);
-  Hapm2 = imatrix(1, sample, 1, n);
-  Hapc1 = iarray(1, sample, 1, maxnumch, 1, n);
-  Hapc2 = iarray(1, sample, 1, maxnumch, 1, n);
-  y = matrix(1, sample, 1, maxnumch);
-  for (int i = 1; i <= sample; ++i) {
+  IVector numch = ivector(1, static_cast<int>(fams.size()));
+  for (int i = 1; i <= numch.hi(); ++i) numch[i] = static_cast<int>(fams[i - 1].C1.size());
+  Sample s = make_sample(numch, n);
+  for (int i = 1; i <= s.sample; ++i) {
     const ResolvedFamily& f = fams[i - 1];
     for (int m = 1; m <= n; ++m) {
-      Hapf1[i][m] = f.F1[m - 1];
-      Hapf2[i][m] = f.F2[m - 1];
-      Hapm1[i][m] = f.M1[m - 1];
-      Hapm2[i][m] = f.M2[m - 1];
-      for (int k = 1; k <= numch[i]; ++k) {
-        Hapc1[i][k][m] = f.C1[k - 1][m - 1];
-        Hapc2[i][k][m] = f.C2[k - 1][m - 1];
+      s.Hapf1[i][m] = f.F1[m - 1];
+      s.Hapf2[i][m] = f.F2[m - 1];
+      s.Hapm1[i][m] = f.M1[m - 1];
+      s.Hapm2[i][m] = f.M2[m - 1];
+      for (int k = 1; k <= s.numch[i]; ++k) {
+        s.Hapc1[i][k][m] = f.C1[k - 1][m - 1];
+        s.Hapc2[i][k][m] = f.C2[k - 1][m - 1];
       }
     }
-    for (int k = 1; k <= numch[i]; ++k) y[i][k] = f.y[k - 1];
+    for (int k = 1; k <= s.numch[i]; ++k) s.y[i][k] = f.y[k - 1];
   }
   permu = permutations;
   RX = 13;
   RY = 11;
   RZ = 3;
+  return s;
 }
 
 enum class Spacing {

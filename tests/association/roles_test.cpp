@@ -27,10 +27,10 @@ TEST(TransmissionCase, FirstCaseThatHoldsWithTheReceivedPairInEitherOrder) {
       {"00", "11", "01", "10", "01", "01", 0},  // no parental pair
   };
   for (const Case& c : cases) {
-    testing::install(
+    const Sample s = testing::install(
         {ResolvedFamily{hap(c.F1), hap(c.F2), hap(c.M1), hap(c.M2), {hap(c.C1)}, {hap(c.C2)}, {0}}}, {0, 1},
         0);
-    EXPECT_EQ(transmission_case(1, 1), c.want)
+    EXPECT_EQ(transmission_case(s, 1, 1), c.want)
         << c.F1 << " " << c.F2 << " " << c.M1 << " " << c.M2 << " -> " << c.C1 << " " << c.C2;
   }
 }
@@ -43,8 +43,7 @@ TEST(RoleHaplotypes, EachAlleleVectorNumberedOnceInReferenceOrder) {
       {1, 2}};
   const ResolvedFamily f2{hap("111"), hap("111"), hap("111"), hap("111"), {}, {}, {}};
   const ResolvedFamily f3{hap("011"), hap("001"), hap("110"), hap("000"), {hap("001")}, {hap("000")}, {3}};
-  testing::install({f1, f2, f3}, {0, 1, 2}, 0);
-  const RoleHaplotypes set = role_haplotypes();
+  const RoleHaplotypes set = role_haplotypes(testing::install({f1, f2, f3}, {0, 1, 2}, 0));
   ASSERT_EQ(set.count, 5);  // 000 011 101 110 001; 111 is in no role
   const auto alleles = [&](int d) { return Hap(set.haplotype(d), set.haplotype(d) + 3); };
   // References: family 1's offspring 1 (F1, F2, M1, M2), then family 3's

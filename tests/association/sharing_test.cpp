@@ -20,17 +20,17 @@ using testing::Spacing;
 
 // Compares the fast scores with the plain scans at every point, offspring
 // and role, bit for bit.
-void expect_plain_scores(const std::string& label) {
-  const RoleHaplotypes set = role_haplotypes();
+void expect_plain_scores(const Sample& smp, const std::string& label) {
+  const RoleHaplotypes set = role_haplotypes(smp);
   const std::vector<double> fast = sharing_scores(set);
-  plain::Roles roles = plain::roles();
-  plain::Scores s = plain::score_tables();
+  plain::Roles roles = plain::roles(smp);
+  plain::Scores s = plain::score_tables(smp.sample, smp.maxnumch);
   int mismatches = 0;
   for (int p = 1; p <= npoint; ++p) {
-    plain::scores_at(p, roles, s);
+    plain::scores_at(p, roles, s, smp.numch);
     const double* row = fast.data() + static_cast<std::size_t>(p - 1) * set.count;
-    for (int j = 1; j <= sample; ++j) {
-      for (int k = 1; k <= numch[j]; ++k) {
+    for (int j = 1; j <= smp.sample; ++j) {
+      for (int k = 1; k <= smp.numch[j]; ++k) {
         const RoleIds& r = set.of(j, k);
         const double want[4] = {s.Tf[j][k], s.Nf[j][k], s.Tm[j][k], s.Nm[j][k]};
         for (int a = 0; a < 4; ++a) {
@@ -63,8 +63,7 @@ TEST(SharingScores, MatchThePlainScansBitForBit) {
       {"many points in one interval", {20, 1, 2, 45, 2, 2, Spacing::clustered, 12}},
   };
   for (const Case& c : cases) {
-    testing::install(testing::random_families(c.d), testing::random_positions(c.d), 0);
-    expect_plain_scores(c.label);
+    expect_plain_scores(testing::install(testing::random_families(c.d), testing::random_positions(c.d), 0), c.label);
   }
 }
 
@@ -78,8 +77,7 @@ TEST(SharingScores, HandWorkedTwoMarkers) {
   ResolvedFamily f1{
       hap("00"), hap("11"), hap("01"), hap("00"), {hap("11"), hap("00")}, {hap("01"), hap("00")}, {1, -1}};
   ResolvedFamily f2{hap("10"), hap("11"), hap("10"), hap("10"), {hap("10")}, {hap("10")}, {2}};
-  testing::install({f1, f2}, {0, 2}, 0);
-  const RoleHaplotypes set = role_haplotypes();
+  const RoleHaplotypes set = role_haplotypes(testing::install({f1, f2}, {0, 2}, 0));
   const std::vector<double> score = sharing_scores(set);
   struct Expect {
     int family, offspring;
@@ -105,8 +103,7 @@ TEST(SharingScores, HandWorkedTwoMarkers) {
 TEST(SharingScores, SameWithOneAndSeveralThreads) {
 #ifdef _OPENMP
   const RandomDesign d{60, 1, 3, 41, 2, 3, Spacing::gaps, 11};
-  testing::install(testing::random_families(d), testing::random_positions(d), 0);
-  const RoleHaplotypes set = role_haplotypes();
+  const RoleHaplotypes set = role_haplotypes(testing::install(testing::random_families(d), testing::random_positions(d), 0));
   const int before = omp_get_max_threads();
   omp_set_num_threads(1);
   const std::vector<double> one = sharing_scores(set);

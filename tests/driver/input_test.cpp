@@ -91,7 +91,7 @@ std::string member(int fam, double t, int markers = 3) {
   return s + "\n";
 }
 
-void read_families(const std::vector<int>& numbers, int nindiv, std::vector<double> traits = {}) {
+Sample read_families(const std::vector<int>& numbers, int nindiv, std::vector<double> traits = {}) {
   ScratchDir dir;
   ParamsText p;
   p.nindiv = nindiv;
@@ -101,7 +101,7 @@ void read_families(const std::vector<int>& numbers, int nindiv, std::vector<doub
   dir.write("ped.dat", ped);
   dir.write("parameters", p.text());
   read_parameters(dir.path() + "/parameters");
-  read_pedigree(PedigreeSource{dir.path() + "/ped.dat", nindiv});
+  return read_pedigree(PedigreeSource{dir.path() + "/ped.dat", nindiv});
 }
 
 TEST(Pedigree, FamiliesAreRunsOfEqualNumbers) {
@@ -118,10 +118,10 @@ TEST(Pedigree, FamiliesAreRunsOfEqualNumbers) {
       {{5, 5, 5, 5, 5, 6, 6}, 5, {3}, 3},                  // lines after nindiv are ignored
   };
   for (const Case& c : cases) {
-    read_families(c.numbers, c.nindiv);
-    ASSERT_EQ(sample, static_cast<int>(c.numch.size()));
-    for (int i = 1; i <= sample; ++i) EXPECT_EQ(numch[i], c.numch[i - 1]) << "family " << i;
-    EXPECT_EQ(maxnumch, c.maxnumch);
+    const Sample s = read_families(c.numbers, c.nindiv);
+    ASSERT_EQ(s.sample, static_cast<int>(c.numch.size()));
+    for (int i = 1; i <= s.sample; ++i) EXPECT_EQ(s.numch[i], c.numch[i - 1]) << "family " << i;
+    EXPECT_EQ(s.maxnumch, c.maxnumch);
   }
 }
 
@@ -138,28 +138,28 @@ TEST(Pedigree, GenotypesAndTraitsLandInTheirTables) {
             "9 3 1 2 1.25 0 1 1 0 1 1\n"
             "9 4 1 2 -2.5 1 0 0 1 0 -1\n");
   read_parameters(dir.path() + "/parameters");
-  read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 4});
-  ASSERT_EQ(sample, 1);
-  EXPECT_EQ(numch[1], 2);
-  EXPECT_EQ(Hapf1[1][1], 1);
-  EXPECT_EQ(Hapf2[1][1], 0);
-  EXPECT_EQ(Hapf1[1][2], -1);
-  EXPECT_EQ(Hapm1[1][3], -1);
-  EXPECT_EQ(Hapm2[1][3], 1);
-  EXPECT_EQ(Hapc1[1][2][1], 1);
-  EXPECT_EQ(Hapc2[1][2][3], -1);
-  EXPECT_EQ(y[1][1], 1.25);
-  EXPECT_EQ(y[1][2], -2.5);
+  const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 4});
+  ASSERT_EQ(s.sample, 1);
+  EXPECT_EQ(s.numch[1], 2);
+  EXPECT_EQ(s.Hapf1[1][1], 1);
+  EXPECT_EQ(s.Hapf2[1][1], 0);
+  EXPECT_EQ(s.Hapf1[1][2], -1);
+  EXPECT_EQ(s.Hapm1[1][3], -1);
+  EXPECT_EQ(s.Hapm2[1][3], 1);
+  EXPECT_EQ(s.Hapc1[1][2][1], 1);
+  EXPECT_EQ(s.Hapc2[1][2][3], -1);
+  EXPECT_EQ(s.y[1][1], 1.25);
+  EXPECT_EQ(s.y[1][2], -2.5);
 }
 
 TEST(Pedigree, CentringUsesTheOffspringOfAllFamilies) {
   // Offspring traits 1, 2 (family 1) and 6 (family 2); the parents' values
   // take no part.
-  read_families({1, 1, 1, 1, 2, 2, 2}, 7, {100, 200, 1, 2, 300, 400, 6});
-  pre_data();
-  EXPECT_EQ(y[1][1], -2);
-  EXPECT_EQ(y[1][2], -1);
-  EXPECT_EQ(y[2][1], 3);
+  Sample s = read_families({1, 1, 1, 1, 2, 2, 2}, 7, {100, 200, 1, 2, 300, 400, 6});
+  pre_data(s);
+  EXPECT_EQ(s.y[1][1], -2);
+  EXPECT_EQ(s.y[1][2], -1);
+  EXPECT_EQ(s.y[2][1], 3);
 }
 
 }  // namespace

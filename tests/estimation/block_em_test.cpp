@@ -40,7 +40,7 @@ TEST(Cfgweight, ClosedFormsOfTheWeight) {
 }
 
 TEST(Emfreq, SingleHaplotypeStopsAfterOneIteration) {
-  const CfgSet c = cfgs({{{1, 1, 1, 1}}, {{1, 1, 1, 1}}, {{1, 1, 1, 1}}});
+  const CfgTable c = cfgs({{{1, 1, 1, 1}}, {{1, 1, 1, 1}}, {{1, 1, 1, 1}}});
   EmResult r;
   EXPECT_EQ(stdout_of([&] { r = emfreq(1, 1.0, c); }), "");
   EXPECT_EQ(r.iterations, 1);
@@ -51,7 +51,7 @@ TEST(Emfreq, SingleHaplotypeStopsAfterOneIteration) {
 TEST(Emfreq, FixedCountsConvergeInTheThirdIteration) {
   // Single configurations: the first M-step gives the final counts / 8;
   // iteration 2 changes L, iteration 3 repeats it exactly.
-  const CfgSet c = cfgs({{{1, 2, 1, 3}}, {{3, 3, 2, 2}}});
+  const CfgTable c = cfgs({{{1, 2, 1, 3}}, {{3, 3, 2, 2}}});
   const EmResult r = emfreq(3, 1.0 / 3, c);
   EXPECT_EQ(r.iterations, 3);
   EXPECT_EQ(r.p[1], 0.25);
@@ -66,7 +66,7 @@ TEST(Emfreq, FixedCountsConvergeInTheThirdIteration) {
 // rises by A ln(u_{k-1} / u_{k-2}) in iteration k.  With A = 2 the change
 // first drops below 0.001 in iteration 200 for C = 150 (0.001005 in 199,
 // 0.000991 in 200) and in iteration 201 for C = 151 (0.0010026 in 200).
-CfgSet slow_em(int A, int C) {
+CfgTable slow_em(int A, int C) {
   std::vector<std::vector<Cfg>> fam;
   for (int i = 0; i < A; ++i) fam.push_back({{1, 3, 3, 3}});
   for (int i = 0; i < C; ++i) fam.push_back({{1, 3, 3, 3}, {2, 3, 3, 3}});
@@ -74,7 +74,7 @@ CfgSet slow_em(int A, int C) {
 }
 
 TEST(Emfreq, ConvergingInTheLastIterationPrintsNoWarning) {
-  const CfgSet c = slow_em(2, 150);
+  const CfgTable c = slow_em(2, 150);
   EmResult r;
   EXPECT_EQ(stdout_of([&] { r = emfreq(3, 1.0 / 3, c); }), "");
   EXPECT_TRUE(r.converged);
@@ -86,7 +86,7 @@ TEST(Emfreq, ConvergingInTheLastIterationPrintsNoWarning) {
 }
 
 TEST(Emfreq, NeverConvergingWarnsOnceAndKeepsTheLastFrequencies) {
-  const CfgSet c = slow_em(2, 151);
+  const CfgTable c = slow_em(2, 151);
   EmResult r;
   EXPECT_EQ(stdout_of([&] { r = emfreq(3, 1.0 / 3, c); }),
             "*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
@@ -98,7 +98,7 @@ TEST(Emfreq, NeverConvergingWarnsOnceAndKeepsTheLastFrequencies) {
 
 TEST(Emfreq, UnusedHaplotypesFallToZeroAndFrequenciesSumToOne) {
   // Haplotype 4 occurs in no family; it starts at 1/4 like the others.
-  const CfgSet c = cfgs({{{1, 2, 1, 3}, {2, 1, 3, 1}}, {{3, 3, 2, 2}}});
+  const CfgTable c = cfgs({{{1, 2, 1, 3}, {2, 1, 3, 1}}, {{3, 3, 2, 2}}});
   const EmResult r = emfreq(4, 0.25, c);
   EXPECT_EQ(r.p[4], 0.0);
   EXPECT_NEAR(r.p[1] + r.p[2] + r.p[3], 1.0, 1e-15);
@@ -146,7 +146,7 @@ TEST(Keep, ManySmallSharesKeepTheHundredHeaviestHeaviestFirst) {
 }
 
 TEST(Keepcfg, SingleConfigurationIsAlwaysKept) {
-  const CfgSet c = cfgs({{{1, 2, 3, 4}}});
+  const CfgTable c = cfgs({{{1, 2, 3, 4}}});
   const DVector tiny = testing::dvec({1e-90, 1e-90, 1e-90, 1e-90});  // weight underflows to 0
   EXPECT_EQ(keepcfg(c, 1, tiny), (std::vector<int>{1}));
   const DVector p = testing::dvec({0.25, 0.25, 0.25, 0.25});
@@ -155,7 +155,7 @@ TEST(Keepcfg, SingleConfigurationIsAlwaysKept) {
 
 TEST(Keepcfg, PrunesUnlikelyConfigurations) {
   // Weights 4 p1^2 p2^2 = 0.0576 and p3^4 = 0.0001: share 0.0001/0.0577 is below 0.01.
-  const CfgSet c = cfgs({{{3, 3, 3, 3}, {1, 2, 2, 1}}});
+  const CfgTable c = cfgs({{{3, 3, 3, 3}, {1, 2, 2, 1}}});
   const DVector p = testing::dvec({0.4, 0.3, 0.1});
   EXPECT_EQ(keepcfg(c, 1, p), (std::vector<int>{2}));
 }
@@ -177,16 +177,11 @@ TEST(Haplist, NumbersIdentifiersByFirstAppearance) {
 
 BlockConfigs block_configs(const std::vector<std::int64_t>& codes,
                            const std::vector<std::vector<Cfg>>& families) {
-  CfgSet c = cfgs(families);
   BlockConfigs bc;
   bc.nh = static_cast<int>(codes.size());
   bc.hapcode = lvector(1, bc.nh);
   for (int k = 1; k <= bc.nh; ++k) bc.hapcode[k] = codes[k - 1];
-  bc.ncfg = std::move(c.n);
-  bc.ff = std::move(c.ff);
-  bc.fs = std::move(c.fs);
-  bc.mf = std::move(c.mf);
-  bc.ms = std::move(c.ms);
+  bc.cfg = cfgs(families);
   return bc;
 }
 

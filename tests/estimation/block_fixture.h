@@ -10,7 +10,6 @@
 
 #include "estimation/blockdata.h"
 #include "haplotype/primitives.h"
-#include "support/state.h"
 
 namespace qt::testing {
 
@@ -33,8 +32,7 @@ inline void read_pairs(const std::string& text, IRow first, IRow second, int n) 
   }
 }
 
-// Builds block b (first global marker `first`) and sets the process-wide
-// family counts to match.
+// Builds block b (first global marker `first`) of the given families.
 inline BlockGenotypes make_block(const std::vector<int>& nall, const std::vector<FamilyText>& fams,
                                  int b = 1, int first = 1) {
   BlockGenotypes g;
@@ -42,12 +40,12 @@ inline BlockGenotypes make_block(const std::vector<int>& nall, const std::vector
   g.first = first;
   g.nmark = static_cast<int>(nall.size());
   const int n = g.nmark;
-  sample = static_cast<int>(fams.size());
-  numch = ivector(1, sample);
-  maxnumch = 0;
+  const int sample = g.sample = static_cast<int>(fams.size());
+  g.numch = ivector(1, sample);
+  int maxnumch = 0;
   for (int i = 1; i <= sample; ++i) {
-    numch[i] = static_cast<int>(fams[i - 1].children.size());
-    maxnumch = std::max(maxnumch, numch[i]);
+    g.numch[i] = static_cast<int>(fams[i - 1].children.size());
+    maxnumch = std::max(maxnumch, g.numch[i]);
   }
   g.f1 = imatrix(1, sample, 1, n);
   g.f2 = imatrix(1, sample, 1, n);
@@ -59,7 +57,7 @@ inline BlockGenotypes make_block(const std::vector<int>& nall, const std::vector
     const FamilyText& f = fams[i - 1];
     read_pairs(f.father, g.f1[i], g.f2[i], n);
     read_pairs(f.mother, g.m1[i], g.m2[i], n);
-    for (int k = 1; k <= numch[i]; ++k) read_pairs(f.children[k - 1], g.c1[i][k], g.c2[i][k], n);
+    for (int k = 1; k <= g.numch[i]; ++k) read_pairs(f.children[k - 1], g.c1[i][k], g.c2[i][k], n);
   }
   g.nall = ivector(1, n);
   for (int m = 1; m <= n; ++m) g.nall[m] = nall[m - 1];
@@ -78,9 +76,10 @@ inline std::string hap(const BlockConfigs& c, const BlockGenotypes& g, int pos) 
 // Family i's configurations as "ff fs / mf ms", in stored order.
 inline std::vector<std::string> configs(const BlockConfigs& c, const BlockGenotypes& g, int i) {
   std::vector<std::string> out;
-  for (int j = 1; j <= c.ncfg[i]; ++j) {
-    out.push_back(hap(c, g, c.ff[i][j]) + " " + hap(c, g, c.fs[i][j]) + " / " + hap(c, g, c.mf[i][j]) +
-                  " " + hap(c, g, c.ms[i][j]));
+  const CfgTable& t = c.cfg;
+  for (int j = 1; j <= t.n[i]; ++j) {
+    out.push_back(hap(c, g, t.ff[i][j]) + " " + hap(c, g, t.fs[i][j]) + " / " + hap(c, g, t.mf[i][j]) +
+                  " " + hap(c, g, t.ms[i][j]));
   }
   return out;
 }

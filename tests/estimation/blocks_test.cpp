@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "support/state.h"
 #include "testutil.h"
 
 namespace qt {
@@ -31,32 +30,25 @@ TEST(BlockBounds, Layouts) {
 }
 
 // Two families over three markers; family 1 has two children, family 2 one.
-void set_genotypes() {
-  sample = 2;
-  maxnumch = 2;
-  numch = testing::ivec({2, 1});
-  Hapf1 = imatrix(1, 2, 1, 3);
-  Hapf2 = imatrix(1, 2, 1, 3);
-  Hapm1 = imatrix(1, 2, 1, 3);
-  Hapm2 = imatrix(1, 2, 1, 3);
-  Hapc1 = iarray(1, 2, 1, 2, 1, 3);
-  Hapc2 = iarray(1, 2, 1, 2, 1, 3);
+Sample genotypes() {
+  Sample s = make_sample(testing::ivec({2, 1}), 3);
   const int f[2][2][3] = {{{3, 2, -1}, {1, -1, -1}}, {{4, 0, 1}, {4, 1, 0}}};
   const int mo[2][2][3] = {{{0, 1, 2}, {0, 1, 2}}, {{2, -1, 1}, {0, 1, -1}}};
   const int ch[2][2][2][3] = {{{{1, 1, 1}, {0, 0, 0}}, {{5, -1, 2}, {1, 3, -1}}},
                               {{{0, 1, 2}, {2, 1, 0}}, {{9, 9, 9}, {9, 9, 9}}}};
   for (int i = 1; i <= 2; ++i) {
     for (int m = 1; m <= 3; ++m) {
-      Hapf1[i][m] = f[i - 1][0][m - 1];
-      Hapf2[i][m] = f[i - 1][1][m - 1];
-      Hapm1[i][m] = mo[i - 1][0][m - 1];
-      Hapm2[i][m] = mo[i - 1][1][m - 1];
+      s.Hapf1[i][m] = f[i - 1][0][m - 1];
+      s.Hapf2[i][m] = f[i - 1][1][m - 1];
+      s.Hapm1[i][m] = mo[i - 1][0][m - 1];
+      s.Hapm2[i][m] = mo[i - 1][1][m - 1];
       for (int k = 1; k <= 2; ++k) {
-        Hapc1[i][k][m] = ch[i - 1][k - 1][0][m - 1];
-        Hapc2[i][k][m] = ch[i - 1][k - 1][1][m - 1];
+        s.Hapc1[i][k][m] = ch[i - 1][k - 1][0][m - 1];
+        s.Hapc2[i][k][m] = ch[i - 1][k - 1][1][m - 1];
       }
     }
   }
+  return s;
 }
 
 std::vector<int> row(CIRow r, int n) {
@@ -66,36 +58,38 @@ std::vector<int> row(CIRow r, int n) {
 }
 
 TEST(OrderAllelePairs, SmallerAlleleFirstForEveryone) {
-  set_genotypes();
-  order_allele_pairs(3);
+  Sample s = genotypes();
+  order_allele_pairs(s, 3);
   // (3,1) -> (1,3), (2,-1) -> (-1,2), (-1,-1) and (4,4) stay.
-  EXPECT_EQ(row(Hapf1[1], 3), (std::vector<int>{1, -1, -1}));
-  EXPECT_EQ(row(Hapf2[1], 3), (std::vector<int>{3, 2, -1}));
-  EXPECT_EQ(row(Hapf1[2], 3), (std::vector<int>{4, 0, 0}));
-  EXPECT_EQ(row(Hapf2[2], 3), (std::vector<int>{4, 1, 1}));
-  EXPECT_EQ(row(Hapm1[2], 3), (std::vector<int>{0, -1, -1}));
-  EXPECT_EQ(row(Hapm2[2], 3), (std::vector<int>{2, 1, 1}));
+  EXPECT_EQ(row(s.Hapf1[1], 3), (std::vector<int>{1, -1, -1}));
+  EXPECT_EQ(row(s.Hapf2[1], 3), (std::vector<int>{3, 2, -1}));
+  EXPECT_EQ(row(s.Hapf1[2], 3), (std::vector<int>{4, 0, 0}));
+  EXPECT_EQ(row(s.Hapf2[2], 3), (std::vector<int>{4, 1, 1}));
+  EXPECT_EQ(row(s.Hapm1[2], 3), (std::vector<int>{0, -1, -1}));
+  EXPECT_EQ(row(s.Hapm2[2], 3), (std::vector<int>{2, 1, 1}));
   // Every child is ordered, not only the first.
-  EXPECT_EQ(row(Hapc1[1][1], 3), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(row(Hapc2[1][1], 3), (std::vector<int>{1, 1, 1}));
-  EXPECT_EQ(row(Hapc1[1][2], 3), (std::vector<int>{1, -1, -1}));
-  EXPECT_EQ(row(Hapc2[1][2], 3), (std::vector<int>{5, 3, 2}));
-  EXPECT_EQ(row(Hapc1[2][1], 3), (std::vector<int>{0, 1, 0}));
-  EXPECT_EQ(row(Hapc2[2][1], 3), (std::vector<int>{2, 1, 2}));
+  EXPECT_EQ(row(s.Hapc1[1][1], 3), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(row(s.Hapc2[1][1], 3), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(row(s.Hapc1[1][2], 3), (std::vector<int>{1, -1, -1}));
+  EXPECT_EQ(row(s.Hapc2[1][2], 3), (std::vector<int>{5, 3, 2}));
+  EXPECT_EQ(row(s.Hapc1[2][1], 3), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(row(s.Hapc2[2][1], 3), (std::vector<int>{2, 1, 2}));
   // Entries beyond numch[i] are not touched.
-  EXPECT_EQ(row(Hapc1[2][2], 3), (std::vector<int>{9, 9, 9}));
+  EXPECT_EQ(row(s.Hapc1[2][2], 3), (std::vector<int>{9, 9, 9}));
 }
 
 TEST(BlockGenotypes, SecondBlockCopiesItsOwnMarkersAndAlleleCounts) {
-  set_genotypes();
-  order_allele_pairs(3);
+  Sample s = genotypes();
+  order_allele_pairs(s, 3);
   const IVector bounds = block_bounds(3, 2);  // blocks 1-2 and 3
   const IVector nall = testing::ivec({5, 4, 3});
-  const BlockGenotypes g = block_genotypes(2, bounds, nall);
+  const BlockGenotypes g = block_genotypes(s, 2, bounds, nall);
   EXPECT_EQ(g.b, 2);
   EXPECT_EQ(g.first, 3);
   EXPECT_EQ(g.nmark, 1);
   EXPECT_EQ(row(g.nall, 1), (std::vector<int>{3}));
+  EXPECT_EQ(g.sample, 2);
+  EXPECT_EQ(row(g.numch, 2), (std::vector<int>{2, 1}));
   EXPECT_EQ(g.f1[1][1], -1);
   EXPECT_EQ(g.f2[1][1], -1);
   EXPECT_EQ(g.m1[2][1], -1);
@@ -104,7 +98,7 @@ TEST(BlockGenotypes, SecondBlockCopiesItsOwnMarkersAndAlleleCounts) {
   EXPECT_EQ(g.c2[1][2][1], 2);
   EXPECT_EQ(g.c1[2][1][1], 0);
   EXPECT_EQ(g.c2[2][1][1], 2);
-  const BlockGenotypes g1 = block_genotypes(1, bounds, nall);
+  const BlockGenotypes g1 = block_genotypes(s, 1, bounds, nall);
   EXPECT_EQ(row(g1.nall, 2), (std::vector<int>{5, 4}));
   EXPECT_EQ(row(g1.c2[1][2], 2), (std::vector<int>{5, 3}));
 }

@@ -15,10 +15,10 @@ namespace qt::testing {
 using Cfg = std::array<int, 4>;  // father first, father second, mother first, mother second
 
 // families[i - 1] lists family i's configurations in order.
-inline CfgSet cfgs(const std::vector<std::vector<Cfg>>& families) {
+inline CfgTable cfgs(const std::vector<std::vector<Cfg>>& families) {
   IVector n = ivector(1, static_cast<int>(families.size()));
   for (int i = 1; i <= n.hi(); ++i) n[i] = static_cast<int>(families[i - 1].size());
-  CfgSet c = cfgset(n);
+  CfgTable c = cfgtable(n);
   for (int i = 1; i <= n.hi(); ++i) {
     for (int j = 1; j <= n[i]; ++j) {
       const Cfg& q = families[i - 1][j - 1];
@@ -31,7 +31,7 @@ inline CfgSet cfgs(const std::vector<std::vector<Cfg>>& families) {
   return c;
 }
 
-inline std::vector<Cfg> family_of(const CfgSet& c, int i) {
+inline std::vector<Cfg> family_of(const CfgTable& c, int i) {
   std::vector<Cfg> out;
   for (int j = 1; j <= c.n[i]; ++j) out.push_back({c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j]});
   return out;

@@ -24,7 +24,7 @@ BlockKept kept(const std::vector<std::int64_t>& codes, const std::vector<std::ve
   return k;
 }
 
-std::vector<int> alleles(const Joined& J, int k, int T) {
+std::vector<int> alleles(const HapTable& J, int k, int T) {
   std::vector<int> v;
   for (int m = 1; m <= T; ++m) v.push_back(J.alleles[k][m]);
   return v;
@@ -37,8 +37,8 @@ TEST(Joinblocks, OneBlockRunsTheEmAgainOverTheKeptConfigurations) {
   const IVector bounds = testing::ivec({0, 2});
   const IVector nall = testing::ivec({2, 3});
   emstats = EmStats{};
-  const Joined J = joinblocks(b, bounds, nall, 2);
-  ASSERT_EQ(J.H, 3);
+  const HapTable J = joinblocks(b, bounds, nall, 2);
+  ASSERT_EQ(J.N, 3);
   EXPECT_EQ(alleles(J, 1, 2), (std::vector<int>{1, 2}));
   EXPECT_EQ(alleles(J, 2, 2), (std::vector<int>{0, 0}));
   EXPECT_EQ(alleles(J, 3, 2), (std::vector<int>{1, 1}));
@@ -60,9 +60,9 @@ TEST(Joinblocks, TwoBlocksWithOneConfigurationPerFamily) {
   const IVector bounds = testing::ivec({0, 2, 3});
   const IVector nall = testing::ivec({2, 2, 3});
   emstats = EmStats{};
-  const Joined J = joinblocks(b, bounds, nall, 3);
+  const HapTable J = joinblocks(b, bounds, nall, 3);
   // Product indices (q - 1) * 3 + r: family 1 (1, 2, 5, 3), family 2 (6, 3, 4, 5).
-  ASSERT_EQ(J.H, 6);
+  ASSERT_EQ(J.N, 6);
   const std::vector<std::vector<int>> rows = {{1, 1, 2}, {0, 0, 2}, {0, 0, 0},
                                               {0, 1, 2}, {0, 1, 0}, {1, 1, 0}};
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(alleles(J, k, 3), rows[k - 1]) << k;
@@ -85,8 +85,8 @@ TEST(Joinblocks, FrequenciesAreRenormalisedAfterTheLastPruning) {
   b.push_back(kept({0, 1}, {one, one, one, {{1, 2, 1, 2}, {2, 1, 2, 1}}}));
   const IVector bounds = testing::ivec({0, 1, 2});
   const IVector nall = testing::ivec({2, 2});
-  const Joined J = joinblocks(b, bounds, nall, 2);
-  ASSERT_EQ(J.H, 2);
+  const HapTable J = joinblocks(b, bounds, nall, 2);
+  ASSERT_EQ(J.N, 2);
   EXPECT_EQ(alleles(J, 1, 2), (std::vector<int>{0, 0}));
   EXPECT_EQ(alleles(J, 2, 2), (std::vector<int>{1, 1}));
   EXPECT_EQ(J.freq[1], 0.5);
@@ -106,13 +106,13 @@ TEST(Joinblocks, TooManyEvenCandidatesKeepExactlyAHundred) {
   b.push_back(kept(codes, {side}));
   const IVector bounds = testing::ivec({0, 1, 2});
   const IVector nall = testing::ivec({44, 44});
-  const Joined J = joinblocks(b, bounds, nall, 2);
+  const HapTable J = joinblocks(b, bounds, nall, 2);
   ASSERT_EQ(J.cfg.n[1], 100);
-  EXPECT_EQ(J.H, 400);
+  EXPECT_EQ(J.N, 400);
   std::set<std::vector<int>> pairs;
-  for (int k = 1; k <= J.H; ++k) pairs.insert(alleles(J, k, 2));
+  for (int k = 1; k <= J.N; ++k) pairs.insert(alleles(J, k, 2));
   EXPECT_EQ(pairs.size(), 400u);
-  for (int k = 1; k <= J.H; ++k) EXPECT_NEAR(J.freq[k], 1.0 / 400, 1e-15);
+  for (int k = 1; k <= J.N; ++k) EXPECT_NEAR(J.freq[k], 1.0 / 400, 1e-15);
 }
 
 TEST(KeepByRankJoined, RanksInTheLayoutOfTheSecondBlock) {

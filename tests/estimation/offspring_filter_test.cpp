@@ -75,14 +75,14 @@ TEST(OffspringFilter, CandidateListInOrderOfFirstAppearance) {
     int i, j, ff, fs, mf, ms;
   };
   const Expected positions[] = {{1, 1, 1, 2, 2, 1}, {1, 2, 3, 4, 4, 3}, {2, 1, 2, 2, 1, 3}};
-  ASSERT_EQ(out.ncfg[1], 2);
-  ASSERT_EQ(out.ncfg[2], 1);
+  ASSERT_EQ(out.cfg.n[1], 2);
+  ASSERT_EQ(out.cfg.n[2], 1);
   for (const Expected& e : positions) {
     SCOPED_TRACE(::testing::Message() << "family " << e.i << " configuration " << e.j);
-    EXPECT_EQ(out.ff[e.i][e.j], e.ff);
-    EXPECT_EQ(out.fs[e.i][e.j], e.fs);
-    EXPECT_EQ(out.mf[e.i][e.j], e.mf);
-    EXPECT_EQ(out.ms[e.i][e.j], e.ms);
+    EXPECT_EQ(out.cfg.ff[e.i][e.j], e.ff);
+    EXPECT_EQ(out.cfg.fs[e.i][e.j], e.fs);
+    EXPECT_EQ(out.cfg.mf[e.i][e.j], e.mf);
+    EXPECT_EQ(out.cfg.ms[e.i][e.j], e.ms);
   }
 }
 

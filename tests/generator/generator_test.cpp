@@ -99,22 +99,22 @@ TEST(Generator, TheRunsReaderTakesTheFolderAsWritten) {
     EXPECT_EQ(mdist[m], s.markers[m - 1].position / 100000.0);
   }
   source.name = dir.path() + "/run/" + source.name;
-  read_pedigree(source);
-  ASSERT_EQ(sample, 30);
-  for (int i = 1; i <= sample; ++i) {
+  const qt::Sample got = read_pedigree(source);
+  ASSERT_EQ(got.sample, 30);
+  for (int i = 1; i <= got.sample; ++i) {
     const Family& f = s.families[i - 1];
-    ASSERT_EQ(numch[i], static_cast<int>(f.offspring.size()));
+    ASSERT_EQ(got.numch[i], static_cast<int>(f.offspring.size()));
     for (int m = 1; m <= nmarker; ++m) {
-      EXPECT_EQ(Hapf1[i][m], f.father.call1[m - 1]);
-      EXPECT_EQ(Hapf2[i][m], f.father.call2[m - 1]);
-      EXPECT_EQ(Hapm1[i][m], f.mother.call1[m - 1]);
-      EXPECT_EQ(Hapm2[i][m], f.mother.call2[m - 1]);
+      EXPECT_EQ(got.Hapf1[i][m], f.father.call1[m - 1]);
+      EXPECT_EQ(got.Hapf2[i][m], f.father.call2[m - 1]);
+      EXPECT_EQ(got.Hapm1[i][m], f.mother.call1[m - 1]);
+      EXPECT_EQ(got.Hapm2[i][m], f.mother.call2[m - 1]);
     }
-    for (int k = 1; k <= numch[i]; ++k) {
-      EXPECT_NEAR(y[i][k], f.offspring[k - 1].trait, 5e-7);
+    for (int k = 1; k <= got.numch[i]; ++k) {
+      EXPECT_NEAR(got.y[i][k], f.offspring[k - 1].trait, 5e-7);
       for (int m = 1; m <= nmarker; ++m) {
-        EXPECT_EQ(Hapc1[i][k][m], f.offspring[k - 1].call1[m - 1]);
-        EXPECT_EQ(Hapc2[i][k][m], f.offspring[k - 1].call2[m - 1]);
+        EXPECT_EQ(got.Hapc1[i][k][m], f.offspring[k - 1].call1[m - 1]);
+        EXPECT_EQ(got.Hapc2[i][k][m], f.offspring[k - 1].call2[m - 1]);
       }
     }
   }

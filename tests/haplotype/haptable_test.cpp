@@ -58,9 +58,7 @@ TEST(HapTable, WritesTheSmallExampleByteForByte) {
 TEST(HapTable, ReadsTheSmallExampleBack) {
   ScratchDir dir;
   dir.write("result.txt", kExample);
-  nmarker = 3;
-  sample = 2;
-  const HapTable t = read_haptable(dir.path() + "/result.txt");
+  const HapTable t = read_haptable(dir.path() + "/result.txt", 2, 3);
   expect_alleles(t, {{0, 1, 0}, {1, 1, 0}, {0, 0, 1}});
   EXPECT_EQ(t.freq[1], 0.5);
   EXPECT_EQ(t.freq[2], 0.3125);
@@ -112,13 +110,13 @@ TEST(HapTable, RoundTrips) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const HapTable t = make_table(c.alleles, c.freq, c.families);
-    nmarker = static_cast<int>(c.alleles[0].size());
-    write_haptable(dir.path() + "/result.txt", t, nmarker);
+    const int M = static_cast<int>(c.alleles[0].size());
+    write_haptable(dir.path() + "/result.txt", t, M);
     const std::vector<std::string> lines = lines_of(dir.read("result.txt"));
     for (const std::string& line : c.lines)
       EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "missing line '" << line << "'";
 
-    const HapTable back = read_haptable(dir.path() + "/result.txt");
+    const HapTable back = read_haptable(dir.path() + "/result.txt", static_cast<int>(c.families.size()), M);
     expect_alleles(back, c.alleles);
     for (int k = 1; k <= back.N; ++k) EXPECT_EQ(back.freq[k], c.read_freq[k - 1]) << "haplotype " << k;
     EXPECT_EQ(configs_of(back), c.families);
@@ -132,7 +130,6 @@ TEST(HapTable, MoreThan9999HaplotypesWidenTheConfigurationFields) {
   const std::vector<std::vector<Config>> families = {{{10001, 10002, 1, 9999}}, {{10000, 2, 10002, 10002}, {1, 2, 3, 4}}};
   const HapTable t = make_table(alleles, std::vector<double>(N, 0.0001), families);
   ScratchDir dir;
-  nmarker = 2;
   write_haptable(dir.path() + "/result.txt", t, 2);
   const std::vector<std::string> lines = lines_of(dir.read("result.txt"));
   ASSERT_EQ(lines.size(), 3u + N + 2 + 2 + 3);
@@ -141,7 +138,7 @@ TEST(HapTable, MoreThan9999HaplotypesWidenTheConfigurationFields) {
   EXPECT_EQ(lines[3 + N + 2 + 1], "10001 10002    1 9999");
   EXPECT_EQ(lines[3 + N + 2 + 3], "10000    2 10002 10002");
 
-  const HapTable back = read_haptable(dir.path() + "/result.txt");
+  const HapTable back = read_haptable(dir.path() + "/result.txt", 2, 2);
   ASSERT_EQ(back.N, N);
   EXPECT_EQ(back.alleles[N][1], 2);
   EXPECT_EQ(back.alleles[N][2], 100);
@@ -180,13 +177,11 @@ TEST(HapTableDeathTest, RefusesATableThatIsCutShortOrDoesNotFit) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     dir.write("result.txt", c.text);
-    nmarker = 3;
-    sample = 2;
     const std::string file = dir.path() + "/result.txt";
-    EXPECT_EXIT(read_haptable(file), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(read_haptable(file, 2, 3), ::testing::ExitedWithCode(1),
                 "^qtshare: " + file + ":" + c.message + "\n$");
   }
-  EXPECT_EXIT(read_haptable("/nonexistent-qtshare-dir/result.txt"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(read_haptable("/nonexistent-qtshare-dir/result.txt", 2, 3), ::testing::ExitedWithCode(1),
               "^qtshare: cannot read the haplotype table from '/nonexistent-qtshare-dir/result.txt': "
               "No such file or directory\n$");
 }

@@ -57,20 +57,20 @@ TEST(Hapsim, SumsTheAlleleCodeSteps) {
 
 // The merging stage of a run: the table read back from the output file,
 // merged, written to "mergerare.txt" and phase resolved again.
-void merge_stage(const HapTable& t, int M, double cutoff) {
+void merge_stage(const HapTable& t, Sample& s, int M, double cutoff) {
   output = "result.txt";
   write_haptable(output, t, M);
   alpha = cutoff;
-  const HapTable merged = mergehap(read_haptable(output));
+  const HapTable merged = mergehap(read_haptable(output, s.sample, M));
   write_haptable("mergerare.txt", merged, M);
-  resolve_phase(merged, M);
+  resolve_phase(merged, s, M);
 }
 
 // The merging stage for families without offspring.
 void merge(const HapTable& t, int M, double cutoff, int families) {
   nmarker = M;
-  allocate_families(std::vector<int>(families, 0), M);
-  merge_stage(t, M, cutoff);
+  Sample s = allocate_families(std::vector<int>(families, 0), M);
+  merge_stage(t, s, M, cutoff);
 }
 
 struct MergeCase {
@@ -119,7 +119,7 @@ TEST(Mergehap, MergesEachRareHaplotypeIntoTheNearestCommonOne) {
     InDir in(dir.path());
     const int M = static_cast<int>(c.alleles[0].size());
     merge(make_table(c.alleles, c.freq, c.families), M, c.alpha, static_cast<int>(c.families.size()));
-    const HapTable got = read_haptable("mergerare.txt");
+    const HapTable got = read_haptable("mergerare.txt", static_cast<int>(c.families.size()), M);
     ASSERT_EQ(got.N, static_cast<int>(c.want_alleles.size()));
     for (int k = 1; k <= got.N; ++k) {
       EXPECT_EQ(alleles_of(got.alleles[k], M), c.want_alleles[k - 1]) << "haplotype " << k;
@@ -148,13 +148,13 @@ TEST(Mergehap, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
   const HapTable t = make_table({{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}}, {0.06, 0.44, 0.04, 0.46},
                                 {{{1, 2, 3, 4}}, {{2, 4, 2, 4}}, {{2, 1, 4, 4}, {2, 3, 4, 4}}});
   nmarker = 4;
-  allocate_families({1, 1, 0}, 4);
+  Sample s = allocate_families({1, 1, 0}, 4);
   // The children's haplotypes from the first resolution.
-  set_alleles(Hapc1[1][1], {1, 0, 0, 0});
-  set_alleles(Hapc2[1][1], {1, 1, 0, 0});
-  set_alleles(Hapc1[2][1], {1, 1, 0, 0});
-  set_alleles(Hapc2[2][1], {0, 0, 0, 0});
-  merge_stage(t, 4, 0.1);
+  set_alleles(s.Hapc1[1][1], {1, 0, 0, 0});
+  set_alleles(s.Hapc2[1][1], {1, 1, 0, 0});
+  set_alleles(s.Hapc1[2][1], {1, 1, 0, 0});
+  set_alleles(s.Hapc2[2][1], {0, 0, 0, 0});
+  merge_stage(t, s, 4, 0.1);
 
   EXPECT_EQ(dir.read("mergerare.txt"),
             "No. of total haplotypes:\n"
@@ -171,18 +171,18 @@ TEST(Mergehap, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
             "3 1\n"
             "   1    1    2    2\n");
   const std::vector<int> T1 = {0, 0, 0, 0}, T2 = {1, 1, 0, 0};
-  EXPECT_EQ(alleles_of(Hapf1[1], 4), T1);
-  EXPECT_EQ(alleles_of(Hapf2[1], 4), T1);
-  EXPECT_EQ(alleles_of(Hapm1[1], 4), T1);
-  EXPECT_EQ(alleles_of(Hapm2[1], 4), T2);
+  EXPECT_EQ(alleles_of(s.Hapf1[1], 4), T1);
+  EXPECT_EQ(alleles_of(s.Hapf2[1], 4), T1);
+  EXPECT_EQ(alleles_of(s.Hapm1[1], 4), T1);
+  EXPECT_EQ(alleles_of(s.Hapm2[1], 4), T2);
   // The child's pair (1000, 1100) is one mismatch from (f1, m2) and two from (f1, m1).
-  EXPECT_EQ(alleles_of(Hapc1[1][1], 4), T1);
-  EXPECT_EQ(alleles_of(Hapc2[1][1], 4), T2);
+  EXPECT_EQ(alleles_of(s.Hapc1[1][1], 4), T1);
+  EXPECT_EQ(alleles_of(s.Hapc2[1][1], 4), T2);
   // (1100, 0000) fits (f1, m2) = (0000, 1100) exactly, as unordered pairs.
-  EXPECT_EQ(alleles_of(Hapf2[2], 4), T2);
-  EXPECT_EQ(alleles_of(Hapc1[2][1], 4), T1);
-  EXPECT_EQ(alleles_of(Hapc2[2][1], 4), T2);
-  EXPECT_EQ(alleles_of(Hapm2[3], 4), T2);
+  EXPECT_EQ(alleles_of(s.Hapf2[2], 4), T2);
+  EXPECT_EQ(alleles_of(s.Hapc1[2][1], 4), T1);
+  EXPECT_EQ(alleles_of(s.Hapc2[2][1], 4), T2);
+  EXPECT_EQ(alleles_of(s.Hapm2[3], 4), T2);
 }
 
 TEST(MergehapDeathTest, StopsWhenEveryHaplotypeIsRare) {

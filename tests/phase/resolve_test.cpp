@@ -6,7 +6,6 @@
 
 #include "phase/resolve.h"
 #include "phase/table_builder.h"
-#include "support/state.h"
 
 namespace qt {
 namespace {
@@ -42,13 +41,13 @@ TEST(ResolvePhase, ChoosesTheHeaviestConfigurationFirstListedOnTies) {
     std::vector<std::vector<int>> alleles;
     for (int k = 1; k <= static_cast<int>(c.freq.size()); ++k) alleles.push_back({k});
     const HapTable t = make_table(alleles, c.freq, {c.configs});
-    allocate_families({0}, 1);
-    resolve_phase(t, 1);
+    Sample s = allocate_families({0}, 1);
+    resolve_phase(t, s, 1);
     const Config& want = c.configs[c.chosen - 1];
-    EXPECT_EQ(Hapf1[1][1], want[0]);
-    EXPECT_EQ(Hapf2[1][1], want[1]);
-    EXPECT_EQ(Hapm1[1][1], want[2]);
-    EXPECT_EQ(Hapm2[1][1], want[3]);
+    EXPECT_EQ(s.Hapf1[1][1], want[0]);
+    EXPECT_EQ(s.Hapf2[1][1], want[1]);
+    EXPECT_EQ(s.Hapm1[1][1], want[2]);
+    EXPECT_EQ(s.Hapm2[1][1], want[3]);
   }
 }
 
@@ -75,14 +74,14 @@ TEST(ResolvePhase, GivesEachChildTheBestFittingParentalPair) {
     SCOPED_TRACE(c.name);
     const int M = static_cast<int>(c.f1.size());
     const HapTable t = make_table({c.f1, c.f2, c.m1, c.m2}, {0.25, 0.25, 0.25, 0.25}, {{{1, 2, 3, 4}}});
-    allocate_families({1}, M);
-    set_alleles(Hapc1[1][1], c.c1);
-    set_alleles(Hapc2[1][1], c.c2);
-    resolve_phase(t, M);
-    EXPECT_EQ(alleles_of(Hapf1[1], M), c.f1);
-    EXPECT_EQ(alleles_of(Hapm2[1], M), c.m2);
-    EXPECT_EQ(alleles_of(Hapc1[1][1], M), c.paternal == 1 ? c.f1 : c.f2);
-    EXPECT_EQ(alleles_of(Hapc2[1][1], M), c.maternal == 1 ? c.m1 : c.m2);
+    Sample s = allocate_families({1}, M);
+    set_alleles(s.Hapc1[1][1], c.c1);
+    set_alleles(s.Hapc2[1][1], c.c2);
+    resolve_phase(t, s, M);
+    EXPECT_EQ(alleles_of(s.Hapf1[1], M), c.f1);
+    EXPECT_EQ(alleles_of(s.Hapm2[1], M), c.m2);
+    EXPECT_EQ(alleles_of(s.Hapc1[1][1], M), c.paternal == 1 ? c.f1 : c.f2);
+    EXPECT_EQ(alleles_of(s.Hapc2[1][1], M), c.maternal == 1 ? c.m1 : c.m2);
   }
 }
 
@@ -91,22 +90,22 @@ TEST(ResolvePhase, ResolvesEveryFamilyAndEveryChild) {
   // different pairs.  Family 2 has no children.
   const HapTable t = make_table({{0, 0}, {1, 1}, {0, 1}, {1, 0}}, {0.1, 0.2, 0.3, 0.4},
                                 {{{1, 1, 1, 1}, {3, 4, 2, 3}}, {{4, 4, 4, 4}}});
-  allocate_families({2, 0}, 2);
-  set_alleles(Hapc1[1][1], {1, 0});  // (f2,m1) = (10, 11)
-  set_alleles(Hapc2[1][1], {1, 1});
-  set_alleles(Hapc1[1][2], {0, 1});  // (f1,m2) = (01, 01)
-  set_alleles(Hapc2[1][2], {0, 1});
-  resolve_phase(t, 2);
-  EXPECT_EQ(alleles_of(Hapf1[1], 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(alleles_of(Hapf2[1], 2), (std::vector<int>{1, 0}));
-  EXPECT_EQ(alleles_of(Hapm1[1], 2), (std::vector<int>{1, 1}));
-  EXPECT_EQ(alleles_of(Hapm2[1], 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(alleles_of(Hapc1[1][1], 2), (std::vector<int>{1, 0}));
-  EXPECT_EQ(alleles_of(Hapc2[1][1], 2), (std::vector<int>{1, 1}));
-  EXPECT_EQ(alleles_of(Hapc1[1][2], 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(alleles_of(Hapc2[1][2], 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(alleles_of(Hapf1[2], 2), (std::vector<int>{1, 0}));
-  EXPECT_EQ(alleles_of(Hapm2[2], 2), (std::vector<int>{1, 0}));
+  Sample s = allocate_families({2, 0}, 2);
+  set_alleles(s.Hapc1[1][1], {1, 0});  // (f2,m1) = (10, 11)
+  set_alleles(s.Hapc2[1][1], {1, 1});
+  set_alleles(s.Hapc1[1][2], {0, 1});  // (f1,m2) = (01, 01)
+  set_alleles(s.Hapc2[1][2], {0, 1});
+  resolve_phase(t, s, 2);
+  EXPECT_EQ(alleles_of(s.Hapf1[1], 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(alleles_of(s.Hapf2[1], 2), (std::vector<int>{1, 0}));
+  EXPECT_EQ(alleles_of(s.Hapm1[1], 2), (std::vector<int>{1, 1}));
+  EXPECT_EQ(alleles_of(s.Hapm2[1], 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(alleles_of(s.Hapc1[1][1], 2), (std::vector<int>{1, 0}));
+  EXPECT_EQ(alleles_of(s.Hapc2[1][1], 2), (std::vector<int>{1, 1}));
+  EXPECT_EQ(alleles_of(s.Hapc1[1][2], 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(alleles_of(s.Hapc2[1][2], 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(alleles_of(s.Hapf1[2], 2), (std::vector<int>{1, 0}));
+  EXPECT_EQ(alleles_of(s.Hapm2[2], 2), (std::vector<int>{1, 0}));
 }
 
 }  // namespace
