@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/folder_lock.h"
 #include "support/options.h"
 #include "support/streams.h"
 #include "support/threads.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());
   }
+  qt::lock_run_folder();
   const int status = qt::run();
   return qt::flush_standard_output("qtshare") ? status : 1;
 }

@@ -2,10 +2,13 @@
 // read as whitespace-separated fields, so values may share or span lines.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "driver/input.h"
 #include "support/fail.h"
+#include "support/regular_file.h"
 #include "support/state.h"
 #include "support/textin.h"
 
@@ -23,7 +26,11 @@ int read_at_least(TextIn& in, const std::string& what, int lowest) {
   return value;
 }
 
-void read_positions(TextIn& in) {
+// The positions are gathered before a table of nmarker entries is made, so
+// that a marker count that the values do not bear out (a shifted label line)
+// is refused when the values run out, not after a huge allocation.
+std::vector<double> read_positions(TextIn& in) {
+  std::vector<double> bp_of;
   double previous = 0;
   for (int m = 1; m <= nmarker; ++m) {
     const double bp = in.read_double("the position of marker " + std::to_string(m) + " (a number)");
@@ -33,13 +40,36 @@ void read_positions(TextIn& in) {
                   std::to_string(m - 1) + " (markers in map order)",
               std::to_string(bp) + " after " + std::to_string(previous));
     previous = bp;
-    mdist[m] = bp / 100000;
+    bp_of.push_back(bp);
   }
+  return bp_of;
+}
+
+// An output file must not be one of the run's inputs, nor the merged table
+// that a merging run writes beside it: the results would overwrite it.
+void refuse_output_over_input(const std::string& file, long line, const std::string& data) {
+  namespace fs = std::filesystem;
+  auto same = [](const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
+    return fs::equivalent(a, b, ec) && !ec;
+  };
+  std::string what;
+  if (same(output, data))
+    what = "the pedigree data file";
+  else if (same(output, file))
+    what = "the parameters file";
+  else if (INDM == 1 && same(output, "mergerare.txt"))
+    what = "the merged table that merging writes";
+  if (!what.empty())
+    fail_at(file, line, "an output file name that names none of the run's inputs and not mergerare.txt",
+            "\"" + output + "\", " + what);
 }
 
 }  // namespace
 
 PedigreeSource read_parameters(const std::string& file) {
+  require_regular_file(file);
   TextIn in(file);
   if (!in.is_open()) {
     std::printf("can't open the file parameters for reading in current directory\n");
@@ -51,17 +81,23 @@ PedigreeSource read_parameters(const std::string& file) {
   skipline(in, 2);
   source.name = in.read_word("the pedigree data file name");
   output = in.read_word("the output file name");
+  const long output_line = in.line();
   skipline(in, 2);
   Indicator = in.read_int("the trait indicator (an integer)");
   skipline(in, 2);
   nmarker = read_at_least(in, "the number of markers", 1);
+  skipline(in, 2);
+  const std::vector<double> bp_of = read_positions(in);
+  skipline(in, 2);
+  std::vector<int> alleles_of;
+  for (int m = 1; m <= nmarker; ++m)
+    alleles_of.push_back(read_at_least(in, "the allele count of marker " + std::to_string(m), 1));
   numall = ivector(1, nmarker);
   mdist = dvector(1, nmarker);
-  skipline(in, 2);
-  read_positions(in);
-  skipline(in, 2);
-  for (int m = 1; m <= nmarker; ++m)
-    numall[m] = read_at_least(in, "the allele count of marker " + std::to_string(m), 1);
+  for (int m = 1; m <= nmarker; ++m) {
+    numall[m] = alleles_of[m - 1];
+    mdist[m] = bp_of[m - 1] / 100000;
+  }
   skipline(in, 2);
   permu = (FT == 2) ? read_at_least(in, "the number of permutations", 1)
                     : in.read_int("the number of permutations (an integer)");
@@ -75,11 +111,13 @@ PedigreeSource read_parameters(const std::string& file) {
     skipline(in, 2);
     alpha = in.read_double("the rare-haplotype frequency cut-off (a number)");
   }
+  refuse_output_over_input(file, output_line, source.name);
   return source;
 }
 
 Sample read_data() {
   const PedigreeSource source = read_parameters();
+  require_regular_file(source.name);
   return read_pedigree(source);
 }
 

@@ -1,7 +1,10 @@
 // The command line: no argument runs the analysis; --help, --version, and a
 // usage message with status 2 for anything else.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -65,6 +68,24 @@ TEST(CommandLine, ClosedOrFullStandardOutput) {
     EXPECT_EQ(dir.read("result907.txt"), testing::read_file(cases + "expected/result907.txt")) << c.redirect;
     EXPECT_EQ(dir.read("err").rfind(c.message, 0), 0u) << c.redirect << ": " << dir.read("err");
   }
+}
+
+// A second run in a folder where one is under way refuses before it reads
+// or writes anything.
+TEST(CommandLine, OneRunAtATimeInAFolder) {
+  testing::ScratchDir dir;
+  dir.write("parameters", "not read");
+  const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // this test plays the run under way
+  testing::RunResult r = testing::run_qtshare(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "qtshare: another qtshare run is working in this folder; wait for it to end, or run in a copy of the folder\n");
+  close(fd);
+  r = testing::run_qtshare(dir);  // the lock is gone with its holder
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("parameters:"), std::string::npos) << r.err;
 }
 
 }  // namespace

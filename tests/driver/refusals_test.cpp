@@ -1,6 +1,9 @@
 // Input that breaks the layouts is refused before any output is written:
 // one line on standard error naming the file and line, exit status 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -82,6 +85,18 @@ const Refusal kRefusals[] = {
     {"family without offspring mid-file", [](ParamsText& p) { p.nindiv = 8; }, same,
      [](std::string s) { return testing::replace_first(s, "1 13 11 12 1.5 0 0 0 1 0 1\n", "") + "3 31 0 0 0 0 0 0 0 0 0\n3 32 0 0 0 0 0 0 0 0 0\n3 33 0 0 0 0 0 0 0 0 0\n"; },
      "ped.dat: family 1 (number 1 in the file) has no offspring"},
+    {"marker count the values do not bear out", keep,
+     [](std::string s) { return testing::replace_first(s, "markers:\n3", "markers:\n280300000"); }, same,
+     "parameters:12: expected the position of marker 4 (a number), found \"Alleles:\""},
+    {"output is the pedigree file", [](ParamsText& p) { p.output = "ped.dat"; }, same, same,
+     "parameters:5: expected an output file name that names none of the run's inputs and not mergerare.txt, "
+     "found \"ped.dat\", the pedigree data file"},
+    {"output is the pedigree file by another path", [](ParamsText& p) { p.output = "./sub/../ped.dat"; }, same,
+     same, "found \"./sub/../ped.dat\", the pedigree data file"},
+    {"output is the parameters file", [](ParamsText& p) { p.output = "parameters"; }, same, same,
+     "found \"parameters\", the parameters file"},
+    {"output is the merged table", [](ParamsText& p) { p.INDM = 1; p.output = "mergerare.txt"; }, same, same,
+     "found \"mergerare.txt\", the merged table that merging writes"},
 };
 
 TEST(Refusals, BadInputEndsWithAClearMessageAndNoOutput) {
@@ -97,6 +112,42 @@ TEST(Refusals, BadInputEndsWithAClearMessageAndNoOutput) {
     EXPECT_EQ(res.out, "");
     EXPECT_EQ(res.err.rfind("qtshare: ", 0), 0u) << res.err;
     EXPECT_NE(res.err.find(r.message), std::string::npos) << res.err;
+    EXPECT_FALSE(dir.exists("out.txt"));
+    EXPECT_FALSE(dir.exists("mergerare.txt"));
+    EXPECT_EQ(dir.read("parameters"), r.raw(p.text()));  // inputs are never written
+    EXPECT_EQ(dir.read("ped.dat"), r.ped(kPedigree));
+  }
+}
+
+// Only regular files are read: a directory, a FIFO or a device would hang the
+// reader or feed it without end.
+TEST(Refusals, InputsThatAreNotRegularFiles) {
+  struct Case {
+    const char* data;     // the pedigree data file named in parameters
+    bool parameters_dir;  // parameters is a directory
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ped.dat", true, "qtshare: parameters: expected a regular file, found a directory\n"},
+      {"/dev/zero", false, "qtshare: /dev/zero: expected a regular file, found a character device\n"},
+      {"fifo", false, "qtshare: fifo: expected a regular file, found a FIFO\n"},
+      {"sub", false, "qtshare: sub: expected a regular file, found a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    ScratchDir dir;
+    ParamsText p;
+    p.data = c.data;
+    if (c.parameters_dir)
+      std::filesystem::create_directory(dir.path() + "/parameters");
+    else
+      dir.write("parameters", p.text());
+    std::filesystem::create_directory(dir.path() + "/sub");
+    ASSERT_EQ(mkfifo((dir.path() + "/fifo").c_str(), 0600), 0);
+    const testing::RunResult res = testing::run_qtshare(dir);
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.out, "");
+    EXPECT_EQ(res.err, c.message);
     EXPECT_FALSE(dir.exists("out.txt"));
   }
 }

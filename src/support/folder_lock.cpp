@@ -1,0 +1,23 @@
+#include "support/folder_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "support/fail.h"
+
+namespace qt {
+
+void lock_run_folder() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the run's own open of parameters reports an unreadable folder
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;  // kept open: the lock lasts as long as the process
+  const int reason = errno;
+  close(fd);
+  if (reason == EWOULDBLOCK)
+    fail("another qtshare run is working in this folder; wait for it to end, or run in a copy of the folder");
+}
+
+}  // namespace qt
