@@ -1,15 +1,21 @@
-# The collector reads finished folders into one table, and refuses folders
-# whose run has not finished.  The output files are written here by hand in
-# the layout qtshare appends to its haplotype table.
+# The collector reads finished runs into a table per SNP and a table per
+# window, and refuses runs that have not finished.  The output files are
+# written here by hand in the layout qtshare appends to its haplotype table,
+# and every expected value is worked out by hand below.
 source "$(dirname "$0")/common.bash"
 
+# Five markers on chr1 and two on chr2 (positions start again on chr2).
 {
-  printf '##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
+  printf '##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##contig=<ID=chr2>\n'
+  printf '##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
   printf '#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tf\tm\tk1\tk2\n'
-  for i in 1 2 3 4 5 6; do printf 'chr1\t%d00\tr%d\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n' "$i" "$i"; done
+  for i in 1 2 3 4 5; do printf 'chr1\t%d00\tr%d\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n' "$i" "$i"; done
+  for i in 1 2; do printf 'chr2\t%d00\ts%d\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n' "$i" "$i"; done
 } > sel.vcf
 printf 'F f 0 0 1 -9\nF m 0 0 2 -9\nF k1 f m 1 0.5\nF k2 f m 2 0.25\n' > sel.fam
-run "$import_bin" --vcf sel.vcf --fam sel.fam --out win --window 3 --step 2
+# Cores of at most 2 with flanks of 1: chr1's 5 markers are cores 1-2, 3-4, 5
+# in windows 1-3, 2-5, 4-5; chr2's are one window.
+run "$import_bin" --vcf sel.vcf --fam sel.fam --out win --window 2 --flank 1 --permu 400
 [ "$status" = 0 ] && pass || fail "import: $(cat err)"
 
 # report DIR OVERALL P...: a finished run's output file
@@ -20,49 +26,114 @@ report() {
     for p in "$@"; do m=$((m + 1)); printf '%dth marker  %s\n' "$m" "$p"; done
     printf 'Overall     %s\n' "$overall"; } > "$dir/result.txt"
 }
-report win/w001 0.375000 0.250000 0.500000 1.000000
-report win/w002 0.050000 0.010000 0.020000 0.030000
+report win/w001 0.375000 0.250000 0.000000 0.500000
+report win/w002 0.080000 0.900000 0.100000 0.100000 0.040000
+report win/w003 0.600000 0.300000 1.000000
+report win/w004 0.000000 0.000000 0.000000
+# Window 2 ran the two-sided test and stopped after 100 of its 400 permutations;
+# window 4's log says what a missing log means.
+printf 'version\t0.1.0\ncommand\tqtshare --two-sided --adaptive 8\ntest\ttwo-sided\nadaptive\t8\npermutations\t100\npermu\t400\n' > win/w002/qtshare.log
+printf 'version\t0.1.0\ncommand\tqtshare --two-sided\ntest\tone-sided\nadaptive\t0\npermutations\t400\npermu\t400\n' > win/w004/qtshare.log
 
-# Six markers in windows of 3 moving 2: 1-3, 3-5, 4-6.
-cat > expected.tsv <<'TSV'
-window	marker	id	chrom	pos	pvalue	overall
-1	1	r1	chr1	100	0.250000	0.375000
-1	2	r2	chr1	200	0.500000	0.375000
-1	3	r3	chr1	300	1.000000	0.375000
-2	1	r3	chr1	300	0.010000	0.050000
-2	2	r4	chr1	400	0.020000	0.050000
-2	3	r5	chr1	500	0.030000	0.050000
-3	1	r4	chr1	400	0.700000	0.900000
-3	2	r5	chr1	500	0.800000	0.900000
-3	3	r6	chr1	600	0.900000	0.900000
+# p 0 -> 1/400 = 0.0025 and "<", its se 0; p 1 has se 0; otherwise
+# se = sqrt(p(1-p)/n): 0.25 of 400 -> 0.0216506, 0.1 of 100 -> 0.03,
+# overall 0.375 of 400 -> 0.0242061, 0.08 of 100 -> 0.0271293,
+# 0.6 of 400 -> 0.0244949.  Window 2's flank markers r2 (0.9) and r5 (0.04)
+# are not its SNPs; r3 and r4 tie at its smallest p, r3 comes first.
+cat > snps.expected <<'TSV'
+chrom	pos	id	alleles	window	p	p_bound	p_se	permutations	test
+chr1	100	r1	A,C	1	0.250000	=	0.0217	400	one-sided
+chr1	200	r2	A,C	1	0.0025	<	0	400	one-sided
+chr1	300	r3	A,C	2	0.100000	=	0.03	100	two-sided
+chr1	400	r4	A,C	2	0.100000	=	0.03	100	two-sided
+chr1	500	r5	A,C	3	1.000000	=	0	400	one-sided
+chr2	100	s1	A,C	4	0.0025	<	0	400	one-sided
+chr2	200	s2	A,C	4	0.0025	<	0	400	one-sided
 TSV
-run "$import_bin" collect --out table.tsv win/w002 win/w001
-{ head -n 1 expected.tsv; sed -n '5,7p' expected.tsv | sed 's/^2/1/'; sed -n '2,4p' expected.tsv | sed 's/^1/2/'; } > folders.tsv
-same_file "collect DIR DIR: windows numbered in the given order" folders.tsv table.tsv
+cat > windows.expected <<'TSV'
+window	chrom	first_bp	last_bp	markers	core_markers	overall_p	overall_bound	overall_se	permutations	min_p	min_p_bound	min_p_id	test
+1	chr1	100	300	3	2	0.375000	=	0.0242	400	0.0025	<	r2	one-sided
+2	chr1	200	500	4	2	0.080000	=	0.0271	100	0.100000	=	r3	two-sided
+3	chr1	400	500	2	1	0.600000	=	0.0245	400	1.000000	=	r5	one-sided
+4	chr2	100	200	2	2	0.0025	<	0	400	0.0025	<	s1	one-sided
+TSV
+bonferroni="# genome-wide correction: Bonferroni over windows on each window's overall p-value: significant below 0.05 / 4 windows = 0.0125"
+# tables PREFIX WHAT: both tables match the expected ones, each under its '#' header
+tables() {
+  local t
+  for t in snps windows; do
+    grep -v '^#' "$1$t.tsv" > "$t.body" 2>/dev/null
+    same_file "$2: $t.tsv" "$t.expected" "$t.body"
+    grep -qxF "$bonferroni" "$1$t.tsv" && pass || fail "$2: $t.tsv states the genome-wide correction: $(grep '^#' "$1$t.tsv")"
+    [ "$(sed -n '/^[^#]/=' "$1$t.tsv" | head -n 1)" = "$(($(grep -c '^#' "$1$t.tsv") + 1))" ] && pass ||
+      fail "$2: $t.tsv: the comments come first"
+  done
+}
+for manifest in win/manifest.tsv win; do
+  run "$import_bin" collect --out collected "$manifest"
+  [ "$status" = 0 ] && pass || fail "collect $manifest: $(cat err)"
+  tables collected. "collect $manifest"
+done
+mkdir tables
+run "$import_bin" collect win --out tables
+tables tables/ "collect --out FOLDER"
+grep -q '; p_bound "=": as qtshare printed it; "<": qtshare printed 0, so the p-value is below the value given' \
+  tables/snps.tsv && pass || fail "snps.tsv explains p_bound: $(grep '^#' tables/snps.tsv)"
 
-# refuses LINE ARGS...: exit status 1 and this one line on standard error
+# Folders of their own report all their markers, windows numbered in the order given.
+run "$import_bin" collect --out apart win/w003 win/w001
+[ "$status" = 0 ] && pass || fail "collect DIR DIR: $(cat err)"
+printf 'chr1\t400\tr4\t1\t0.300000\nchr1\t500\tr5\t1\t1.000000\nchr1\t100\tr1\t2\t0.250000\nchr1\t200\tr2\t2\t0.0025\nchr1\t300\tr3\t2\t0.500000\n' > apart.expected
+grep -v '^#' apart.snps.tsv | tail -n +2 | cut -f1-3,5,6 > apart.body
+same_file "collect DIR DIR: every marker, windows in the given order" apart.expected apart.body
+
+# refuses LINE ARGS...: exit status 1, this one line on standard error, and no table written
 refuses() {
   local want=$1
   shift
-  run "$import_bin" collect "$@"
-  [ "$status" = 1 ] && [ "$(cat err)" = "$want" ] && pass || fail "collect $*: status $status: $(cat err)"
+  rm -f refused.snps.tsv refused.windows.tsv
+  run "$import_bin" collect --out refused "$@"
+  [ "$status" = 1 ] && [ "$(cat err)" = "$want" ] && [ ! -e refused.snps.tsv ] && [ ! -e refused.windows.tsv ] &&
+    pass || fail "collect $*: status $status: $(cat err)"
 }
+refuses "qtshare-import: win/w002/markers.tsv:2: expected SNPs that no other window reports (windows that share no reported marker), found r2 on chromosome chr1 at 200, already reported by window 1" win/w001 win/w002
+mv win/w003/result.txt w003.result
 refuses "qtshare-import: win/w003/result.txt: cannot open it for reading: No such file or directory (has qtshare run in win/w003?)" win/w003
 printf 'haplotype table\n' > win/w003/result.txt
 refuses "qtshare-import: win/w003/result.txt: expected the report \"The pvalues of the tests\" after the haplotype table, found none: the run in win/w003 has not finished" win/w003
-printf 'haplotype table\n\n\nThe pvalues of the tests\n\n1th marker  0.1\n2th marker  0.2\n' > win/w003/result.txt
-refuses "qtshare-import: win/w003/result.txt:8: expected \"3th marker  <p-value>\" for marker 3 of 3, found the end of the file: the run in win/w003 has not finished" win/w003
-printf '3th marker  0.3\n' >> win/w003/result.txt
-refuses "qtshare-import: win/w003/result.txt:9: expected \"Overall     <p-value>\", found the end of the file: the run in win/w003 has not finished" win/w003
-refuses "qtshare-import: win/w003/result.txt:9: expected \"Overall     <p-value>\", found the end of the file: the run in win/w003 has not finished" win
-report win/w003 0.900000 0.700000 0.800000 0.900000
-for manifest in win/manifest.tsv win; do
-  run "$import_bin" collect "$manifest"
-  [ "$status" = 0 ] && pass || fail "collect $manifest: $(cat err)"
-  same_file "collect $manifest" expected.tsv stdout.txt
-done
+printf 'haplotype table\n\n\nThe pvalues of the tests\n\n1th marker  0.1\n' > win/w003/result.txt
+refuses "qtshare-import: win/w003/result.txt:7: expected \"2th marker  <p-value>\" for marker 2 of 2, found the end of the file: the run in win/w003 has not finished" win/w003
+printf '2th marker  0.3\n' >> win/w003/result.txt
+refuses "qtshare-import: win/w003/result.txt:8: expected \"Overall     <p-value>\", found the end of the file: the run in win/w003 has not finished" win/w003
+refuses "qtshare-import: win/w003/result.txt:8: expected \"Overall     <p-value>\", found the end of the file: the run in win/w003 has not finished" win
+mv w003.result win/w003/result.txt
+
+# Run logs that do not fit: an unknown test, more permutations done than asked for,
+# asked for other than the parameters say, no permutations line.
+cp win/w002/qtshare.log w002.log
+sed -i 's/^test\ttwo-sided/test\tboth/' win/w002/qtshare.log
+refuses "qtshare-import: win/w002/qtshare.log:3: expected the test \"one-sided\" or \"two-sided\", found \"both\"" win
+cp w002.log win/w002/qtshare.log && sed -i 's/^permutations\t100/permutations\t401/' win/w002/qtshare.log
+refuses "qtshare-import: win/w002/qtshare.log:5: expected the permutations done, a whole number from 1 to the 400 asked for, found \"401\"" win
+cp w002.log win/w002/qtshare.log && sed -i 's/^permu\t400/permu\t1000/' win/w002/qtshare.log
+refuses "qtshare-import: win/w002/qtshare.log:6: expected the 400 permutations that the parameters file asks for, found \"1000\": the parameters changed after the run" win
+cp w002.log win/w002/qtshare.log && sed -i '/^permutations/d' win/w002/qtshare.log
+refuses "qtshare-import: win/w002/qtshare.log:5: expected a line \"permutations<TAB>N\", found none" win
+cp w002.log win/w002/qtshare.log
+
+# A manifest that does not fit its folders, and one from overlapping windows.
+cp win/manifest.tsv manifest.saved
+sed -i '3s/\tr2\tr5$/\tr3\tr5/' win/manifest.tsv
+refuses "qtshare-import: win/w002/markers.tsv:2: expected the 4 markers r3 to r5 on chromosome chr1 that the manifest lists for window 2, found 4 markers r2 to r5 on chromosome chr1" win
+printf 'window\tfolder\tfirst\tlast\tfirst_id\tlast_id\n1\tw001\t1\t3\tr1\tr3\n' > win/manifest.tsv
+refuses "qtshare-import: win/manifest.tsv:1: expected the header \"window	folder	chrom	first	last	core_first	core_last	first_id	last_id\", found \"window	folder	first	last	first_id	last_i...\" (the manifest of overlapping windows: import again with --window W --flank F)" win
+cp manifest.saved win/manifest.tsv
+
 sed -i '3s/^2$/1/' win/w001/parameters
 refuses "qtshare-import: win/w001/parameters: analysis type 1: without the association test (2) the run reports no p-values" win/w001
 run "$import_bin" collect
 [ "$status" = 2 ] && grep -q '^Usage: qtshare-import collect' err && pass || fail "collect without folders: status $status"
+run "$import_bin" collect win
+[ "$status" = 2 ] && grep -q '^qtshare-import: collect writes two tables: give --out PREFIX' err && pass ||
+  fail "collect without --out: status $status: $(cat err)"
 finish

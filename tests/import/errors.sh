@@ -61,7 +61,7 @@ expect 1 "qtshare-import: d/ok.ped:3: expected parents other than the individual
 cp ok.ped d/ok.ped && printf '1 r1 0 1000\n1 r2 0 500\n' > d/ok.map
 expect 1 "qtshare-import: d/ok.map:2: expected positions in map order, found 500 after 1000" --file d/ok --out x
 printf '1 r1 0 1000\n2 r2 0 500\n' > d/ok.map
-expect 1 "qtshare-import: d/ok.map:2: expected the markers of one chromosome (choose one with --chr), found chromosome \"2\" after \"1\"" --file d/ok --out x
+expect 1 "qtshare-import: d/ok.map:2: expected the markers of one chromosome (choose one with --chr, or import in windows with --window), found chromosome \"2\" after \"1\"" --file d/ok --out x
 expect 0 "qtshare-import: 3 individuals in d/ok.ped" --file d/ok --chr 2 --out x
 expect 1 "qtshare-import: d/ok.map: no variant matches the selection" --file d/ok --chr 3 --out x
 sed 's/ 1.5 / -9 /' ok.ped > d/ok.ped

@@ -1,5 +1,5 @@
 # Choosing markers (region, ID list), the trait (phenotype file by name or
-# number), the analysis settings and windows.
+# number) and the analysis settings.
 source "$(dirname "$0")/common.bash"
 
 {
@@ -37,13 +37,4 @@ run "$import_bin" --vcf sel.vcf --fam sel.fam --out settings --ft 1 --indicator 
 [ "$(sed -n '3p;7p;15p;17p;20p;22p;24p' settings/parameters | tr '\n' ' ')" = "1 1 50 4 2 1 0.05 " ] \
   && pass || fail "settings: $(cat settings/parameters)"
 [ "$(wc -l < settings/parameters)" = 24 ] && pass || fail "the parameters file has $(wc -l < settings/parameters) lines"
-
-# Seven markers in windows of 3 moving 2: 1-3, 3-5, 5-7.
-run "$import_bin" --vcf sel.vcf --fam sel.fam --out win --window 3 --step 2
-printf 'window\tfolder\tfirst\tlast\tfirst_id\tlast_id\n1\tw001\t1\t3\tr1\tr3\n2\tw002\t3\t5\tr3\tr5\n3\tw003\t5\t7\tr5\tr7\n' > manifest.tsv
-same_file "the manifest" manifest.tsv win/manifest.tsv
-[ "$(ids win/w002)" = "r3 r4 r5 " ] && pass || fail "window 2 markers: $(ids win/w002)"
-[ "$(tail -n 1 win/w002/markers.tsv | cut -f1)" = 3 ] && pass || fail "window marker indices start at 1"
-[ "$(sed -n 11p win/w003/parameters)" = "500 600 700" ] && pass || fail "window 3 positions: $(sed -n 11p win/w003/parameters)"
-[ "$(ids win)" = "r1 r2 r3 r4 r5 r6 r7 " ] && pass || fail "the top-level marker table: $(ids win)"
 finish

@@ -1,71 +1,76 @@
-# Genome-wide recipe end to end on a 200-marker region: import in windows
-# of 10 markers moving 5, run qtshare in every folder with GNU parallel,
-# collect one table.  A planted Mendelian error must not stop any run.
+# A genome-wide import in windows: all chromosomes in one manifest, cores
+# that report every marker once, flanks cut at the ends of a chromosome, and
+# no window that reaches from one chromosome into the next.
 source "$(dirname "$0")/common.bash"
-need_tool parallel parallel
-[ -n "$qtshare_bin" ] || { echo "SKIP: no qtshare binary given"; exit 77; }
 
-# 24 families with two phenotyped offspring at 200 markers on chromosome 6,
-# haplotypes drawn from a pool of 8 without recombination.  Family 1's
-# father carries the all-A and the all-C haplotype, so every marker is
-# polymorphic.  At marker 50 family 3's father is made A/A and its first
-# child C/C: one Mendelian error.
-awk 'BEGIN {
-  srand(11); M = 200; H = 8
-  for (m = 1; m <= M; m++) { pool[1, m] = "A"; pool[2, m] = "C" }
-  for (h = 3; h <= H; h++) for (m = 1; m <= M; m++) pool[h, m] = rand() < 0.4 ? "C" : "A"
-  for (i = 1; i <= 24; i++) {
-    f1 = i == 1 ? 1 : 1 + int(rand() * H); f2 = i == 1 ? 2 : 1 + int(rand() * H)
-    g1 = 1 + int(rand() * H); g2 = 1 + int(rand() * H)
-    for (k = 1; k <= 2; k++) { pat[k] = rand() < 0.5 ? f1 : f2; mat[k] = rand() < 0.5 ? g1 : g2 }
-    line("fam" i, "fam" i "_f", "0", "0", 1, "-9", f1, f2, 0)
-    line("fam" i, "fam" i "_m", "0", "0", 2, "-9", g1, g2, 0)
-    for (k = 1; k <= 2; k++)
-      line("fam" i, "fam" i "_k" k, "fam" i "_f", "fam" i "_m", k, sprintf("%.3f", rand() * 4 - 2), pat[k], mat[k], i == 3 ? k : 0)
-  }
-  for (m = 1; m <= M; m++) printf "6 snp%d 0 %d\n", m, 1000000 + 5000 * m > "sim.map"
-}
-# role: 1 for the father and 2 for the first child of family 3 (marker 50 is spoiled)
-function line(fid, iid, pa, ma, sex, trait, a, b, role,   m, x, y) {
-  printf "%s %s %s %s %d %s", fid, iid, pa, ma, sex, trait > "sim.ped"
-  for (m = 1; m <= M; m++) {
-    x = pool[a, m]; y = pool[b, m]
-    if (m == 50 && fid == "fam3" && iid == "fam3_f") { x = "A"; y = "A" }
-    if (m == 50 && fid == "fam3" && iid == "fam3_k1") { x = "C"; y = "C" }
-    printf " %s %s", x, y > "sim.ped"
-  }
-  printf "\n" > "sim.ped"
-}'
+# chr1: a1..a10, chr2: b1 b2 (shorter than a window), chr3: c1..c13 with
+# positions that start again below chr2's.
+{
+  printf '##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##contig=<ID=chr2>\n##contig=<ID=chr3>\n##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
+  printf '#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tf\tm\tk1\tk2\n'
+  row() { printf '%s\t%d\t%s\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n' "$1" "$2" "$3"; }
+  for i in $(seq 1 10); do row chr1 $((1000 * i)) a$i; done
+  for i in 1 2; do row chr2 $((1000 * i)) b$i; done
+  for i in $(seq 1 13); do row chr3 $((500 * i)) c$i; done
+} > genome.vcf
+printf 'F f 0 0 1 -9\nF m 0 0 2 -9\nF k1 f m 1 0.5\nF k2 f m 2 0.25\n' > genome.fam
 
-run "$import_bin" --file sim --chr 6 --from-bp 1000000 --to-bp 2000000 --out run --window 10 --step 5 --permu 50
+run "$import_bin" --vcf genome.vcf --fam genome.fam --window 4 --flank 1 --out g
 [ "$status" = 0 ] && pass || { fail "import: $(cat err)"; finish; }
-[ "$(tail -n +2 run/markers.tsv | wc -l)" = 200 ] && pass || fail "expected 200 markers: $(cat err)"
-[ "$(tail -n +2 run/manifest.tsv | wc -l)" = 39 ] && pass || fail "expected 39 windows (starting at markers 1, 6, ..., 191)"
-[ "$(tail -n +2 run/mendel.tsv | cut -f1,2,6)" = "$(printf '3\tfam3\tsnp50')" ] && pass || fail "the planted error: $(cat run/mendel.tsv)"
+# Cores of at most 4: chr1's 10 markers are 4 + 3 + 3, chr3's 13 are 4 + 3 + 3 + 3, chr2 is
+# one window; each window adds one marker on either side where its chromosome has one.
+cat > manifest.expected <<'TSV'
+window	folder	chrom	first	last	core_first	core_last	first_id	last_id
+1	w001	chr1	1	5	1	4	a1	a5
+2	w002	chr1	4	8	5	7	a4	a8
+3	w003	chr1	7	10	8	10	a7	a10
+4	w004	chr2	11	12	11	12	b1	b2
+5	w005	chr3	13	17	13	16	c1	c5
+6	w006	chr3	16	20	17	19	c4	c8
+7	w007	chr3	19	23	20	22	c7	c11
+8	w008	chr3	22	25	23	25	c10	c13
+TSV
+same_file "the manifest" manifest.expected g/manifest.tsv
+[ "$(tail -n +2 g/markers.tsv | cut -f2 | tr '\n' ' ')" = "$(printf 'a%d ' $(seq 1 10))b1 b2 $(printf 'c%d ' $(seq 1 13))" ] &&
+  pass || fail "the top-level marker table: $(cut -f2 g/markers.tsv | tr '\n' ' ')"
+[ "$(sed -n 11p g/w008/parameters)" = "5000 5500 6000 6500" ] && pass || fail "window 8 positions: $(sed -n 11p g/w008/parameters)"
+[ "$(sed -n 9p g/w004/parameters)" = 2 ] && pass || fail "window 4 has chr2's two markers: $(cat g/w004/parameters)"
+# Every window folder holds markers first..last of the top-level table, all on the manifest's
+# chromosome; the cores together report each marker exactly once.
+for w in $(tail -n +2 g/manifest.tsv | cut -f2); do
+  awk -F'\t' -v w="$w" 'FNR == 1 { next }
+    FILENAME == ARGV[1] { id[$1] = $2; chrom[$1] = $3; next }
+    FILENAME == ARGV[2] { if ($2 == w) { first = $4; last = $5; c = $3 } next }
+    { n = first + $1 - 1; if (n > last || $2 != id[n] || $3 != c) bad = 1; count++ }
+    END { exit bad || count != last - first + 1 }' g/markers.tsv g/manifest.tsv "g/$w/markers.tsv" &&
+    pass || fail "$w/markers.tsv is not its span of the marker table"
+done
+awk -F'\t' 'NR > 1 { for (m = $6; m <= $7; m++) seen[m]++ }
+  END { for (m = 1; m <= 25; m++) if (seen[m] != 1) exit 1 }' g/manifest.tsv && pass || fail "cores report each marker once"
 
-tail -n +2 run/manifest.tsv | cut -f2 |
-  parallel -j 4 "cd run/{} && '$qtshare_bin' </dev/null >stdout.txt 2>stderr.txt"
-jobs_failed=$?
-if ! grep -q . run/w001/result.txt 2>/dev/null || head -n 1 run/w001/result.txt | grep -q '^$'; then
-  echo "SKIP: qtshare wrote no haplotype table: its estimation, phase and association stages have not landed yet"
-  exit 77
-fi
-[ "$jobs_failed" = 0 ] && pass || fail "$jobs_failed qtshare runs failed, e.g. $(cat run/w*/stdout.txt | grep -m1 -i error)"
+# One chromosome of a genome-wide file; a window larger than every chromosome.
+run "$import_bin" --vcf genome.vcf --fam genome.fam --chr 3 --window 6 --out one
+[ "$(tail -n +2 one/manifest.tsv | cut -f3-7 | tr '\t\n' ', ')" = "chr3,1,5,1,5 chr3,6,9,6,9 chr3,10,13,10,13 " ] &&
+  pass || fail "chr3 in cores of at most 6: $(cat one/manifest.tsv)"
+run "$import_bin" --vcf genome.vcf --fam genome.fam --window 20 --flank 5 --out whole
+[ "$(tail -n +2 whole/manifest.tsv | cut -f3-7 | tr '\t\n' ', ')" = "chr1,1,10,1,10 chr2,11,12,11,12 chr3,13,25,13,25 " ] &&
+  pass || fail "a window per chromosome: $(cat whole/manifest.tsv)"
 
-run "$import_bin" collect run/manifest.tsv
-[ "$status" = 0 ] && pass || { fail "collect: $(cat err)"; finish; }
-mv stdout.txt table.tsv
-[ "$(head -n 1 table.tsv)" = "$(printf 'window\tmarker\tid\tchrom\tpos\tpvalue\toverall')" ] && pass || fail "header: $(head -n 1 table.tsv)"
-[ "$(tail -n +2 table.tsv | wc -l)" = 390 ] && pass || fail "expected 39 x 10 rows, found $(tail -n +2 table.tsv | wc -l)"
-# Every row: its window's markers 1..10 in order, the variant of the
-# top-level marker table, a p-value in [0, 1], one overall value per window.
-awk -F'\t' 'FNR == 1 { next }
-  FILENAME == ARGV[1] { id[$1] = $2; pos[$1] = $4; next }
-  FILENAME == ARGV[2] { first[$1] = $3; next }
-  { n = first[$1] + $2 - 1
-    if ($2 != ++k[$1] || $3 != id[n] || $4 != "6" || $5 != pos[n]) { print "row " FNR ": " $0; bad = 1 }
-    if ($6 < 0 || $6 > 1 || $7 < 0 || $7 > 1) { print "p-value out of range: " $0; bad = 1 }
-    if ($1 in overall && overall[$1] != $7) { print "two overall p-values in window " $1; bad = 1 }
-    overall[$1] = $7 }
-  END { exit bad }' run/markers.tsv run/manifest.tsv table.tsv && pass || fail "the collected rows"
+# expect STATUS LINE ARGS...: that exit status, and this first line on standard error
+expect() {
+  local status_wanted=$1 want=$2
+  shift 2
+  run "$import_bin" "$@"
+  [ "$status" = "$status_wanted" ] && [ "$(head -n 1 err)" = "$want" ] && pass || fail "$*: status $status: $(head -n 1 err)"
+}
+expect 2 "qtshare-import: --step is replaced by --flank: windows of W reported markers with F markers of context on each side report every marker once" \
+  --vcf genome.vcf --fam genome.fam --window 4 --step 2 --out x
+expect 2 "qtshare-import: --flank goes with --window" --vcf genome.vcf --fam genome.fam --flank 2 --out x
+expect 2 "qtshare-import: --flank: expected a whole number of at least 0, found \"-1\"" --vcf genome.vcf --fam genome.fam --window 4 --flank -1 --out x
+expect 1 "qtshare-import: genome.vcf:17: expected the markers of one chromosome (choose one with --chr, or import in windows with --window), found chromosome \"chr2\" after \"chr1\"" \
+  --vcf genome.vcf --fam genome.fam --out x
+# A chromosome must come in one run of lines: windows could not keep it whole otherwise.
+{ head -n 17 genome.vcf; tail -n 13 genome.vcf; sed -n 18p genome.vcf; } > split.vcf
+expect 1 "qtshare-import: split.vcf:31: expected the markers of each chromosome in one run of lines, found chromosome \"chr2\" again after \"chr3\"" \
+  --vcf split.vcf --fam genome.fam --window 4 --out x
 finish

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "driver/report_reader.h"
@@ -36,6 +38,7 @@ struct Parameters {
   int FT = 0;
   std::string output;
   int nmarker = 0;
+  long permu = 0;
 };
 
 class FieldReader {
@@ -52,11 +55,11 @@ class FieldReader {
     if (p_ == start) input_error(file_, line(), what, "the end of the file");
     return t_.substr(start, p_ - start);
   }
-  int integer(const std::string& what) {
+  long integer(const std::string& what, long lowest) {
     const std::string w = word(what);
     long v = 0;
-    if (!parse_long(w, v)) input_error(file_, line(), what, shown(w));
-    return static_cast<int>(v);
+    if (!parse_long(w, v) || v < lowest || v > 2147483647L) input_error(file_, line(), what, shown(w));
+    return v;
   }
   long line() const { return 1 + static_cast<long>(std::count(t_.begin(), t_.begin() + p_, '\n')); }
 
@@ -69,120 +72,300 @@ Parameters read_parameters(const std::string& file) {
   FieldReader in(slurp(file, ""), file);
   Parameters p;
   in.skiplines(2);
-  p.FT = in.integer("the analysis type (an integer)");
+  p.FT = static_cast<int>(in.integer("the analysis type (an integer)", -2147483647L));
   in.skiplines(2);
   in.word("the pedigree data file name");
   p.output = in.word("the output file name");
   in.skiplines(2);
-  in.integer("the trait indicator (an integer)");
+  in.integer("the trait indicator (an integer)", -2147483647L);
   in.skiplines(2);
-  p.nmarker = in.integer("the number of markers");
+  p.nmarker = static_cast<int>(in.integer("the number of markers (at least 1)", 1));
+  in.skiplines(2);
+  for (int m = 1; m <= p.nmarker; ++m) in.word("the position of marker " + std::to_string(m));
+  in.skiplines(2);
+  for (int m = 1; m <= p.nmarker; ++m) in.word("the allele count of marker " + std::to_string(m));
+  in.skiplines(2);
+  p.permu = in.integer("the number of permutations (at least 1)", 1);
   return p;
 }
 
-struct MarkerRow {
-  std::string id, chrom, pos;
-};
-
-std::vector<MarkerRow> read_markers(const std::string& file) {
+std::vector<FinishedRun::Marker> read_markers(const std::string& file) {
   TextFile in(file);
   std::string text;
   std::vector<std::string> f;
   if (!in.next_line(text) || text != "index\tid\tchrom\tpos\talleles")
     input_error(file, 1, "the header \"index\tid\tchrom\tpos\talleles\"", shown(text));
-  std::vector<MarkerRow> out;
+  std::vector<FinishedRun::Marker> out;
   while (in.next_line(text)) {
     split_tabs(text, f);
     if (f.size() != 5 || f[0] != std::to_string(out.size() + 1))
       input_error(file, in.line(), "marker " + std::to_string(out.size() + 1) + ": index, id, chrom, pos, alleles",
                   shown(text));
-    out.push_back({f[1], f[2], f[3]});
+    if (!out.empty() && f[2] != out.front().chrom)
+      input_error(file, in.line(), "the markers of one chromosome, as a window holds",
+                  "chromosome " + shown(f[2]) + " after " + shown(out.front().chrom));
+    out.push_back({f[1], f[2], f[3], f[4], ""});
   }
   return out;
+}
+
+// The report qtshare appends to its output file: a p-value per marker, then
+// the overall one.
+void read_report(const std::string& dir, const std::string& file, FinishedRun& run) {
+  const std::string text = slurp(file, " (has qtshare run in " + dir + "?)");
+  Report report;
+  try {
+    report = parse_report(text, file, static_cast<int>(run.markers.size()));
+  } catch (const ReportError& e) {
+    throw ImportError(std::string(e.what()) + ": the run in " + dir + " has not finished");
+  }
+  for (std::size_t m = 0; m < run.markers.size(); ++m) run.markers[m].p = report.pvalues[m];
+  run.overall = report.overall;
+}
+
+// qtshare.log, written by runs with options such as a two-sided test or
+// adaptive permutations: the test and the permutations done.
+void read_run_log(const std::string& file, long permu, FinishedRun& run) {
+  TextFile in(file);
+  std::string text;
+  std::vector<std::string> f;
+  bool have_test = false, have_done = false;
+  while (in.next_line(text)) {
+    split_tabs(text, f);
+    if (f.size() != 2) input_error(file, in.line(), "a line \"key<TAB>value\"", shown(text));
+    long v = 0;
+    if (f[0] == "test") {
+      if (f[1] != "one-sided" && f[1] != "two-sided")
+        input_error(file, in.line(), "the test \"one-sided\" or \"two-sided\"", shown(f[1]));
+      run.test = f[1];
+      have_test = true;
+    } else if (f[0] == "permutations") {
+      if (!parse_long(f[1], v) || v < 1 || v > permu)
+        input_error(file, in.line(),
+                    "the permutations done, a whole number from 1 to the " + std::to_string(permu) + " asked for",
+                    shown(f[1]));
+      run.permutations = v;
+      have_done = true;
+    } else if (f[0] == "permu") {
+      if (!parse_long(f[1], v) || v != permu)
+        input_error(file, in.line(),
+                    "the " + std::to_string(permu) + " permutations that the parameters file asks for",
+                    shown(f[1]) + ": the parameters changed after the run");
+    }
+  }
+  if (!have_test) input_error(file, in.line(), "a line \"test<TAB>one-sided|two-sided\"", "none");
+  if (!have_done) input_error(file, in.line(), "a line \"permutations<TAB>N\"", "none");
 }
 
 }  // namespace
 
-std::vector<CollectedRow> collect_folder(const std::string& dir, int w) {
-  const std::vector<MarkerRow> markers = read_markers(dir + "/markers.tsv");
+TablePValue table_pvalue(const std::string& printed, long permutations) {
+  TablePValue t;
+  t.value = std::strtod(printed.c_str(), nullptr);
+  char buf[32];
+  if (t.value == 0) {
+    t.below = true;
+    std::snprintf(buf, sizeof buf, "%.6g", std::max(1.0 / static_cast<double>(permutations), 0.0000005));
+    t.p = buf;
+  } else {
+    t.p = printed;
+  }
+  const double p = t.value;
+  std::snprintf(buf, sizeof buf, "%.3g", p <= 0 || p >= 1 ? 0.0 : std::sqrt(p * (1 - p) / static_cast<double>(permutations)));
+  t.se = buf;
+  return t;
+}
+
+FinishedRun read_finished_run(const std::string& dir) {
+  FinishedRun run;
+  run.markers = read_markers(dir + "/markers.tsv");
   const Parameters p = read_parameters(dir + "/parameters");
-  if (p.nmarker != static_cast<int>(markers.size()))
+  if (p.nmarker != static_cast<int>(run.markers.size()))
     throw ImportError(dir + "/parameters: " + std::to_string(p.nmarker) + " markers, but markers.tsv lists " +
-                      std::to_string(markers.size()));
+                      std::to_string(run.markers.size()));
   if (p.FT != 2)
     throw ImportError(dir + "/parameters: analysis type " + std::to_string(p.FT) +
                       ": without the association test (2) the run reports no p-values");
-  const std::string file = dir + "/" + p.output;
-  const std::string text = slurp(file, " (has qtshare run in " + dir + "?)");
-  Report report;
-  try {
-    report = parse_report(text, file, static_cast<int>(markers.size()));
-  } catch (const ReportError& e) {
-    throw ImportError(std::string(e.what()) + ": the run in " + dir + " has not finished");
-  }
-  std::vector<CollectedRow> rows;
-  for (std::size_t m = 1; m <= markers.size(); ++m) {
-    CollectedRow r;
-    r.window = w;
-    r.marker = static_cast<int>(m);
-    r.id = markers[m - 1].id;
-    r.chrom = markers[m - 1].chrom;
-    r.pos = markers[m - 1].pos;
-    r.pvalue = report.pvalues[m - 1];
-    r.overall = report.overall;
-    rows.push_back(std::move(r));
-  }
-  return rows;
+  read_report(dir, dir + "/" + p.output, run);
+  run.test = "one-sided";
+  run.permutations = p.permu;
+  if (fs::exists(dir + "/qtshare.log")) read_run_log(dir + "/qtshare.log", p.permu, run);
+  return run;
 }
 
-std::vector<std::pair<int, std::string>> read_manifest(const std::string& file) {
+std::vector<ManifestWindow> read_manifest(const std::string& file) {
+  static const std::string header = "window\tfolder\tchrom\tfirst\tlast\tcore_first\tcore_last\tfirst_id\tlast_id";
   TextFile in(file);
   std::string text;
   std::vector<std::string> f;
-  if (!in.next_line(text) || text.rfind("window\tfolder", 0) != 0)
-    input_error(file, 1, "the header \"window\tfolder...\"", shown(text));
+  if (!in.next_line(text) || text != header)
+    input_error(file, 1, "the header \"" + header + "\"",
+                shown(text) + (text.rfind("window\tfolder\tfirst\t", 0) == 0
+                                   ? " (the manifest of overlapping windows: import again with --window W --flank F)"
+                                   : ""));
   const fs::path base = fs::path(file).parent_path();
-  std::vector<std::pair<int, std::string>> out;
+  std::vector<ManifestWindow> out;
   while (in.next_line(text)) {
     if (text.empty()) continue;
     split_tabs(text, f);
-    long w = 0;
-    if (f.size() < 2 || !parse_long(f[0], w) || f[1].empty())
-      input_error(file, in.line(), "a window number and a folder", shown(text));
-    const fs::path dir = fs::path(f[1]).is_absolute() ? fs::path(f[1]) : base / f[1];
-    out.emplace_back(static_cast<int>(w), dir.string());
+    long v[7] = {};
+    bool ok = f.size() == 9 && !f[1].empty();
+    for (int k : {0, 3, 4, 5, 6}) ok = ok && parse_long(f[k], v[k]) && v[k] >= 1 && v[k] <= 2147483647L;
+    ok = ok && v[3] <= v[5] && v[5] <= v[6] && v[6] <= v[4];
+    if (!ok)
+      input_error(file, in.line(),
+                  "window, folder, chrom, first, last, core_first, core_last, first_id, last_id with "
+                  "first <= core_first <= core_last <= last",
+                  shown(text));
+    ManifestWindow w;
+    w.window = static_cast<int>(v[0]);
+    w.folder = (fs::path(f[1]).is_absolute() ? fs::path(f[1]) : base / f[1]).string();
+    w.chrom = f[2];
+    w.first = static_cast<int>(v[3]);
+    w.last = static_cast<int>(v[4]);
+    w.core_first = static_cast<int>(v[5]);
+    w.core_last = static_cast<int>(v[6]);
+    w.first_id = f[7];
+    w.last_id = f[8];
+    out.push_back(std::move(w));
   }
   return out;
 }
 
+namespace {
+
+struct CollectedWindow {
+  ManifestWindow where;
+  FinishedRun run;
+};
+
+// The run of a manifest's window, checked against the manifest: a folder
+// written by another import would report the wrong SNPs.
+FinishedRun read_window_run(const ManifestWindow& w) {
+  FinishedRun run = read_finished_run(w.folder);
+  const std::size_t n = run.markers.size();
+  if (n != static_cast<std::size_t>(w.last - w.first + 1) || run.markers.front().id != w.first_id ||
+      run.markers.back().id != w.last_id || run.markers.front().chrom != w.chrom)
+    input_error(w.folder + "/markers.tsv", 2,
+                "the " + std::to_string(w.last - w.first + 1) + " markers " + w.first_id + " to " + w.last_id +
+                    " on chromosome " + w.chrom + " that the manifest lists for window " + std::to_string(w.window),
+                std::to_string(n) + " markers " + run.markers.front().id + " to " + run.markers.back().id +
+                    " on chromosome " + run.markers.front().chrom);
+  return run;
+}
+
+std::string genome_wide_line(std::size_t windows) {
+  char threshold[32];
+  std::snprintf(threshold, sizeof threshold, "%.6g", 0.05 / static_cast<double>(windows));
+  return "# genome-wide correction: Bonferroni over windows on each window's overall p-value: significant below "
+         "0.05 / " + std::to_string(windows) + (windows == 1 ? " window" : " windows") + " = " + threshold + "\n";
+}
+
+const char* bound_mark(const TablePValue& t) { return t.below ? "<" : "="; }
+
+// The two tables, in full, before any file is written.
+void make_tables(const std::vector<CollectedWindow>& windows, std::string& snps, std::string& table) {
+  const std::string bonferroni = genome_wide_line(windows.size());
+  const char* bound_text =
+      "\"=\": as qtshare printed it; \"<\": qtshare printed 0, so the p-value is below the value given, "
+      "1/permutations (or 0.0000005, the print's resolution, past 2000000 permutations)";
+  snps = "# qtshare-import collect: one row per SNP, from the one window whose core reports it\n"
+         "# p: the SNP's permutation p-value in its window; p_bound " + std::string(bound_text) + "\n" +
+         "# p_se: the permutation standard error sqrt(p(1-p)/permutations) of the printed p (0 when it is 0 or 1)\n"
+         "# permutations: done in the window; test: one-sided or two-sided\n" +
+         bonferroni + "chrom\tpos\tid\talleles\twindow\tp\tp_bound\tp_se\tpermutations\ttest\n";
+  table = "# qtshare-import collect: one row per window; first_bp, last_bp and markers span all analysed markers, "
+          "flanks included, core_markers counts those it reports\n"
+          "# overall_p: the window's overall p-value, over all its analysed markers (a strong SNP in a flank can "
+          "lift the neighbouring window's overall p too); overall_bound " +
+          std::string(bound_text) + "; overall_se: its permutation standard error sqrt(p(1-p)/permutations)\n" +
+          "# min_p, min_p_bound, min_p_id: the smallest p among the core SNPs, and the first core SNP in map "
+          "order that has it\n" +
+          bonferroni +
+          "window\tchrom\tfirst_bp\tlast_bp\tmarkers\tcore_markers\toverall_p\toverall_bound\toverall_se\t"
+          "permutations\tmin_p\tmin_p_bound\tmin_p_id\ttest\n";
+  for (const CollectedWindow& cw : windows) {
+    const FinishedRun& run = cw.run;
+    const ManifestWindow& w = cw.where;
+    const std::string window = std::to_string(w.window), done = std::to_string(run.permutations);
+    std::vector<TablePValue> core;
+    core.reserve(w.core_last - w.core_first + 1);
+    for (int m = w.core_first; m <= w.core_last; ++m) {
+      const FinishedRun::Marker& mk = run.markers[m - w.first];
+      core.push_back(table_pvalue(mk.p, run.permutations));
+      const TablePValue& t = core.back();
+      snps += mk.chrom + "\t" + mk.pos + "\t" + mk.id + "\t" + mk.alleles + "\t" + window + "\t" + t.p + "\t" +
+              bound_mark(t) + "\t" + t.se + "\t" + done + "\t" + run.test + "\n";
+    }
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < core.size(); ++k)
+      if (core[k].value < core[best].value) best = k;
+    const TablePValue& smallest = core[best];
+    const TablePValue overall = table_pvalue(run.overall, run.permutations);
+    table += window + "\t" + w.chrom + "\t" + run.markers.front().pos + "\t" + run.markers.back().pos + "\t" +
+             std::to_string(run.markers.size()) + "\t" + std::to_string(core.size()) + "\t" + overall.p + "\t" +
+             bound_mark(overall) + "\t" + overall.se + "\t" + done + "\t" + smallest.p + "\t" +
+             bound_mark(smallest) + "\t" + run.markers[w.core_first - w.first + best].id + "\t" + run.test + "\n";
+  }
+}
+
+void write_file(const std::string& file, const std::string& text) {
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) file_error(file, "create it");
+  const bool written = std::fputs(text.c_str(), f) >= 0;
+  if (std::fclose(f) != 0 || !written) file_error(file, "write it");
+}
+
+// Each SNP once: a SNP reported by two windows would have two p-values.
+void check_reported_once(const std::vector<CollectedWindow>& windows) {
+  std::map<std::string, int> reported_by;
+  for (const CollectedWindow& cw : windows)
+    for (int m = cw.where.core_first; m <= cw.where.core_last; ++m) {
+      const FinishedRun::Marker& mk = cw.run.markers[m - cw.where.first];
+      const auto [it, fresh] = reported_by.emplace(mk.chrom + "\t" + mk.pos + "\t" + mk.id, cw.where.window);
+      if (!fresh)
+        input_error(cw.where.folder + "/markers.tsv", m - cw.where.first + 2,
+                    "SNPs that no other window reports (windows that share no reported marker)",
+                    mk.id + " on chromosome " + mk.chrom + " at " + mk.pos + ", already reported by window " +
+                        std::to_string(it->second));
+    }
+}
+
+}  // namespace
+
 int run_collect(int argc, char** argv, int first) {
   Options options = collect_command_line();
   if (!options.parse(argc, argv, first)) return 0;
-  const std::string out_file = options.text("out");
+  const std::string prefix = options.text("out");
   const std::vector<std::string>& paths = options.operands();
   if (paths.empty()) throw UsageError("collect needs a manifest or analysis folders");
-  std::vector<std::pair<int, std::string>> folders;
+  if (prefix.empty()) throw UsageError("collect writes two tables: give --out PREFIX (or --out FOLDER/)");
   const auto is_manifest_dir = [](const std::string& p) {
     return fs::is_directory(p) && fs::exists(fs::path(p) / "manifest.tsv") && !fs::exists(fs::path(p) / "parameters");
   };
+  std::vector<CollectedWindow> windows;
   if (paths.size() == 1 && (fs::is_regular_file(paths[0]) || is_manifest_dir(paths[0]))) {
-    folders = read_manifest(fs::is_regular_file(paths[0]) ? paths[0] : (fs::path(paths[0]) / "manifest.tsv").string());
+    const std::string manifest =
+        fs::is_regular_file(paths[0]) ? paths[0] : (fs::path(paths[0]) / "manifest.tsv").string();
+    for (const ManifestWindow& w : read_manifest(manifest)) windows.push_back({w, read_window_run(w)});
+    if (windows.empty()) input_error(manifest, 2, "a window", "the end of the file");
   } else {
-    for (std::size_t k = 0; k < paths.size(); ++k) folders.emplace_back(static_cast<int>(k + 1), paths[k]);
+    // Folders of their own: every marker is reported, windows numbered in the order given.
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      FinishedRun run = read_finished_run(paths[k]);
+      const int n = static_cast<int>(run.markers.size());
+      ManifestWindow w{static_cast<int>(k + 1), paths[k], run.markers.front().chrom, 1, n, 1, n,
+                       run.markers.front().id, run.markers.back().id};
+      windows.push_back({std::move(w), std::move(run)});
+    }
   }
-  std::vector<CollectedRow> rows;
-  for (const auto& [w, dir] : folders) {
-    std::vector<CollectedRow> r = collect_folder(dir, w);
-    rows.insert(rows.end(), r.begin(), r.end());
-  }
-  std::FILE* f = out_file.empty() ? stdout : std::fopen(out_file.c_str(), "w");
-  if (f == nullptr) file_error(out_file, "create it");
-  std::fprintf(f, "window\tmarker\tid\tchrom\tpos\tpvalue\toverall\n");
-  for (const CollectedRow& r : rows)
-    std::fprintf(f, "%d\t%d\t%s\t%s\t%s\t%s\t%s\n", r.window, r.marker, r.id.c_str(), r.chrom.c_str(), r.pos.c_str(),
-                 r.pvalue.c_str(), r.overall.c_str());
-  const bool bad = std::ferror(f) != 0;
-  if ((f == stdout ? std::fflush(f) : std::fclose(f)) != 0 || bad) file_error(out_file.empty() ? "standard output" : out_file, "write it");
+  check_reported_once(windows);
+  std::string snps, table;
+  make_tables(windows, snps, table);
+  const bool folder = prefix.back() == '/' || fs::is_directory(prefix);
+  const std::string base = folder ? (fs::path(prefix) / "").string() : prefix + ".";
+  write_file(base + "snps.tsv", snps);
+  write_file(base + "windows.tsv", table);
   return 0;
 }
 

@@ -1,5 +1,6 @@
-// The results collector: one table of the p-values of finished qtshare runs,
-// read from each folder's output file and its markers.tsv.
+// The results collector: the p-values of finished qtshare runs, one table
+// per SNP and one per window, read from each folder's output file, its
+// markers.tsv, its parameters and, when qtshare wrote one, its qtshare.log.
 #pragma once
 
 #include <string>
@@ -7,21 +8,46 @@
 
 namespace qt::import {
 
-struct CollectedRow {
-  int window = 0, marker = 0;
-  std::string id, chrom, pos, pvalue, overall;
+// A permutation p-value as the tables give it.
+struct TablePValue {
+  std::string p;      // as qtshare printed it; for a printed 0, the bound below
+  bool below = false;  // qtshare printed 0: the p-value lies below p
+  std::string se;     // sqrt(p(1-p)/permutations) of the printed p, "%.3g"
+  double value = 0;   // the printed value, for comparisons
 };
 
-// The rows of one finished folder, window number w.  Throws when the run in
-// dir has not finished: no output file, no report in it, or fewer p-value
-// lines than markers.
-std::vector<CollectedRow> collect_folder(const std::string& dir, int w);
+// printed: a p-value as qtshare printed it ("%f"), over `permutations`.  A
+// printed 0 becomes the bound 1/permutations, or the print's resolution
+// 0.0000005 when that is larger.
+TablePValue table_pvalue(const std::string& printed, long permutations);
 
-// The folders of a manifest with their window numbers, relative folder names
-// taken from the manifest's own folder.
-std::vector<std::pair<int, std::string>> read_manifest(const std::string& file);
+// One finished run, the markers in the folder's order.
+struct FinishedRun {
+  struct Marker {
+    std::string id, chrom, pos, alleles, p;  // p as qtshare printed it
+  };
+  std::vector<Marker> markers;
+  std::string overall;
+  long permutations = 0;
+  std::string test;  // one-sided or two-sided
+};
 
-// `qtshare-import collect [--out FILE] MANIFEST | DIR...`; returns the exit status.
+// Reads the run in dir; throws when it has not finished (no output file, no
+// report in it, fewer p-value lines than markers, no Overall line) or when
+// its files disagree.
+FinishedRun read_finished_run(const std::string& dir);
+
+// A line of a windowed import's manifest; the folder is made relative to the
+// manifest's own folder.
+struct ManifestWindow {
+  int window = 0;
+  std::string folder, chrom;
+  int first = 0, last = 0, core_first = 0, core_last = 0;
+  std::string first_id, last_id;
+};
+std::vector<ManifestWindow> read_manifest(const std::string& file);
+
+// `qtshare-import collect --out PREFIX MANIFEST | DIR...`; returns the exit status.
 int run_collect(int argc, char** argv, int first);
 
 }  // namespace qt::import

@@ -43,14 +43,25 @@ std::string variant_file(const ImportOptions& opt) {
   return opt.vcf;
 }
 
-// qtshare analyses a run of linked markers in map order.
-void check_map_order(const std::string& file, const std::vector<Variant>& variants) {
+// qtshare analyses a run of linked markers in map order.  A windowed import
+// may hold several chromosomes, each in one run of lines, because its
+// windows never cross from one chromosome to the next.
+void check_map_order(const std::string& file, const std::vector<Variant>& variants, bool windowed) {
+  std::set<std::string> done;
   for (std::size_t v = 1; v < variants.size(); ++v) {
     const Variant& a = variants[v - 1];
     const Variant& b = variants[v];
-    if (a.chrom != b.chrom)
-      input_error(file, b.line, "the markers of one chromosome (choose one with --chr)",
+    if (a.chrom != b.chrom && !windowed)
+      input_error(file, b.line,
+                  "the markers of one chromosome (choose one with --chr, or import in windows with --window)",
                   "chromosome " + shown(b.chrom) + " after " + shown(a.chrom));
+    if (a.chrom != b.chrom) {
+      done.insert(a.chrom);
+      if (done.count(b.chrom) > 0)
+        input_error(file, b.line, "the markers of each chromosome in one run of lines",
+                    "chromosome " + shown(b.chrom) + " again after " + shown(a.chrom));
+      continue;
+    }
     if (b.pos < a.pos)
       input_error(file, b.line, "positions in map order", std::to_string(b.pos) + " after " + std::to_string(a.pos));
   }
@@ -60,14 +71,6 @@ std::string settings_line(const Settings& s) {
   return "settings: FT " + std::to_string(s.FT) + ", Indicator " + std::to_string(s.Indicator) + ", permu " +
          std::to_string(s.permu) + ", block " + std::to_string(s.block) + ", " +
          (s.merge ? "merging below " + s.alpha : std::string("no merging"));
-}
-
-std::string folder_name(int w, int count) {
-  const int width = std::max(3, static_cast<int>(std::to_string(count).size()));
-  const std::string n = std::to_string(w);
-  std::string name(1, 'w');
-  name.append(width - n.size(), '0');
-  return name.append(n);
 }
 
 void make_dir(const std::string& dir) {
@@ -163,7 +166,7 @@ std::vector<Variant> read_variants(const ImportOptions& opt, const Pedigree& ped
     variants = read_vcf(opt.vcf, sel, columns);
   const std::string file = variant_file(opt);
   if (variants.empty()) throw ImportError(file + ": no variant matches the selection");
-  check_map_order(file, variants);
+  check_map_order(file, variants, opt.window > 0);
   if (sel.by_id) {
     std::set<std::string> found;
     for (const Variant& v : variants) found.insert(v.id);
@@ -195,29 +198,6 @@ Blanked mendel_errors(const ImportOptions& opt, const Families& fam, const std::
   return blanked;
 }
 
-// One folder per window, DIR/markers.tsv with all markers and DIR/manifest.tsv.
-void write_windows(const ImportOptions& opt, const ImportResult& r, Log& log) {
-  const int n = static_cast<int>(r.markers.size());
-  const std::vector<Window> windows = layout_windows(n, opt.window, opt.step);
-  write_marker_table(opt.out + "/markers.tsv", r, 1, n);
-  std::string manifest = "window\tfolder\tfirst\tlast\tfirst_id\tlast_id\n";
-  for (std::size_t w = 0; w < windows.size(); ++w) {
-    const std::string name = folder_name(static_cast<int>(w + 1), static_cast<int>(windows.size()));
-    make_dir(opt.out + "/" + name);
-    write_folder(opt.out + "/" + name, r, windows[w].first, windows[w].last, opt.settings);
-    manifest += std::to_string(w + 1) + "\t" + name + "\t" + std::to_string(windows[w].first) + "\t" +
-                std::to_string(windows[w].last) + "\t" + r.variants[r.markers[windows[w].first - 1].variant].id +
-                "\t" + r.variants[r.markers[windows[w].last - 1].variant].id + "\n";
-  }
-  const std::string file = opt.out + "/manifest.tsv";
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  if (f == nullptr) file_error(file, "create it");
-  const bool written = std::fputs(manifest.c_str(), f) >= 0;
-  if (std::fclose(f) != 0 || !written) file_error(file, "write it");
-  log.say("wrote " + std::to_string(windows.size()) + " windows of " + std::to_string(std::min(opt.window, n)) +
-          " markers, step " + std::to_string(opt.step) + ", listed in " + file);
-}
-
 }  // namespace
 
 void run_import(const ImportOptions& opt, const std::string& command_line) {
@@ -243,7 +223,7 @@ void run_import(const ImportOptions& opt, const std::string& command_line) {
     write_folder(opt.out, result, 1, n, opt.settings);
     log.say("wrote the analysis folder " + opt.out);
   } else {
-    write_windows(opt, result, log);
+    log.say(write_windows(opt.out, result, opt.window, opt.flank, opt.settings));
   }
   log.save(opt.out + "/import.log", command_line);
 }

@@ -11,7 +11,7 @@ namespace {
 const ProgramText kImport = {
     "qtshare-import",
     "qtshare-import (--bfile PREFIX | --file PREFIX | --vcf FILE --fam FILE) --out DIR [options]\n"
-    "qtshare-import collect [--out FILE] MANIFEST | DIR...",
+    "qtshare-import collect --out PREFIX MANIFEST | DIR...",
     "Writes qtshare analysis folders (parameters, pedigree.dat, markers.tsv) from PLINK or VCF data.",
 };
 
@@ -28,8 +28,8 @@ const OptionRow kImportOptions[] = {
     {"to-bp", "BP", "last base-pair position kept (with --chr)", "the chromosome's end"},
     {"extract", "FILE", "only the variant IDs listed, first field of each line"},
     {"out", "DIR", "analysis folder to write (created if needed)"},
-    {"window", "W", "one folder per window of W markers, plus DIR/manifest.tsv"},
-    {"step", "S", "markers between the starts of two windows", "W"},
+    {"window", "W", "one folder per window reporting at most W markers, all chromosomes, plus DIR/manifest.tsv"},
+    {"flank", "F", "markers of context added on each side of a window (analysed, not reported)", "0"},
     {"ft", "N", "analysis type FT (2 = association test, 1 = estimation only)", std::to_string(Settings{}.FT)},
     {"indicator", "N", "Indicator (0 = centre the trait on the offspring mean)", std::to_string(Settings{}.Indicator)},
     {"permu", "N", "number of sign-flip permutations", std::to_string(Settings{}.permu)},
@@ -40,16 +40,20 @@ const OptionRow kImportOptions[] = {
 
 const ProgramText kCollect = {
     "qtshare-import",
-    "qtshare-import collect [--out FILE] MANIFEST | DIR...",
-    "Collects the p-values of finished qtshare runs into one table (standard output or FILE):\n"
-    "window, marker, id, chrom, pos, pvalue, overall.  MANIFEST is the manifest.tsv of a\n"
-    "windowed import (or its folder); DIR... are analysis folders, numbered as windows 1, 2, ...",
+    "qtshare-import collect --out PREFIX MANIFEST | DIR...",
+    "Collects the p-values of finished qtshare runs into two tables: PREFIX.snps.tsv, one row per SNP\n"
+    "(chrom pos id alleles window p p_bound p_se permutations test), and PREFIX.windows.tsv, one row\n"
+    "per window (window chrom first_bp last_bp markers core_markers overall_p overall_bound overall_se\n"
+    "permutations min_p min_p_bound min_p_id test).  MANIFEST is the manifest.tsv of a windowed import\n"
+    "(or its folder): each window reports its core markers.  DIR... are analysis folders, numbered as\n"
+    "windows 1, 2, ..., each reporting all its markers.  Both tables state the genome-wide correction:\n"
+    "Bonferroni over windows on each window's overall p-value.",
     2147483647,
     "collect",
 };
 
 const OptionRow kCollectOptions[] = {
-    {"out", "FILE", "the table to write", "standard output"},
+    {"out", "PREFIX", "the tables PREFIX.snps.tsv and PREFIX.windows.tsv (FOLDER/: FOLDER/snps.tsv, ...)"},
 };
 
 constexpr long kIntMax = 2147483647L;
@@ -60,6 +64,10 @@ Options import_command_line() { return Options(kImport, kImportOptions); }
 Options collect_command_line() { return Options(kCollect, kCollectOptions); }
 
 bool parse_import_options(int argc, char** argv, int first, ImportOptions& opt) {
+  for (int k = first; k < argc; ++k)
+    if (std::string(argv[k]) == "--step" || std::string(argv[k]).rfind("--step=", 0) == 0)
+      throw UsageError("--step is replaced by --flank: windows of W reported markers with F markers of context "
+                       "on each side report every marker once");
   Options given = import_command_line();
   if (!given.parse(argc, argv, first)) return false;
   const auto text = [&given](const char* name) { return given.text(name); };
@@ -96,9 +104,9 @@ bool parse_import_options(int argc, char** argv, int first, ImportOptions& opt) 
   if (sel.to >= 0 && sel.to < sel.from) throw UsageError("--to-bp is before --from-bp");
   opt.extract = text("extract");
 
-  if (count("step") && !count("window")) throw UsageError("--step goes with --window");
+  if (count("flank") && !count("window")) throw UsageError("--flank goes with --window");
   opt.window = static_cast<int>(whole("window", 1, 0));
-  opt.step = static_cast<int>(whole("step", 1, opt.window));
+  opt.flank = static_cast<int>(whole("flank", 0, 0));
 
   Settings& s = opt.settings;
   s.FT = static_cast<int>(whole("ft", -kIntMax, s.FT));

@@ -28,7 +28,7 @@ struct ImportOptions {
   Selection selection;
   std::string extract;  // file of variant IDs
   std::string out;
-  int window = 0, step = 0;
+  int window = 0, flank = 0;  // window: markers reported per window (0: one folder)
   bool mendel_fail = false;
   Settings settings;
 };

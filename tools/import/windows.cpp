@@ -1,14 +1,88 @@
 #include "windows.h"
 
-namespace qt::import {
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
-std::vector<Window> layout_windows(int n, int W, int S) {
-  if (W <= 0 || n <= W) return {{1, n}};
+#include "error.h"
+
+namespace qt::import {
+namespace {
+
+std::string folder_name(int w, int count) {
+  const int width = std::max(3, static_cast<int>(std::to_string(count).size()));
+  const std::string n = std::to_string(w);
+  std::string name(1, 'w');
+  name.append(width - n.size(), '0');
+  return name.append(n);
+}
+
+// DIR itself exists by now: the import wrote its Mendelian error report there.
+void make_window_dir(const std::string& path) {
+  std::error_code failed;
+  if (!std::filesystem::create_directory(path, failed) && failed)
+    throw ImportError(path + ": cannot create the folder: " + failed.message());
+}
+
+const Variant& variant_of(const ImportResult& r, int m) { return r.variants[r.markers[m - 1].variant]; }
+
+}  // namespace
+
+std::vector<Window> layout_windows(const std::vector<std::pair<int, int>>& chromosomes, int W, int F) {
   std::vector<Window> out;
-  int start = 1;
-  for (; start + W - 1 < n; start += S) out.push_back({start, start + W - 1});
-  out.push_back({n - W + 1, n});
+  for (const auto& [first, last] : chromosomes) {
+    const int n = last - first + 1;
+    const int cores = (n + W - 1) / W;
+    const int size = n / cores, longer = n % cores;  // the first `longer` cores have size + 1 markers
+    int start = first;
+    for (int c = 0; c < cores; ++c) {
+      Window w;
+      w.core_first = start;
+      w.core_last = start + size - 1 + (c < longer ? 1 : 0);
+      w.first = std::max(first, w.core_first - F);
+      w.last = std::min(last, w.core_last + F);
+      out.push_back(w);
+      start = w.core_last + 1;
+    }
+  }
   return out;
+}
+
+std::vector<std::pair<int, int>> chromosome_runs(const ImportResult& r) {
+  std::vector<std::pair<int, int>> runs;
+  const int n = static_cast<int>(r.markers.size());
+  for (int m = 1; m <= n; ++m)
+    if (m == 1 || variant_of(r, m).chrom != variant_of(r, m - 1).chrom)
+      runs.emplace_back(m, m);
+    else
+      runs.back().second = m;
+  return runs;
+}
+
+std::string write_windows(const std::string& dir, const ImportResult& r, int W, int F, const Settings& s) {
+  const std::vector<std::pair<int, int>> runs = chromosome_runs(r);
+  const std::vector<Window> windows = layout_windows(runs, W, F);
+  write_marker_table(dir + "/markers.tsv", r, 1, static_cast<int>(r.markers.size()));
+  std::string manifest = "window\tfolder\tchrom\tfirst\tlast\tcore_first\tcore_last\tfirst_id\tlast_id\n";
+  const int count = static_cast<int>(windows.size());
+  for (int k = 1; k <= count; ++k) {
+    const Window& w = windows[k - 1];
+    const std::string name = folder_name(k, count);
+    make_window_dir(dir + "/" + name);
+    write_folder(dir + "/" + name, r, w.first, w.last, s);
+    manifest += std::to_string(k) + "\t" + name + "\t" + variant_of(r, w.first).chrom + "\t" +
+                std::to_string(w.first) + "\t" + std::to_string(w.last) + "\t" + std::to_string(w.core_first) +
+                "\t" + std::to_string(w.core_last) + "\t" + variant_of(r, w.first).id + "\t" +
+                variant_of(r, w.last).id + "\n";
+  }
+  const std::string file = dir + "/manifest.tsv";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) file_error(file, "create it");
+  const bool written = std::fputs(manifest.c_str(), f) >= 0;
+  if (std::fclose(f) != 0 || !written) file_error(file, "write it");
+  return "wrote " + std::to_string(count) + " windows on " + std::to_string(runs.size()) +
+         (runs.size() == 1 ? " chromosome" : " chromosomes") + ", cores of at most " + std::to_string(W) +
+         " markers with flanks of " + std::to_string(F) + ", listed in " + file;
 }
 
 }  // namespace qt::import

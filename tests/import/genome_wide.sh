@@ -1,0 +1,101 @@
+# The genome-wide recipe end to end on 200 markers on three chromosomes:
+# import in windows of 10 reported markers with flanks of 3, run qtshare in
+# every folder with GNU parallel, collect the two tables.  A planted
+# Mendelian error must not stop any run.
+source "$(dirname "$0")/common.bash"
+need_tool parallel parallel
+[ -n "$qtshare_bin" ] || { echo "SKIP: no qtshare binary given"; exit 77; }
+
+# 24 families with two phenotyped offspring at 200 markers, 95 on
+# chromosome 1, 7 on chromosome 2 and 98 on chromosome 3, haplotypes drawn
+# from a pool of 8 without recombination.  Family 1's
+# father carries the all-A and the all-C haplotype, so every marker is
+# polymorphic.  At marker 50 family 3's father is made A/A and its first
+# child C/C: one Mendelian error.
+awk 'BEGIN {
+  srand(11); M = 200; H = 8
+  for (m = 1; m <= M; m++) { pool[1, m] = "A"; pool[2, m] = "C" }
+  for (h = 3; h <= H; h++) for (m = 1; m <= M; m++) pool[h, m] = rand() < 0.4 ? "C" : "A"
+  for (i = 1; i <= 24; i++) {
+    f1 = i == 1 ? 1 : 1 + int(rand() * H); f2 = i == 1 ? 2 : 1 + int(rand() * H)
+    g1 = 1 + int(rand() * H); g2 = 1 + int(rand() * H)
+    for (k = 1; k <= 2; k++) { pat[k] = rand() < 0.5 ? f1 : f2; mat[k] = rand() < 0.5 ? g1 : g2 }
+    line("fam" i, "fam" i "_f", "0", "0", 1, "-9", f1, f2, 0)
+    line("fam" i, "fam" i "_m", "0", "0", 2, "-9", g1, g2, 0)
+    for (k = 1; k <= 2; k++)
+      line("fam" i, "fam" i "_k" k, "fam" i "_f", "fam" i "_m", k, sprintf("%.3f", rand() * 4 - 2), pat[k], mat[k], i == 3 ? k : 0)
+  }
+  for (m = 1; m <= M; m++) {
+    c = m <= 95 ? 1 : m <= 102 ? 2 : 3; start = c == 1 ? 0 : c == 2 ? 95 : 102
+    printf "%d snp%d 0 %d\n", c, m, 1000000 + 5000 * (m - start) > "sim.map"
+  }
+}
+# role: 1 for the father and 2 for the first child of family 3 (marker 50 is spoiled)
+function line(fid, iid, pa, ma, sex, trait, a, b, role,   m, x, y) {
+  printf "%s %s %s %s %d %s", fid, iid, pa, ma, sex, trait > "sim.ped"
+  for (m = 1; m <= M; m++) {
+    x = pool[a, m]; y = pool[b, m]
+    if (m == 50 && fid == "fam3" && iid == "fam3_f") { x = "A"; y = "A" }
+    if (m == 50 && fid == "fam3" && iid == "fam3_k1") { x = "C"; y = "C" }
+    printf " %s %s", x, y > "sim.ped"
+  }
+  printf "\n" > "sim.ped"
+}'
+
+run "$import_bin" --file sim --out run --window 10 --flank 3 --permu 50
+[ "$status" = 0 ] && pass || { fail "import: $(cat err)"; finish; }
+[ "$(tail -n +2 run/markers.tsv | wc -l)" = 200 ] && pass || fail "expected 200 markers: $(cat err)"
+# 95 markers in 10 cores, 7 in one, 98 in 10.
+[ "$(tail -n +2 run/manifest.tsv | cut -f3 | uniq -c | tr -s ' \n' ' ')" = " 10 1 1 2 10 3 " ] && pass ||
+  fail "expected 10 + 1 + 10 windows: $(cat run/manifest.tsv)"
+[ "$(tail -n +2 run/mendel.tsv | cut -f1,2,6)" = "$(printf '3\tfam3\tsnp50')" ] && pass || fail "the planted error: $(cat run/mendel.tsv)"
+
+tail -n +2 run/manifest.tsv | cut -f2 |
+  parallel -j 4 "cd run/{} && '$qtshare_bin' </dev/null >stdout.txt 2>stderr.txt"
+jobs_failed=$?
+if ! grep -q . run/w001/result.txt 2>/dev/null || head -n 1 run/w001/result.txt | grep -q '^$'; then
+  echo "SKIP: qtshare wrote no haplotype table: its estimation, phase and association stages have not landed yet"
+  exit 77
+fi
+[ "$jobs_failed" = 0 ] && pass || fail "$jobs_failed qtshare runs failed, e.g. $(cat run/w*/stdout.txt | grep -m1 -i error)"
+
+run "$import_bin" collect run/manifest.tsv --out genome
+[ "$status" = 0 ] && pass || { fail "collect: $(cat err)"; finish; }
+# The tables worked out from the runs' own report lines, the manifest and the marker
+# table: each window's core markers, p 0 as below 1/50 = 0.02, se sqrt(p(1-p)/50).
+awk -F'\t' -v OFS='\t' '
+  function shown(p) { return p + 0 == 0 ? "0.02" : p }
+  function bound(p) { return p + 0 == 0 ? "<" : "=" }
+  function se(p) { return sprintf("%.3g", sqrt(p * (1 - p) / 50)) }
+  FNR == 1 { next }
+  FILENAME == ARGV[1] { id[$1] = $2; chrom[$1] = $3; pos[$1] = $4; alleles[$1] = $5; next }
+  { file = "run/" $2 "/result.txt"; report = 0; n = 0
+    while ((getline line < file) > 0) {
+      if (line == "The pvalues of the tests") report = 1
+      else if (report && line ~ /^[0-9]+th marker  /) { sub(/^[0-9]+th marker  /, "", line); p[++n] = line }
+      else if (report && line ~ /^Overall     /) { sub(/^Overall     /, "", line); overall = line }
+    }
+    close(file)
+    best = $6
+    for (m = $6; m <= $7; m++) {
+      q = p[m - $4 + 1]
+      if (q + 0 < p[best - $4 + 1] + 0) best = m
+      print chrom[m], pos[m], id[m], alleles[m], $1, shown(q), bound(q), se(q), 50, "one-sided" > "snps.expected"
+    }
+    q = p[best - $4 + 1]
+    print $1, $3, pos[$4], pos[$5], $5 - $4 + 1, $7 - $6 + 1, shown(overall), bound(overall), se(overall), 50,
+      shown(q), bound(q), id[best], "one-sided" > "windows.expected"
+  }' run/markers.tsv run/manifest.tsv
+for t in snps windows; do
+  grep -v '^#' "genome.$t.tsv" | tail -n +2 > "$t.body"
+  same_file "$t.tsv against the runs' reports" "$t.expected" "$t.body"
+  grep -qxF "# genome-wide correction: Bonferroni over windows on each window's overall p-value: significant below 0.05 / 21 windows = 0.00238095" "genome.$t.tsv" &&
+    pass || fail "$t.tsv: the genome-wide line: $(grep '^#' "genome.$t.tsv")"
+done
+# Every SNP exactly once, in map order, and each from a window on its own chromosome.
+[ "$(tail -n +2 run/markers.tsv | cut -f2-4)" = "$(grep -v '^#' genome.snps.tsv | tail -n +2 | awk -F'\t' -v OFS='\t' '{ print $3, $1, $2 }')" ] &&
+  pass || fail "the SNP table is not the marker table, each SNP once"
+awk -F'\t' 'FNR == 1 || /^#/ || $1 == "chrom" { next } FILENAME == ARGV[1] { c[$1] = $3; next } c[$5] != $1 { exit 1 }' \
+  run/manifest.tsv genome.snps.tsv && pass || fail "a SNP reported by a window on another chromosome"
+[ "$(grep -c $'\t<\t' genome.snps.tsv)" -lt 200 ] && pass || fail "every p is a bound"
+finish
