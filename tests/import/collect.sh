@@ -126,7 +126,7 @@ cp win/manifest.tsv manifest.saved
 sed -i '3s/\tr2\tr5$/\tr3\tr5/' win/manifest.tsv
 refuses "qtshare-import: win/w002/markers.tsv:2: expected the 4 markers r3 to r5 on chromosome chr1 that the manifest lists for window 2, found 4 markers r2 to r5 on chromosome chr1" win
 printf 'window\tfolder\tfirst\tlast\tfirst_id\tlast_id\n1\tw001\t1\t3\tr1\tr3\n' > win/manifest.tsv
-refuses "qtshare-import: win/manifest.tsv:1: expected the header \"window	folder	chrom	first	last	core_first	core_last	first_id	last_id\", found \"window	folder	first	last	first_id	last_i...\" (the manifest of overlapping windows: import again with --window W --flank F)" win
+refuses "qtshare-import: win/manifest.tsv:1: expected the header of a manifest of windows with cores (window folder chrom first last core_first core_last first_id last_id), found \"window\\x09folder\\x09first\\x09last\\x09first_id\\x09last_i...\" (the manifest of overlapping windows: import again with --window W --flank F)" win
 cp manifest.saved win/manifest.tsv
 
 sed -i '3s/^2$/1/' win/w001/parameters

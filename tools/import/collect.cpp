@@ -199,7 +199,9 @@ std::vector<ManifestWindow> read_manifest(const std::string& file) {
   std::string text;
   std::vector<std::string> f;
   if (!in.next_line(text) || text != header)
-    input_error(file, 1, "the header \"" + header + "\"",
+    input_error(file, 1,
+                "the header of a manifest of windows with cores (window folder chrom first last core_first "
+                "core_last first_id last_id)",
                 shown(text) + (text.rfind("window\tfolder\tfirst\t", 0) == 0
                                    ? " (the manifest of overlapping windows: import again with --window W --flank F)"
                                    : ""));
