@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/message.h"
+
 namespace qt {
 namespace {
 EndRunHandler end_run_handler = nullptr;
@@ -29,7 +31,7 @@ void stop_run(const std::string& text, int status) {
   end_run(status);
 }
 
-void fail(const std::string& message) { stop_run("qtshare: " + message + "\n", 1); }
+void fail(const std::string& message) { stop_run("qtshare: " + printable(message) + "\n", 1); }
 
 void fail_at(const std::string& file, long line, const std::string& expected,
              const std::string& found) {
@@ -37,12 +39,7 @@ void fail_at(const std::string& file, long line, const std::string& expected,
 }
 
 std::string describe_field(const std::string& field, bool at_end) {
-  if (at_end) return "the end of the file";
-  std::string s = "\"";
-  s.append(field, 0, 40);
-  if (field.size() > 40) s += "...";
-  s += '"';
-  return s;
+  return at_end ? "the end of the file" : quoted(field);
 }
 
 }  // namespace qt

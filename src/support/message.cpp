@@ -13,27 +13,29 @@ std::string expected_in(const std::string& file, const std::string& expected, co
   return file + ": expected " + expected + ", found " + found;
 }
 
-std::string quoted(std::string_view field) {
-  constexpr std::size_t kShown = 40;
-  std::string s = "\"";
-  for (std::size_t k = 0; k < field.size() && k < kShown; ++k) {
-    const unsigned char c = static_cast<unsigned char>(field[k]);
+std::string printable(std::string_view text) {
+  std::string s;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7f) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);
       s += hex;
     } else {
-      s += static_cast<char>(c);
+      s += ch;
     }
   }
-  if (field.size() > kShown) s += "...";
-  s += '"';
   return s;
+}
+
+std::string quoted(std::string_view field) {
+  constexpr std::size_t kShown = 40;
+  return "\"" + printable(field.substr(0, kShown)) + (field.size() > kShown ? "...\"" : "\"");
 }
 
 void print_error(const char* program, const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program, printable(message).c_str());
 }
 
 }  // namespace qt

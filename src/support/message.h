@@ -15,6 +15,10 @@ std::string expected_at(const std::string& file, long line, const std::string& e
 // "FILE: expected WHAT, found FOUND"
 std::string expected_in(const std::string& file, const std::string& expected, const std::string& found);
 
+// text with every byte that cannot be printed (control bytes, DEL, NUL) written
+// as \xHH, so that a message is one whole line whatever the input held.
+std::string printable(std::string_view text);
+
 // A field as shown in a message: in double quotes, cut after 40 bytes, with
 // bytes that cannot be printed written as \xHH so that the message stays one
 // readable line.

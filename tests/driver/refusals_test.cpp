@@ -88,6 +88,9 @@ const Refusal kRefusals[] = {
     {"marker count the values do not bear out", keep,
      [](std::string s) { return testing::replace_first(s, "markers:\n3", "markers:\n280300000"); }, same,
      "parameters:12: expected the position of marker 4 (a number), found \"Alleles:\""},
+    {"unprintable bytes in a field", keep, same,
+     [](std::string s) { return testing::replace_first(s, "1.5", std::string("1\0\x1b[2J", 6)); },
+     "expected the trait value (a finite number), found \"1\\x00\\x1b[2J\""},
     {"output is the pedigree file", [](ParamsText& p) { p.output = "ped.dat"; }, same, same,
      "parameters:5: expected an output file name that names none of the run's inputs and not mergerare.txt, "
      "found \"ped.dat\", the pedigree data file"},
