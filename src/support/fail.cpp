@@ -31,7 +31,7 @@ void stop_run(const std::string& text, int status) {
   end_run(status);
 }
 
-void fail(const std::string& message) { stop_run("qtshare: " + printable(message) + "\n", 1); }
+void fail(const std::string& message) { stop_run(std::string(program_name()) + ": " + printable(message) + "\n", 1); }
 
 void fail_at(const std::string& file, long line, const std::string& expected,
              const std::string& found) {

@@ -3,6 +3,12 @@
 #include <cstdio>
 
 namespace qt {
+namespace {
+const char* program = "qtshare";
+}  // namespace
+
+const char* program_name() { return program; }
+void set_program_name(const char* name) { program = name; }
 
 std::string expected_at(const std::string& file, long line, const std::string& expected,
                         const std::string& found) {
@@ -33,9 +39,9 @@ std::string quoted(std::string_view field) {
   return "\"" + printable(field.substr(0, kShown)) + (field.size() > kShown ? "...\"" : "\"");
 }
 
-void print_error(const char* program, const std::string& message) {
+void print_error(const char* name, const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", program, printable(message).c_str());
+  std::fprintf(stderr, "%s: %s\n", name, printable(message).c_str());
 }
 
 }  // namespace qt

@@ -27,4 +27,9 @@ std::string quoted(std::string_view field);
 // Writes "PROGRAM: MESSAGE" and a line end on standard error.
 void print_error(const char* program, const std::string& message);
 
+// The name fail() stops with: "qtshare" unless a companion program that
+// uses the run's readers names itself.
+const char* program_name();
+void set_program_name(const char* name);
+
 }  // namespace qt

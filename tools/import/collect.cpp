@@ -22,14 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string slurp(const std::string& file, const std::string& hint) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    const int e = errno;
-    throw ImportError(file + ": cannot open it for reading: " + std::strerror(e) + hint);
+  try {
+    return read_whole_file(file);
+  } catch (const InputError& e) {
+    throw ImportError(e.what() + hint);
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The few values of a parameters file the collector needs, read as qtshare

@@ -7,13 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/linereader.h"
 #include "support/options.h"
 
 namespace qt::import {
 
-struct ImportError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using ImportError = qt::InputError;
 
 using qt::UsageError;
 

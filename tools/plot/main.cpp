@@ -5,6 +5,8 @@
 #include <string>
 
 #include "plotdata.h"
+#include "support/linereader.h"
+#include "support/message.h"
 #include "support/options.h"
 #include "svg.h"
 
@@ -39,6 +41,7 @@ const qt::OptionRow kOptions[] = {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  qt::set_program_name("qtshare-plot");  // the run's own readers stop with this name
   qt::Options options(kProgram, kOptions);
   std::string input, out;
   int permutations = 0;
@@ -53,18 +56,22 @@ int main(int argc, char** argv) {
   }
 
   qt::plot::PlotData data;
-  const bool folder = fs::is_directory(input);
-  if (folder && !fs::exists(fs::path(input) / "parameters") && fs::exists(fs::path(input) / "results.tsv")) {
-    data = qt::plot::read_results_table((fs::path(input) / "results.tsv").string());
-    if (out.empty()) out = (fs::path(input) / "results.svg").string();
-  } else if (folder) {
-    data = qt::plot::read_run_folder(input);
-    if (out.empty()) out = (fs::path(input) / "pvalues.svg").string();
-  } else if (fs::exists(input)) {
-    data = qt::plot::read_results_table(input);
-    if (out.empty()) out = (fs::path(input).parent_path() / "results.svg").string();
-  } else {
-    qt::plot::refuse(input + ": no such folder or file");
+  try {
+    const bool folder = fs::is_directory(input);
+    if (folder && !fs::exists(fs::path(input) / "parameters") && fs::exists(fs::path(input) / "results.tsv")) {
+      data = qt::plot::read_results_table((fs::path(input) / "results.tsv").string());
+      if (out.empty()) out = (fs::path(input) / "results.svg").string();
+    } else if (folder) {
+      data = qt::plot::read_run_folder(input);
+      if (out.empty()) out = (fs::path(input) / "pvalues.svg").string();
+    } else if (fs::exists(input)) {
+      data = qt::plot::read_results_table(input);
+      if (out.empty()) out = (fs::path(input).parent_path() / "results.svg").string();
+    } else {
+      qt::plot::refuse(input + ": no such folder or file");
+    }
+  } catch (const qt::InputError& e) {
+    qt::plot::refuse(e.what());
   }
   if (permutations > 0) data.permutations = permutations;
 

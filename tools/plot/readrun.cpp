@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "driver/input.h"
 #include "driver/report_reader.h"
+#include "support/linereader.h"
 #include "plotdata.h"
 #include "support/message.h"
 #include "support/state.h"
@@ -17,18 +16,10 @@
 namespace qt::plot {
 namespace {
 
-std::string slurp(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) refuse("cannot read " + file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The report appended to the output file: one p-value per marker and the overall one.
 void read_report(const std::string& file, Series& s) {
   try {
-    const Report report = parse_report(slurp(file), file, static_cast<int>(s.points.size()));
+    const Report report = parse_report(read_whole_file(file), file, static_cast<int>(s.points.size()));
     for (std::size_t m = 0; m < s.points.size(); ++m) s.points[m].p = std::strtod(report.pvalues[m].c_str(), nullptr);
     s.overall = std::strtod(report.overall.c_str(), nullptr);
   } catch (const ReportError& e) {

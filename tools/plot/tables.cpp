@@ -2,23 +2,12 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 
 #include "plotdata.h"
+#include "support/linereader.h"
 
 namespace qt::plot {
 namespace {
-
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t tab = line.find('\t', at);
-    fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-    if (tab == std::string::npos) return fields;
-    at = tab + 1;
-  }
-}
 
 [[noreturn]] void bad_field(const Table& t, std::size_t row, std::size_t column, const char* what) {
   refuse(t.file + ":" + std::to_string(row + 2) + ": expected " + what + " in column " +
@@ -28,23 +17,20 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }  // namespace
 
 Table read_table(const std::string& file, const std::vector<std::string>& columns) {
-  std::ifstream in(file);
-  if (!in) refuse("cannot read " + file);
+  LineReader in(file);
   Table t{file, {}};
   std::string line, header;
   for (const std::string& c : columns) header += (header.empty() ? "" : "\t") + c;
-  if (!std::getline(in, line) || (line != header && line != header + "\r"))
+  if (!in.next_line(line) || line != header)
     refuse(file + ":1: expected the header \"" + header + "\" (tab-separated)");
-  long number = 1;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> fields;
+  while (in.next_line(line)) {
     if (line.empty()) continue;
-    std::vector<std::string> fields = split_tabs(line);
+    split_tabs(line, fields);
     if (fields.size() != columns.size())
-      refuse(file + ":" + std::to_string(number) + ": expected " + std::to_string(columns.size()) +
+      refuse(file + ":" + std::to_string(in.line()) + ": expected " + std::to_string(columns.size()) +
              " tab-separated fields, found " + std::to_string(fields.size()));
-    t.rows.push_back(std::move(fields));
+    t.rows.push_back(fields);
   }
   return t;
 }
