@@ -1,13 +1,12 @@
 #include "support/linereader.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "support/message.h"
+#include "support/regular_file.h"
 
 namespace qt {
 namespace {
@@ -16,25 +15,17 @@ namespace {
   throw InputError(file + ": cannot " + doing + ": " + std::strerror(errno));
 }
 
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
+// Refuses anything but a regular file or a missing name (left to fopen's
+// own message).
+void require_regular(const std::string& name) {
+  const std::string kind = irregular_kind(name);
+  if (!kind.empty()) throw InputError(expected_in(name, "a regular file", kind));
 }
 
 }  // namespace
 
-void require_regular_file(const std::string& name) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    throw InputError(expected_in(name, "a regular file", kind_of(st.st_mode)));
-}
-
 LineReader::LineReader(const std::string& name) : f_(nullptr), name_(name) {
-  require_regular_file(name);
+  require_regular(name);
   f_ = std::fopen(name.c_str(), "r");
   if (f_ == nullptr) cannot(name, "open it for reading");
 }
@@ -69,7 +60,7 @@ bool LineReader::next_fields(std::vector<std::string>& fields) {
 }
 
 std::string read_whole_file(const std::string& name) {
-  require_regular_file(name);
+  require_regular(name);
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (f == nullptr) cannot(name, "open it for reading");
   std::string text;

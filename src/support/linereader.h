@@ -18,13 +18,10 @@ struct InputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Throws InputError "FILE: expected a regular file, found a directory" (or
-// a FIFO, a device, ...) unless name is a regular file or missing.
-void require_regular_file(const std::string& name);
-
 class LineReader {
  public:
-  // Opens name for reading; throws InputError when it cannot.
+  // Opens name for reading; throws InputError when it cannot or when it is
+  // not a regular file ("FILE: expected a regular file, found a FIFO").
   explicit LineReader(const std::string& name);
   ~LineReader();
   LineReader(const LineReader&) = delete;
