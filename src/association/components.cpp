@@ -1,6 +1,9 @@
 #include "association/components.h"
 
 #include <cmath>
+#include <cstdio>
+
+#include "support/fail.h"
 
 
 namespace qt {
@@ -47,6 +50,23 @@ std::vector<double> observed_statistics(const Components& c) {
     stat[p - 1] = Q < 1e-10 ? 0 : S / std::sqrt(sample * Q);
   }
   return stat;
+}
+
+void require_finite_statistics(const Components& c) {
+  for (int p = 1; p <= c.npoint; ++p) {
+    double bound = 0;
+    for (int j = 1; j <= c.sample; ++j) {
+      const double a = std::fabs(c.pat(j, p)) + std::fabs(c.mat(j, p));
+      bound += a * a;
+      if (std::isfinite(bound)) continue;
+      char text[300];
+      std::snprintf(text, sizeof text,
+                    "the statistic at marker %d is not a finite number: family %d's trait-weighted sharing "
+                    "components are %g and %g; rescale the trait or the positions",
+                    p, j, c.pat(j, p), c.mat(j, p));
+      fail(text);
+    }
+  }
 }
 
 }  // namespace qt

@@ -34,4 +34,10 @@ Components family_components(const Sample& s, const RoleHaplotypes& set, const s
 // zpat + zmat (families in order), 0 when Q < 1e-10.
 std::vector<double> observed_statistics(const Components& c);
 
+// Ends the run when a statistic, observed or under any sign flip, would not
+// be a finite number: a component, or the sum of (|zpat| + |zmat|)^2 over the
+// families that bounds every permutation's Q, overflows.  Traits or positions
+// of enormous magnitude do this; the message names the marker and the value.
+void require_finite_statistics(const Components& c);
+
 }  // namespace qt

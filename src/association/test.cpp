@@ -31,6 +31,7 @@ void leave_last_segment(const Sample& s, const RoleHaplotypes& set) {
 double test(const Sample& s, DRow pvalue) {
   const RoleHaplotypes set = role_haplotypes(s);
   const Components c = family_components(s, set, sharing_scores(set), npoint);
+  require_finite_statistics(c);
   leave_last_segment(s, set);
   const std::vector<double> stat = observed_statistics(c);
   double maxstat = -1000;

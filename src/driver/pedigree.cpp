@@ -7,6 +7,7 @@
 // finds the families, the second fills the genotype and trait tables.
 #include <cctype>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -163,16 +164,38 @@ Sample read_pedigree(const PedigreeSource& source) {
   return s;
 }
 
+// Traits near the largest double can overflow their sum or a centred value,
+// and the statistic would then mean nothing: such a run stops, naming the
+// trait that overflows.
+namespace {
+
+[[noreturn]] void traits_overflow(const Sample& s, int i, int k, double sum) {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "the offspring traits cannot be centred on their mean in finite arithmetic: trait %.17g of "
+                "offspring %d in family %d (the traits sum to %g); rescale the trait",
+                s.y[i][k], k, i, sum);
+  fail(text);
+}
+
+}  // namespace
+
 void pre_data(Sample& s) {
   double sum = 0, count = 0;
+  int big_i = 0, big_k = 0;  // the trait of largest magnitude
   for (int i = 1; i <= s.sample; ++i)
     for (int k = 1; k <= s.numch[i]; ++k) {
       sum += s.y[i][k];
       count += 1;
+      if (big_i == 0 || std::fabs(s.y[i][k]) > std::fabs(s.y[big_i][big_k])) big_i = i, big_k = k;
     }
   const double mean = sum / count;
+  if (big_i > 0 && !std::isfinite(mean)) traits_overflow(s, big_i, big_k, sum);
   for (int i = 1; i <= s.sample; ++i)
-    for (int k = 1; k <= s.numch[i]; ++k) s.y[i][k] -= mean;
+    for (int k = 1; k <= s.numch[i]; ++k) {
+      if (!std::isfinite(s.y[i][k] - mean)) traits_overflow(s, i, k, sum);
+      s.y[i][k] -= mean;
+    }
 }
 
 }  // namespace qt

@@ -175,5 +175,41 @@ TEST(Refusals, LongFileNamesAreNotCut) {
   EXPECT_EQ(res.out, "can't open the file " + p.data + " for reading in current directory\n");
 }
 
+// Arithmetic that leaves the finite numbers stops the run with a message
+// naming the value, instead of printing p-values that mean nothing.  The
+// haplotype table is written by then; the report is not.
+TEST(Refusals, ArithmeticThatIsNotFinite) {
+  struct Case {
+    const char* name;
+    std::function<void(ParamsText&)> params;
+    std::function<std::string(std::string)> ped;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"traits whose sum overflows", keep,
+       [](std::string s) { return testing::replace_first(testing::replace_first(s, "1.5", "1.7e308"), "-0.5", "1.7e308"); },
+       "qtshare: the offspring traits cannot be centred on their mean in finite arithmetic: trait "
+       "1.6999999999999999e+308 of offspring 1 in family 1 (the traits sum to inf); rescale the trait\n"},
+      {"a trait near the largest number", keep,
+       [](std::string s) { return testing::replace_first(s, "1.5", "1e308"); },
+       "qtshare: the statistic at marker 1 is not a finite number"},
+      {"positions near the largest number", [](ParamsText& p) { p.positions = "1.6e308 1.65e308 1.7e308"; }, same,
+       "qtshare: the statistic at marker 1 is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ParamsText p;
+    p.FT = 2;
+    c.params(p);
+    dir.write("parameters", p.text());
+    dir.write("ped.dat", c.ped(kPedigree));
+    const testing::RunResult res = testing::run_qtshare(dir);
+    EXPECT_EQ(res.status, 1);
+    EXPECT_EQ(res.err.rfind(c.message, 0), 0u) << res.err;
+    EXPECT_EQ(res.out.find("pvalues"), std::string::npos) << res.out;
+  }
+}
+
 }  // namespace
 }  // namespace qt
