@@ -40,8 +40,6 @@ void append_wrapped(std::string& out, const std::string& text, int column, int i
 
 std::string dashed(const std::string& name) { return "--" + name; }
 
-constexpr long kIntMax = 2147483647L;            // bounds at or beyond these go unsaid
-constexpr double kHuge = 1.7976931348623157e308;
 
 // "a whole number from 1 to 9", "... of at least 1", "... of at most 9".
 std::string within(const char* kind, bool low, const std::string& lowest, bool high, const std::string& highest) {
@@ -149,7 +147,7 @@ long Options::whole(const std::string& name, long lowest, long highest, long fal
   const auto [ptr, ec] = std::from_chars(v->data(), end, n);
   if (ec == std::errc() && ptr == end && !v->empty() && n >= lowest && n <= highest) return n;
   throw UsageError(dashed(name) + ": expected " +
-                   within("a whole number", lowest > -kIntMax, std::to_string(lowest), highest < kIntMax,
+                   within("a whole number", lowest > -kWholeMax, std::to_string(lowest), highest < kWholeMax,
                           std::to_string(highest)) +
                    ", found " + quoted(*v));
 }
@@ -161,7 +159,7 @@ double Options::real(const std::string& name, double lowest, double highest, dou
   const double x = v->empty() ? 0 : std::strtod(v->c_str(), &end);
   if (!v->empty() && *end == '\0' && std::isfinite(x) && x >= lowest && x <= highest) return x;
   throw UsageError(dashed(name) + ": expected " +
-                   within("a number", lowest > -kHuge, shortest(lowest), highest < kHuge, shortest(highest)) +
+                   within("a number", lowest > -kRealMax, shortest(lowest), highest < kRealMax, shortest(highest)) +
                    ", found " + quoted(*v));
 }
 

@@ -17,6 +17,11 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The widest bounds of the getters: any int, any finite real.  Bounds at or
+// beyond these go unsaid in a getter's message.
+inline constexpr long kWholeMax = 2147483647L;
+inline constexpr double kRealMax = 1.7976931348623157e308;
+
 struct OptionRow {
   const char* name;           // without the leading "--"
   const char* arg;            // placeholder of the value; nullptr for a switch

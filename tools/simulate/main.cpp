@@ -123,24 +123,21 @@ constexpr RealField kRealFields[] = {
     {"alpha", &Design::alpha},
 };
 
-constexpr long kIntMax = 2147483647L;
-constexpr double kHuge = 1.7976931348623157e308;
-
 // Applies one option to the design.
 void apply(const qt::Options& o, const std::string& name, Design& d) {
   for (const IntField& f : kIntFields)
     if (name == f.name) {
-      d.*f.field = static_cast<int>(o.whole(name, -kIntMax, kIntMax, 0));
+      d.*f.field = static_cast<int>(o.whole(name, -qt::kWholeMax, qt::kWholeMax, 0));
       return;
     }
   for (const RealField& f : kRealFields)
     if (name == f.name) {
-      d.*f.field = o.real(name, -kHuge, kHuge, 0);
+      d.*f.field = o.real(name, -qt::kRealMax, qt::kRealMax, 0);
       return;
     }
   const std::string v = o.text(name);
   if (name == "offspring") {
-    d.offspring_min = d.offspring_max = static_cast<int>(o.whole(name, -kIntMax, kIntMax, 0));
+    d.offspring_min = d.offspring_max = static_cast<int>(o.whole(name, -qt::kWholeMax, qt::kWholeMax, 0));
   } else if (name == "missing-mode") {
     if (v != "allele" && v != "genotype")
       throw qt::UsageError("--missing-mode: expected allele or genotype, found " + qt::quoted(v));
