@@ -35,7 +35,7 @@ void fail(const std::string& message) { stop_run(std::string(program_name()) + "
 
 void fail_at(const std::string& file, long line, const std::string& expected,
              const std::string& found) {
-  fail(file + ":" + std::to_string(line) + ": expected " + expected + ", found " + found);
+  fail(expected_at(file, line, expected, found));
 }
 
 std::string describe_field(const std::string& field, bool at_end) {
