@@ -5,8 +5,9 @@
 // still a sum over families in order, four points side by side in vector
 // lanes.  Only whole counts leave a block (a larger statistic, a tie), and
 // integer counts add up the same in any order; they are exact in a double,
-// so (greater + ties / 2) / permu is the plain running sum of 1s and halves
-// divided by permu.
+// so (greater + ties / 2) / n is the plain running sum of 1s and halves
+// divided by n, the permutations done.  The sequential stop is decided on
+// each permutation's largest statistic, in permutation order.
 #include "association/permutation.h"
 
 #include <algorithm>
@@ -45,6 +46,14 @@ struct Counts {
   std::vector<std::int64_t> greater, ties;  // per point
   std::int64_t overall_greater = 0, overall_ties = 0;
   explicit Counts(int npoint) : greater(npoint, 0), ties(npoint, 0) {}
+  void add(const Counts& o) {
+    for (std::size_t p = 0; p < greater.size(); ++p) {
+      greater[p] += o.greater[p];
+      ties[p] += o.ties[p];
+    }
+    overall_greater += o.overall_greater;
+    overall_ties += o.overall_ties;
+  }
 };
 
 // Permutations first .. first + count - 1 (0-based, count <= 64): bit b of
@@ -69,11 +78,20 @@ void draw_signs(Block& blk, Rand1State start, int sample) {
   }
 }
 
-QT_KERNEL
-void run_block(const Components& c, const Block& blk, const std::vector<double>& stat, double maxstat,
-               Counts& out) {
+// What is compared: the statistics themselves, or their sizes (two-sided;
+// `stat` and `maxstat` then hold the observed sizes).
+struct Observed {
+  const std::vector<double>& stat;
+  double maxstat;
+  bool two_sided;
+};
+
+// Adds the block's per-point counts to out and leaves in maxperm[b] the
+// largest permuted statistic (or size) of permutation first + b.
+template <bool TwoSided>
+QT_KERNEL void run_block(const Components& c, const Block& blk, const std::vector<double>& stat,
+                         Counts& out, double* maxperm) {
   const int sample = c.sample, npoint = c.npoint;
-  double maxperm[64];
   for (int b = 0; b < blk.count; ++b) maxperm[b] = -1000;
   const double n = sample;
   for (int v = 0; v < c.groups; ++v) {
@@ -95,7 +113,8 @@ void run_block(const Components& c, const Block& blk, const std::vector<double>&
       for (int i = 0; i < 4 && 4 * g + i < blk.count; ++i) {
         const int b = 4 * g + i;
         for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
-          const double ps = Q[i][l] < 1e-10 ? 0 : S[i][l] / std::sqrt(n * Q[i][l]);
+          double ps = Q[i][l] < 1e-10 ? 0 : S[i][l] / std::sqrt(n * Q[i][l]);
+          if constexpr (TwoSided) ps = std::fabs(ps);
           const int p = 4 * v + l;
           if (ps > stat[p])
             ++out.greater[p];
@@ -106,31 +125,42 @@ void run_block(const Components& c, const Block& blk, const std::vector<double>&
       }
     }
   }
+}
+
+// The block's counts, the overall ones included; maxperm[b] as above.
+void count_block(const Components& c, const Block& blk, const Observed& obs, Counts& out,
+                 double* maxperm) {
+  if (obs.two_sided)
+    run_block<true>(c, blk, obs.stat, out, maxperm);
+  else
+    run_block<false>(c, blk, obs.stat, out, maxperm);
   for (int b = 0; b < blk.count; ++b) {
-    if (maxperm[b] > maxstat)
+    if (maxperm[b] > obs.maxstat)
       ++out.overall_greater;
-    else if (maxperm[b] == maxstat)
+    else if (maxperm[b] == obs.maxstat)
       ++out.overall_ties;
   }
 }
 
-// Permutations per block: up to 64 (one bit word), fewer when that leaves
-// too few blocks to share among the threads.  The results do not depend on it.
-int block_size(int permu) {
-  int threads = 1;
+int max_threads() {
 #ifdef _OPENMP
-  threads = omp_get_max_threads();
+  return omp_get_max_threads();
+#else
+  return 1;
 #endif
-  const int even = permu / (16 * threads) * 4;
+}
+
+// Permutations per block out of `count`: up to 64 (one bit word), fewer when
+// that leaves too few blocks to share among the threads.  The results do not
+// depend on it.
+int block_size(int count) {
+  const int even = count / (16 * max_threads()) * 4;
   return std::clamp(even, 4, 64);
 }
 
-}  // namespace
-
-double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat,
-                           DRow pvalue) {
-  const int sample = c.sample, npoint = c.npoint, permu = qt::permu;
-  const Rand1State start{RX, RY, RZ};
+// All permu permutations; each thread adds up the blocks it ran.
+Counts run_all(const Components& c, const Observed& obs, Rand1State start, int permu) {
+  const int npoint = c.npoint;
   const int size = block_size(permu);
   const int nblock = permu > 0 ? (permu + size - 1) / size : 0;
   Counts total(npoint);
@@ -140,33 +170,110 @@ double permutation_pvalues(const Components& c, const std::vector<double>& stat,
   {
     Counts mine(npoint);
     Block blk;
+    double maxperm[64];
 #pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < nblock; ++i) {
       blk.first = i * size;
       blk.count = std::min(size, permu - blk.first);
-      draw_signs(blk, start, sample);
-      run_block(c, blk, stat, maxstat, mine);
+      draw_signs(blk, start, c.sample);
+      count_block(c, blk, obs, mine, maxperm);
       const int d = done += blk.count;
       if (is_first_thread()) progress.update(d);  // the line is drawn by one thread only
     }
 #pragma omp critical
-    {
-      for (int p = 0; p < npoint; ++p) {
-        total.greater[p] += mine.greater[p];
-        total.ties[p] += mine.ties[p];
-      }
-      total.overall_greater += mine.overall_greater;
-      total.overall_ties += mine.overall_ties;
-    }
+    total.add(mine);
   }
-  const Rand1State end = rand1_skip(start, 2LL * sample * std::max(permu, 0));
+  return total;
+}
+
+// The sequential stop.  Permutations run in waves of blocks, in parallel;
+// after each wave the blocks' largest statistics are tallied in permutation
+// order, so the stop falls on the same permutation at any thread count.  The
+// block holding it is run again up to that permutation for the per-point
+// counts; later blocks of the wave are dropped.  Waves grow with the
+// permutations done (a window that stops early wastes little), up to a few
+// blocks per thread.
+Counts run_until(const Components& c, const Observed& obs, Rand1State start, int permu, int adaptive,
+                 int& done) {
+  const int npoint = c.npoint;
+  const std::int64_t goal = 2 * static_cast<std::int64_t>(adaptive);  // the tally in halves
+  const int widest = 64 * 4 * max_threads();
+  Counts total(npoint);
+  Progress progress("permutations", permu);
+  done = 0;
+  while (done < permu) {
+    const int len = std::min(permu - done, std::clamp(done, 64, widest));
+    const int size = block_size(len);
+    const int nblock = (len + size - 1) / size;
+    std::vector<Block> blocks(nblock);
+    std::vector<Counts> counts(nblock, Counts(npoint));
+    std::vector<double> maxperm(static_cast<std::size_t>(nblock) * 64);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int i = 0; i < nblock; ++i) {
+      Block& blk = blocks[i];
+      blk.first = done + i * size;
+      blk.count = std::min(size, done + len - blk.first);
+      draw_signs(blk, start, c.sample);
+      count_block(c, blk, obs, counts[i], maxperm.data() + 64 * i);
+    }
+    for (int i = 0; i < nblock; ++i) {
+      Block& blk = blocks[i];
+      std::int64_t tally = 2 * total.overall_greater + total.overall_ties;
+      for (int b = 0; b < blk.count; ++b) {
+        const double m = maxperm[64 * i + b];
+        tally += m > obs.maxstat ? 2 : m == obs.maxstat ? 1 : 0;
+        if (tally >= goal) {
+          blk.count = b + 1;
+          Counts part(npoint);
+          count_block(c, blk, obs, part, maxperm.data() + 64 * i);
+          total.add(part);
+          done = blk.first + blk.count;
+          progress.update(permu);
+          return total;
+        }
+      }
+      total.add(counts[i]);
+    }
+    done += len;
+    progress.update(done);
+  }
+  return total;
+}
+
+PermutationOutcome run_test(const Components& c, const Observed& obs, int adaptive, DRow pvalue) {
+  const int npoint = c.npoint, permu = qt::permu;
+  const Rand1State start{RX, RY, RZ};
+  PermutationOutcome out;
+  Counts total =
+      adaptive > 0 ? run_until(c, obs, start, permu, adaptive, out.done) : run_all(c, obs, start, permu);
+  if (adaptive <= 0) out.done = permu;
+  const Rand1State end = rand1_skip(start, 2LL * c.sample * std::max(out.done, 0));
   RX = end.x;
   RY = end.y;
   RZ = end.z;
+  const int n = out.done;
   for (int p = 1; p <= npoint; ++p)
-    pvalue[p] =
-        (static_cast<double>(total.greater[p - 1]) + 0.5 * static_cast<double>(total.ties[p - 1])) / permu;
-  return (static_cast<double>(total.overall_greater) + 0.5 * static_cast<double>(total.overall_ties)) / permu;
+    pvalue[p] = (static_cast<double>(total.greater[p - 1]) + 0.5 * static_cast<double>(total.ties[p - 1])) / n;
+  out.overall = (static_cast<double>(total.overall_greater) + 0.5 * static_cast<double>(total.overall_ties)) / n;
+  return out;
+}
+
+}  // namespace
+
+PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
+                                    const PermutationOptions& options, DRow pvalue) {
+  std::vector<double> size = stat;
+  if (options.two_sided)
+    for (double& s : size) s = std::fabs(s);
+  double maxstat = -1000;
+  for (double s : size)
+    if (s > maxstat) maxstat = s;
+  return run_test(c, Observed{size, maxstat, options.two_sided}, options.adaptive, pvalue);
+}
+
+double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat,
+                           DRow pvalue) {
+  return run_test(c, Observed{stat, maxstat, false}, 0, pvalue).overall;
 }
 
 }  // namespace qt

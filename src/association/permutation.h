@@ -9,10 +9,36 @@
 
 namespace qt {
 
-// Runs the permu permutations on the components, drawing 2 * sample numbers
-// per permutation from RX, RY, RZ (families in order, paternal first) and
-// leaving the states after the last draw.  Fills pvalue[1..npoint] from the
-// observed stat[p - 1] and returns the overall p-value for maxstat.
+// How the permuted statistics are compared with the observed ones.
+struct PermutationOptions {
+  // Compare |T| with the permutations' |T|, and the largest |T| over the
+  // points with each permutation's largest |T|.  Valid because every
+  // family's components are symmetric in sign under the null.
+  bool two_sided = false;
+  // Besag and Clifford's sequential p-value: stop after the first
+  // permutation at which the overall tally (a larger largest statistic
+  // counts 1, an equal one 1/2, as in the p-value) reaches `adaptive`;
+  // 0 runs all permu permutations.
+  int adaptive = 0;
+};
+
+struct PermutationOutcome {
+  double overall = 0;  // the overall p-value
+  int done = 0;        // permutations done: permu unless the sequential stop came first
+};
+
+// Runs up to permu permutations on the components, drawing 2 * sample
+// numbers per permutation from RX, RY, RZ (families in order, paternal
+// first) and leaving the states after the last draw of the last permutation
+// done.  Fills pvalue[1..npoint] from the observed stat[p - 1] over the
+// permutations done.  The draws, and so every count, are those of one pass in
+// permutation order at any thread count; a run that does not stop early
+// gives the p-values of a full run bit for bit.
+PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
+                                    const PermutationOptions& options, DRow pvalue);
+
+// The one-sided test over all permu permutations; returns the overall
+// p-value for maxstat, the largest of stat.
 double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, DRow pvalue);
 
 }  // namespace qt

@@ -28,16 +28,14 @@ void leave_last_segment(const Sample& s, const RoleHaplotypes& set) {
 
 }  // namespace
 
-double test(const Sample& s, DRow pvalue) {
+PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options) {
   const RoleHaplotypes set = role_haplotypes(s);
   const Components c = family_components(s, set, sharing_scores(set), npoint);
   require_finite_statistics(c);
   leave_last_segment(s, set);
-  const std::vector<double> stat = observed_statistics(c);
-  double maxstat = -1000;
-  for (int p = 1; p <= npoint; ++p)
-    if (stat[p - 1] > maxstat) maxstat = stat[p - 1];
-  return permutation_pvalues(c, stat, maxstat, pvalue);
+  return permutation_test(c, observed_statistics(c), options, pvalue);
 }
+
+double test(const Sample& s, DRow pvalue) { return test(s, pvalue, PermutationOptions{}).overall; }
 
 }  // namespace qt
