@@ -5,6 +5,7 @@
 
 #include "driver/run.h"
 #include "support/folder_lock.h"
+#include "driver/runlog.h"
 #include "support/options.h"
 #include "support/streams.h"
 #include "support/threads.h"
@@ -43,6 +44,19 @@ const std::vector<qt::OptionRow> kOptions = {
      "threads to use; the results are the same for every N. The default is the CPUs this process "
      "may use: its affinity mask, cgroup CPU quota, SLURM_CPUS_PER_TASK and OMP_NUM_THREADS",
      "the CPUs available"},
+    {"two-sided", nullptr,
+     "two-sided test: compare the size |T| of each statistic with the permutations' sizes, so that "
+     "transmitted haplotypes that share less with the sample (as with an effect of a minor allele) "
+     "count as evidence too; the overall p-value compares the largest |T| over the markers. "
+     "Writes qtshare.log",
+     "one-sided"},
+    {"adaptive", "H",
+     "stop permuting once H permutations have reached or exceeded the observed overall statistic "
+     "(one that equals it counts 1/2, as in the p-values); the overall p-value is then H (or H + 1/2) "
+     "over the permutations done, permu stays the upper limit. The per-marker p-values come from the "
+     "same permutations, so in a window that stops early they are coarse: use it to screen many "
+     "windows, not for per-marker results. Writes qtshare.log",
+     "all permu permutations"},
 };
 
 }  // namespace
@@ -51,13 +65,20 @@ int main(int argc, char** argv) {
   qt::keep_standard_streams();
   qt::prefer_passive_wait(argv);
   qt::Options options(kProgram, kOptions);
+  qt::RunOptions run;
   try {
     if (!options.parse(argc, argv)) return 0;
     qt::use_threads(static_cast<int>(options.whole("threads", 1, 4096, qt::available_threads())));
+    run.test.two_sided = options.flag("two-sided");
+    run.test.adaptive = static_cast<int>(options.whole("adaptive", 1, 2147483647, 0));
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());
   }
+  // Only the options that change the test leave a log; a run without them
+  // leaves exactly the files it always left.
+  run.log = options.given("two-sided") || options.given("adaptive");
+  if (run.log) run.command = qt::command_line(argc, argv);
   qt::lock_run_folder();
-  const int status = qt::run();
+  const int status = qt::run(run);
   return qt::flush_standard_output("qtshare") ? status : 1;
 }

@@ -7,6 +7,7 @@
 #include "association/test.h"
 #include "driver/input.h"
 #include "driver/report.h"
+#include "driver/runlog.h"
 #include "estimation/femphasemissing1.h"
 #include "haplotype/haptable.h"
 #include "phase/mergehap.h"
@@ -26,7 +27,7 @@ void set_points() {
   for (int p = 1; p <= npoint; ++p) loc1[p] = mdist[p];
 }
 
-int run(RunHooks& hooks) {
+int run(RunHooks& hooks, const RunOptions& options) {
   RX = 13;
   RY = 11;
   RZ = 3;
@@ -49,12 +50,15 @@ int run(RunHooks& hooks) {
       resolve_phase(merged, s, nmarker);
     });
   }
+  int done = 0;
   if (FT == 2) {
     hooks.stage("test", [&] {
-      const double overall = test(s, pvalue);
-      write_report(pvalue, overall);
+      const PermutationOutcome outcome = test(s, pvalue, options.test);
+      write_report(pvalue, outcome.overall);
+      done = outcome.done;
     });
   }
+  if (options.log) write_run_log(options.command, options.test, done);
   if (hooks.final_prompt()) {
     std::printf("DONE\n Press Enter to continue\n");
     std::fflush(stdout);
@@ -70,9 +74,9 @@ int run(RunHooks& hooks) {
   return std::ferror(stdout) ? 1 : 0;
 }
 
-int run() {
+int run(const RunOptions& options) {
   RunHooks plain;
-  return run(plain);
+  return run(plain, options);
 }
 
 }  // namespace qt

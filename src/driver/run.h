@@ -2,10 +2,20 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "association/permutation.h"
 
 #include "haplotype/sample.h"
 
 namespace qt {
+
+// What the command line asks of a run beyond ./parameters.
+struct RunOptions {
+  PermutationOptions test;  // --two-sided, --adaptive H
+  bool log = false;         // write qtshare.log; set when any such option is given
+  std::string command;      // the command line, for qtshare.log
+};
 
 // Rebases the positions on the first marker and sets one analysis point per
 // marker (points, npoint, loc1) and the shared-segment result Hsim.
@@ -28,7 +38,7 @@ class RunHooks {
 };
 
 // The whole run; returns the exit status.
-int run(RunHooks& hooks);
-int run();
+int run(RunHooks& hooks, const RunOptions& options = {});
+int run(const RunOptions& options = {});
 
 }  // namespace qt

@@ -1,0 +1,64 @@
+#include "driver/runlog.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "support/fail.h"
+#include "support/state.h"
+
+namespace qt {
+
+namespace {
+
+bool plain_word(const std::string& a) {
+  if (a.empty()) return false;
+  for (const char c : a)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_./=:,+@%", c) != nullptr))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::string command_line(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i > 0) line += ' ';
+    if (plain_word(a)) {
+      line += a;
+      continue;
+    }
+    line += '\'';
+    for (const char c : a) {
+      if (c == '\'')
+        line += "'\\''";
+      else if (static_cast<unsigned char>(c) < 0x20)  // a tab or line end would break the line
+        line += '?';
+      else
+        line += c;
+    }
+    line += '\'';
+  }
+  return line;
+}
+
+void write_run_log(const std::string& command, const PermutationOptions& options, int done) {
+  const char* name = "qtshare.log";
+  std::FILE* f = std::fopen(name, "w");
+  if (f == nullptr) fail(std::string("cannot create ") + name + ": " + std::strerror(errno));
+  std::fprintf(f, "version\t%s\n", QTSHARE_VERSION);
+  std::fprintf(f, "command\t%s\n", command.c_str());
+  std::fprintf(f, "test\t%s\n", options.two_sided ? "two-sided" : "one-sided");
+  std::fprintf(f, "adaptive\t%d\n", options.adaptive);
+  std::fprintf(f, "permutations\t%d\n", done);
+  std::fprintf(f, "permu\t%d\n", permu);
+  const bool written = std::fflush(f) == 0 && !std::ferror(f);
+  const int write_error = errno;
+  if (std::fclose(f) != 0 || !written)
+    fail(std::string("cannot write ") + name + ": " + std::strerror(written ? errno : write_error));
+}
+
+}  // namespace qt

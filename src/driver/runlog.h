@@ -1,0 +1,20 @@
+// qtshare.log: what a run with a test option did, for the tools that read
+// its report.  Written only when an option asks for it, so that a run
+// without options leaves exactly the files it always left.
+#pragma once
+
+#include <string>
+
+#include "association/permutation.h"
+
+namespace qt {
+
+// The command line as one line: arguments joined by blanks, each quoted for
+// a POSIX shell when it holds anything but letters, digits and -_./=:,+@%.
+std::string command_line(int argc, char** argv);
+
+// Writes "qtshare.log" in the working directory: tab-separated key and
+// value lines version, command, test, adaptive, permutations (done), permu.
+void write_run_log(const std::string& command, const PermutationOptions& options, int done);
+
+}  // namespace qt
