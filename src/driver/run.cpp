@@ -34,6 +34,9 @@ int run(RunHooks& hooks, const RunOptions& options) {
   Sample s;
   hooks.stage("input", [&] { s = read_data(); });
   hooks.input(s);
+  // The log of an earlier run would describe the results this run replaces;
+  // it goes once the input is accepted, before anything is written.
+  remove_run_log();
   set_points();
   DVector pvalue = dvector(1, nmarker);
   if (Indicator == 0) pre_data(s);

@@ -12,6 +12,8 @@ namespace qt {
 
 namespace {
 
+const char* const kLogName = "qtshare.log";
+
 bool plain_word(const std::string& a) {
   if (a.empty()) return false;
   for (const char c : a)
@@ -45,8 +47,10 @@ std::string command_line(int argc, char** argv) {
   return line;
 }
 
+void remove_run_log() { std::remove(kLogName); }  // absent is the usual case
+
 void write_run_log(const std::string& command, const PermutationOptions& options, int done) {
-  const char* name = "qtshare.log";
+  const char* name = kLogName;
   std::FILE* f = std::fopen(name, "w");
   if (f == nullptr) fail(std::string("cannot create ") + name + ": " + std::strerror(errno));
   std::fprintf(f, "version\t%s\n", QTSHARE_VERSION);

@@ -1,6 +1,7 @@
 // qtshare.log: what a run with a test option did, for the tools that read
 // its report.  Written only when an option asks for it, so that a run
-// without options leaves exactly the files it always left.
+// without options leaves exactly the files it always left, and only by a
+// run that ends normally.
 #pragma once
 
 #include <string>
@@ -12,6 +13,10 @@ namespace qt {
 // The command line as one line: arguments joined by blanks, each quoted for
 // a POSIX shell when it holds anything but letters, digits and -_./=:,+@%.
 std::string command_line(int argc, char** argv);
+
+// Removes a qtshare.log left by an earlier run: it would describe results
+// that this run replaces.  Every run whose input is accepted starts with it.
+void remove_run_log();
 
 // Writes "qtshare.log" in the working directory: tab-separated key and
 // value lines version, command, test, adaptive, permutations (done), permu.
