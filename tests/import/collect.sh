@@ -124,7 +124,15 @@ cp w002.log win/w002/qtshare.log
 # A manifest that does not fit its folders, and one from overlapping windows.
 cp win/manifest.tsv manifest.saved
 sed -i '3s/\tr2\tr5$/\tr3\tr5/' win/manifest.tsv
+refuses "qtshare-import: win/manifest.tsv:3: expected the IDs r2 and r5 of markers 2 and 5 in win/markers.tsv, found r3 and r5" win
+mv win/markers.tsv markers.saved
 refuses "qtshare-import: win/w002/markers.tsv:2: expected the 4 markers r3 to r5 on chromosome chr1 that the manifest lists for window 2, found 4 markers r2 to r5 on chromosome chr1" win
+mv markers.saved win/markers.tsv
+# A window left out of the manifest would leave its SNPs out of the tables.
+sed '3d' manifest.saved > win/manifest.tsv
+refuses "qtshare-import: win/manifest.tsv:3: expected the window whose core starts at marker 3 of the 7 in win/markers.tsv (the cores report each marker once), found window 3 with markers 4 to 5 and its core from 5" win
+sed '$d' manifest.saved > win/manifest.tsv
+refuses "qtshare-import: win/manifest.tsv:5: expected the window whose core starts at marker 6 of the 7 in win/markers.tsv (the cores report each marker once), found the end of the file" win
 printf 'window\tfolder\tfirst\tlast\tfirst_id\tlast_id\n1\tw001\t1\t3\tr1\tr3\n' > win/manifest.tsv
 refuses "qtshare-import: win/manifest.tsv:1: expected the header of a manifest of windows with cores (window folder chrom first last core_first core_last first_id last_id), found \"window\\x09folder\\x09first\\x09last\\x09first_id\\x09last_i...\" (the manifest of overlapping windows: import again with --window W --flank F)" win
 cp manifest.saved win/manifest.tsv

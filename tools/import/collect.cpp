@@ -83,7 +83,7 @@ Parameters read_parameters(const std::string& file) {
   return p;
 }
 
-std::vector<FinishedRun::Marker> read_markers(const std::string& file) {
+std::vector<FinishedRun::Marker> read_markers(const std::string& file, bool one_chromosome) {
   TextFile in(file);
   std::string text;
   std::vector<std::string> f;
@@ -95,7 +95,7 @@ std::vector<FinishedRun::Marker> read_markers(const std::string& file) {
     if (f.size() != 5 || f[0] != std::to_string(out.size() + 1))
       input_error(file, in.line(), "marker " + std::to_string(out.size() + 1) + ": index, id, chrom, pos, alleles",
                   shown(text));
-    if (!out.empty() && f[2] != out.front().chrom)
+    if (one_chromosome && !out.empty() && f[2] != out.front().chrom)
       input_error(file, in.line(), "the markers of one chromosome, as a window holds",
                   "chromosome " + shown(f[2]) + " after " + shown(out.front().chrom));
     out.push_back({f[1], f[2], f[3], f[4], ""});
@@ -172,7 +172,7 @@ TablePValue table_pvalue(const std::string& printed, long permutations) {
 
 FinishedRun read_finished_run(const std::string& dir) {
   FinishedRun run;
-  run.markers = read_markers(dir + "/markers.tsv");
+  run.markers = read_markers(dir + "/markers.tsv", true);
   const Parameters p = read_parameters(dir + "/parameters");
   if (p.nmarker != static_cast<int>(run.markers.size()))
     throw ImportError(dir + "/parameters: " + std::to_string(p.nmarker) + " markers, but markers.tsv lists " +
@@ -223,6 +223,7 @@ std::vector<ManifestWindow> read_manifest(const std::string& file) {
     w.core_last = static_cast<int>(v[6]);
     w.first_id = f[7];
     w.last_id = f[8];
+    w.line = in.line();
     out.push_back(std::move(w));
   }
   return out;
@@ -312,6 +313,34 @@ void write_file(const std::string& file, const std::string& text) {
   if (std::fclose(f) != 0 || !written) file_error(file, "write it");
 }
 
+// The cores of a manifest's windows, in order, cover every marker of the
+// import's marker table once: a window left out would leave its SNPs out.
+void check_cores_cover(const std::string& manifest, const std::vector<ManifestWindow>& windows,
+                       const std::string& table) {
+  const std::vector<FinishedRun::Marker> markers = read_markers(table, false);
+  const int n = static_cast<int>(markers.size());
+  int next = 1;
+  for (const ManifestWindow& w : windows) {
+    if (w.core_first != next || w.last > n)
+      input_error(manifest, w.line,
+                  "the window whose core starts at marker " + std::to_string(next) + " of the " +
+                      std::to_string(n) + " in " + table + " (the cores report each marker once)",
+                  "window " + std::to_string(w.window) + " with markers " + std::to_string(w.first) + " to " +
+                      std::to_string(w.last) + " and its core from " + std::to_string(w.core_first));
+    if (markers[w.first - 1].id != w.first_id || markers[w.last - 1].id != w.last_id)
+      input_error(manifest, w.line,
+                  "the IDs " + markers[w.first - 1].id + " and " + markers[w.last - 1].id + " of markers " +
+                      std::to_string(w.first) + " and " + std::to_string(w.last) + " in " + table,
+                  w.first_id + " and " + w.last_id);
+    next = w.core_last + 1;
+  }
+  if (next != n + 1)
+    input_error(manifest, windows.empty() ? 2 : windows.back().line + 1,
+                "the window whose core starts at marker " + std::to_string(next) + " of the " + std::to_string(n) +
+                    " in " + table + " (the cores report each marker once)",
+                "the end of the file");
+}
+
 // Each SNP once: a SNP reported by two windows would have two p-values.
 void check_reported_once(const std::vector<CollectedWindow>& windows) {
   std::map<std::string, int> reported_by;
@@ -343,8 +372,11 @@ int run_collect(int argc, char** argv, int first) {
   if (paths.size() == 1 && (fs::is_regular_file(paths[0]) || is_manifest_dir(paths[0]))) {
     const std::string manifest =
         fs::is_regular_file(paths[0]) ? paths[0] : (fs::path(paths[0]) / "manifest.tsv").string();
-    for (const ManifestWindow& w : read_manifest(manifest)) windows.push_back({w, read_window_run(w)});
-    if (windows.empty()) input_error(manifest, 2, "a window", "the end of the file");
+    const std::vector<ManifestWindow> listed = read_manifest(manifest);
+    if (listed.empty()) input_error(manifest, 2, "a window", "the end of the file");
+    const fs::path table = fs::path(manifest).parent_path() / "markers.tsv";
+    if (fs::exists(table)) check_cores_cover(manifest, listed, table.string());
+    for (const ManifestWindow& w : listed) windows.push_back({w, read_window_run(w)});
   } else {
     // Folders of their own: every marker is reported, windows numbered in the order given.
     for (std::size_t k = 0; k < paths.size(); ++k) {

@@ -44,6 +44,7 @@ struct ManifestWindow {
   std::string folder, chrom;
   int first = 0, last = 0, core_first = 0, core_last = 0;
   std::string first_id, last_id;
+  long line = 0;  // in the manifest
 };
 std::vector<ManifestWindow> read_manifest(const std::string& file);
 
