@@ -77,6 +77,8 @@ done
 mkdir tables
 run "$import_bin" collect win --out tables
 tables tables/ "collect --out FOLDER"
+run "$import_bin" collect win --out new/tables/
+tables new/tables/ "collect --out NEW/FOLDER/"
 grep -q '; p_bound "=": as qtshare printed it; "<": qtshare printed 0, so the p-value is below the value given' \
   tables/snps.tsv && pass || fail "snps.tsv explains p_bound: $(grep '^#' tables/snps.tsv)"
 

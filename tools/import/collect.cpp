@@ -391,6 +391,9 @@ int run_collect(int argc, char** argv, int first) {
   std::string snps, table;
   make_tables(windows, snps, table);
   const bool folder = prefix.back() == '/' || fs::is_directory(prefix);
+  std::error_code failed;
+  if (folder && !fs::create_directories(prefix, failed) && failed)
+    throw ImportError(prefix + ": cannot create the folder: " + failed.message());
   const std::string base = folder ? (fs::path(prefix) / "").string() : prefix + ".";
   write_file(base + "snps.tsv", snps);
   write_file(base + "windows.tsv", table);
