@@ -101,7 +101,7 @@ bool parse_long(const std::string& field, long& value) {
   char* end = nullptr;
   errno = 0;
   value = std::strtol(field.c_str(), &end, 10);
-  return errno == 0 && *end == '\0';
+  return errno == 0 && end == field.c_str() + field.size();  // a NUL inside is no end
 }
 
 bool parse_real(const std::string& field, double& value) {
@@ -109,7 +109,7 @@ bool parse_real(const std::string& field, double& value) {
   char* end = nullptr;
   errno = 0;
   value = std::strtod(field.c_str(), &end);
-  return errno == 0 && *end == '\0' && std::isfinite(value);
+  return errno == 0 && end == field.c_str() + field.size() && std::isfinite(value);
 }
 
 }  // namespace qt

@@ -3,6 +3,7 @@
 # written here by hand in the layout qtshare appends to its haplotype table,
 # and every expected value is worked out by hand below.
 source "$(dirname "$0")/common.bash"
+need_htslib
 
 # Five markers on chr1 and two on chr2 (positions start again on chr2).
 {

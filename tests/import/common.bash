@@ -17,6 +17,22 @@ need_tool() {
   fi
 }
 
+# VCF input needs htslib; CTest says whether qtshare-import has it.
+need_htslib() {
+  if [ "${QTSHARE_IMPORT_HTSLIB:-1}" = 0 ]; then
+    echo "SKIP: qtshare-import was built without htslib (Debian package libhts-dev)"
+    exit 77
+  fi
+}
+
+# --covar needs Eigen.
+need_eigen() {
+  if [ "${QTSHARE_IMPORT_EIGEN:-1}" = 0 ]; then
+    echo "SKIP: qtshare-import was built without Eigen (Debian package libeigen3-dev)"
+    exit 77
+  fi
+}
+
 pass() { checks=$((checks + 1)); }
 fail() {
   checks=$((checks + 1))

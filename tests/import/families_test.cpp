@@ -13,7 +13,8 @@ Pedigree pedigree(const std::vector<std::vector<std::string>>& lines) {
   Pedigree ped;
   ped.file = "test.fam";
   long line = 0;
-  for (const auto& f : lines) add_person(ped, f, ++line);
+  for (const auto& f : lines) add_person(ped, f, ++line, TraitRules{});
+  check_pedigree(ped);
   return ped;
 }
 
@@ -101,8 +102,17 @@ TEST(ImportPedigree, RejectsInconsistentLines) {
       {{{"F", "a", "0", "0", "1", "tall"}}, "test.fam:1: expected a trait value (a number, or -9 or NA for none), found \"tall\""},
       {{{"F", "a", "0", "0", "1", "1"}, {"F", "a", "0", "0", "1", "2"}},
        "test.fam:2: expected each individual once, found family \"F\" individual \"a\" again (first on line 1)"},
-      {{{"F", "a", "p", "p", "1", "1"}}, "test.fam:1: expected different IDs for father and mother, found \"p\" for both"},
-      {{{"F", "a", "a", "m", "1", "1"}}, "test.fam:1: expected parents other than the individual itself, found \"a\" as its own parent"},
+      {{{"F", "a", "p", "p", "1", "1"}}, "test.fam:1: expected different IDs for father and mother, found \"p\" for both in family \"F\""},
+      {{{"F", "a", "a", "m", "1", "1"}}, "test.fam:1: expected parents other than the individual itself, found \"a\" as its own parent in family \"F\""},
+      {{{"F", "f", "0", "0", "2", "-9"}, {"F", "c", "f", "m", "1", "1"}},
+       "test.fam:2: expected a male father, found \"f\", the father of \"c\", coded female (sex 2 on line 1) in family \"F\""},
+      {{{"F", "m", "0", "0", "1", "-9"}, {"F", "c", "f", "m", "1", "1"}},
+       "test.fam:2: expected a female mother, found \"m\", the mother of \"c\", coded male (sex 1 on line 1) in family \"F\""},
+      {{{"F", "c", "p", "q", "0", "1"}, {"F", "d", "q", "r", "0", "1"}},
+       "test.fam:2: expected each parent to be a father or a mother, found \"q\" as the father of \"d\" and the mother of someone on line 1 in family \"F\""},
+      // a's father is b, b's mother is c, c's father is a.
+      {{{"F", "a", "b", "x", "0", "1"}, {"F", "b", "y", "c", "0", "1"}, {"F", "c", "a", "z", "0", "1"}},
+       "test.fam:1: expected a pedigree without cycles, found \"a\" as their own ancestor (a -> b -> c -> a, each followed by a parent) in family \"F\""},
   };
   for (const Case& c : cases) {
     try {

@@ -1,6 +1,7 @@
 # The same families as a PLINK text fileset, as a .bed fileset made from it
 # by plink1.9 --make-bed, and as a bgzipped VCF give the same analysis folder.
 source "$(dirname "$0")/common.bash"
+need_htslib
 need_tool plink1.9 plink1.9
 need_tool bgzip tabix
 

@@ -41,7 +41,8 @@ TEST(ImportMendel, TableOfFamilies) {
 // three and variant 3 (monomorphic once family 1 is blanked) is dropped.
 TEST(ImportMendel, FoundPerFamilyAndMarkerAndBlanked) {
   Families fam;
-  for (const char* id : {"f", "m", "c", "g", "d"}) fam.members.push_back({"F", id, 0, 0});
+  int row = 0;
+  for (const char* id : {"f", "m", "c", "g", "d"}) fam.members.push_back({"F", id, row, row}), ++row;
   fam.families = {{"F", 0, 1, {2}}, {"F", 3, 1, {4}}};
   std::vector<Variant> v(3);
   v[0].alleles = {"A", "G"};
@@ -58,12 +59,39 @@ TEST(ImportMendel, FoundPerFamilyAndMarkerAndBlanked) {
   EXPECT_EQ(errors[1].variant, 2);
 
   const Blanked blanked = {{0, 1}, {0, 2}};
-  const std::vector<Marker> markers = choose_markers(fam, v, blanked);
+  // Founders f, m and g carry C and G three times each: the tie goes by name.
+  const std::vector<Marker> markers = choose_markers(fam, v, blanked, {0, 1, 3});
   ASSERT_EQ(markers.size(), 2u);
   EXPECT_EQ(markers[0].variant, 0);
   EXPECT_EQ(markers[1].variant, 1);
   EXPECT_EQ(markers[1].alleles, (std::vector<std::string>{"C", "G"}));
   EXPECT_EQ(markers[1].code_of, (std::vector<int>{0, 1, -1}));
+}
+
+// Codes follow the founders' allele counts, not the input's order: with the
+// alleles listed as T, C, A and the founders carrying C twice, A and T once
+// each, C is 0, then A before T by name; the offspring's T/T does not count.
+// Listed the other way round, the same calls give the same codes.
+TEST(ImportMarkers, CodedByFounderCountThenName) {
+  Families fam;
+  int row = 0;
+  for (const char* id : {"f", "m", "c"}) fam.members.push_back({"F", id, row, row}), ++row;
+  fam.families = {{"F", 0, 1, {2}}};
+  std::vector<Variant> v(2);
+  v[0].alleles = {"T", "C", "A"};
+  v[0].calls = {1, 2, 1, 0, 0, 0};  // f C/A, m C/T, c T/T
+  v[1].alleles = {"A", "C", "T"};
+  v[1].calls = {1, 0, 1, 2, 2, 2};
+  const std::vector<Marker> markers = choose_markers(fam, v, {}, {0, 1});
+  ASSERT_EQ(markers.size(), 2u);
+  for (const Marker& m : markers) EXPECT_EQ(m.alleles, (std::vector<std::string>{"C", "A", "T"}));
+  EXPECT_EQ(markers[0].code_of, (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(markers[1].code_of, (std::vector<int>{1, 0, 2}));
+  // Equal counts: by name.
+  v.resize(1);
+  v[0].alleles = {"G", "A"};
+  v[0].calls = {0, 1, 0, 1, 0, 0};
+  EXPECT_EQ(choose_markers(fam, v, {}, {0, 1})[0].alleles, (std::vector<std::string>{"A", "G"}));
 }
 
 }  // namespace

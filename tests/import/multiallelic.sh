@@ -1,7 +1,9 @@
 # A multi-allelic VCF site is one marker with all the alleles the families
-# carry, coded in the record's order (REF 0); alleles seen only outside the
-# families are dropped, and so are sites monomorphic in the families.
+# carry, coded by their count among the founders (most frequent 0), not by
+# REF/ALT; alleles seen only outside the families are dropped, and so are
+# sites monomorphic in the families.
 source "$(dirname "$0")/common.bash"
+need_htslib
 
 cat > sites.vcf <<'VCF'
 ##fileformat=VCFv4.2
@@ -20,13 +22,16 @@ X c1 f m 1 3.5
 X c2 f m 2 4
 X x 0 0 1 -9
 FAM
-printf 'index\tid\tchrom\tpos\talleles\n1\tm1\t1\t100\tA,C,G\n2\t1:200\t1\t200\tG,A\n3\tm4\t1\t400\tA,G,C\n' > expected.tsv
+# Codes by the founders' counts (f, m and x), ties by name: m1 A 2, C 1, G 1
+# (T, x's only allele, is dropped); 1:200 G 3, A 3, so A before G; m4 A 4,
+# G 1, C 1, so A, C, G.
+printf 'index\tid\tchrom\tpos\talleles\n1\tm1\t1\t100\tA,C,G\n2\t1:200\t1\t200\tA,G\n3\tm4\t1\t400\tA,C,G\n' > expected.tsv
 cat > expected.dat <<'DAT'
 famid id fatid motid trait m1_a m1_b 1:200_a 1:200_b m4_a m4_b
-1 1 0 0 -9 0 1 0 1 1 2
-1 2 0 0 -9 2 0 0 0 0 0
-1 3 1 2 3.5 1 2 0 1 1 0
-1 4 1 2 4 0 0 0 0 -1 2
+1 1 0 0 -9 0 1 1 0 2 1
+1 2 0 0 -9 2 0 1 1 0 0
+1 3 1 2 3.5 1 2 1 0 2 0
+1 4 1 2 4 0 0 1 1 -1 1
 DAT
 
 run "$import_bin" --vcf sites.vcf --fam sites.fam --out out

@@ -1,6 +1,7 @@
 # Choosing markers (region, ID list), the trait (phenotype file by name or
 # number) and the analysis settings.
 source "$(dirname "$0")/common.bash"
+need_htslib
 
 {
   printf '##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n'
@@ -22,14 +23,16 @@ grep -qx 'qtshare-import: 1 of the 3 IDs listed in list.txt are not among the se
 run "$import_bin" --vcf sel.vcf --fam sel.fam --extract list.txt --chr chr1 --from-bp 300 --out both
 [ "$(ids both)" = "r6 " ] && pass || fail "region and list together: $(ids both) $(cat err)"
 
-# The trait: column h keeps k1 only, column 2 (w) keeps k2 only.
+# The trait: column h keeps k1 only, column 2 (w) keeps k2 only.  One
+# offspring's trait is constant, which only an uncentred analysis
+# (--indicator 1) accepts.
 printf 'FID IID h w\nF k1 1.0 NA\nF k2 -9 2.0\nG z 7 7\n' > ph.txt
-run "$import_bin" --vcf sel.vcf --fam sel.fam --pheno ph.txt --pheno-name h --out by-name
+run "$import_bin" --vcf sel.vcf --fam sel.fam --pheno ph.txt --pheno-name h --out by-name --indicator 1
 [ "$(tail -n +4 by-name/pedigree.dat | cut -d' ' -f1-5)" = "1 3 1 2 1.0" ] && pass || fail "--pheno-name h: $(cat by-name/pedigree.dat)"
-run "$import_bin" --vcf sel.vcf --fam sel.fam --pheno ph.txt --pheno-col 2 --out by-number
+run "$import_bin" --vcf sel.vcf --fam sel.fam --pheno ph.txt --pheno-col 2 --out by-number --indicator 1
 [ "$(tail -n +4 by-number/pedigree.dat | cut -d' ' -f1-5)" = "1 4 1 2 2.0" ] && pass || fail "--pheno-col 2: $(cat by-number/pedigree.dat)"
 printf 'F k1 3\nF k2 NA\n' > noheader.txt
-run "$import_bin" --vcf sel.vcf --fam sel.fam --pheno noheader.txt --out no-header
+run "$import_bin" --vcf sel.vcf --fam sel.fam --pheno noheader.txt --out no-header --indicator 1
 [ "$(tail -n +4 no-header/pedigree.dat | cut -d' ' -f1-5)" = "1 3 1 2 3" ] && pass || fail "phenotypes without a header: $(cat no-header/pedigree.dat)"
 
 # Settings go to their lines of the parameters file; merging adds the cut-off.

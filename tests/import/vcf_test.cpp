@@ -1,6 +1,7 @@
 // The VCF reader on the text form and on a BCF written from it by htslib.
 #include <gtest/gtest.h>
 
+#if QTSHARE_IMPORT_HTSLIB
 #include <htslib/vcf.h>
 
 #include "error.h"
@@ -70,3 +71,9 @@ TEST(ImportVcf, TextAndBcfGiveTheSameCalls) {
 
 }  // namespace
 }  // namespace qt::import
+
+#else
+
+TEST(ImportVcf, NeedsHtslib) { GTEST_SKIP() << "htslib is not installed (Debian package libhts-dev)"; }
+
+#endif

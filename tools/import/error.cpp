@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "support/message.h"
+#include "support/regular_file.h"
 
 namespace qt::import {
 
@@ -18,6 +19,11 @@ void input_error(const std::string& file, const std::string& expected, const std
 
 void file_error(const std::string& file, const std::string& doing) {
   throw ImportError(file + ": cannot " + doing + ": " + std::strerror(errno));
+}
+
+void require_regular_file(const std::string& file) {
+  const std::string kind = qt::irregular_kind(file);
+  if (!kind.empty()) input_error(file, "a regular file", kind);
 }
 
 std::string shown(const std::string& field) { return quoted(field); }

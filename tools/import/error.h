@@ -27,6 +27,11 @@ using qt::UsageError;
 // "<file>: cannot <doing>: <reason from errno>"
 [[noreturn]] void file_error(const std::string& file, const std::string& doing);
 
+// Refuses an input that is not a regular file (a directory, a device such as
+// /dev/zero, a FIFO), which would hang its reader or never end, naming the
+// file; a name that does not exist is left to the reader's open message.
+void require_regular_file(const std::string& file);
+
 // A field shown in a message: quoted and shortened, or "the end of the line".
 std::string shown(const std::string& field);
 

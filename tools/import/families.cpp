@@ -33,10 +33,10 @@ class MemberTable {
 
 }  // namespace
 
-Columns Families::columns() const {
-  Columns c;
-  for (const Member& m : members) c.push_back(m.column);
-  return c;
+int Families::offspring() const {
+  int n = 0;
+  for (const Family& f : families) n += static_cast<int>(f.offspring.size());
+  return n;
 }
 
 Families build_families(const Pedigree& ped, const std::vector<int>& column_of_person) {
@@ -52,6 +52,10 @@ Families build_families(const Pedigree& ped, const std::vector<int>& column_of_p
     }
     if (child.father == "0" || child.mother == "0") {
       ++out.one_parent_unknown;
+      continue;
+    }
+    if (!child.has_covariates) {
+      ++out.no_covariates;
       continue;
     }
     if (column_of_person[p] < 0) {

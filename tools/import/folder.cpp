@@ -66,9 +66,8 @@ void write_member(std::FILE* f, const ImportResult& r, int family, int member, i
   for (int m = first; m <= last; ++m) {
     const Marker& mk = r.markers[m - 1];
     const bool blank = r.blanked.count({family, mk.variant}) > 0;
-    const std::vector<std::int16_t>& calls = r.variants[mk.variant].calls;
     for (int s = 0; s < 2; ++s) {
-      const int a = calls[2 * member + s];
+      const int a = allele_of(r.variants[mk.variant], r.fam.members[member], s);
       std::fprintf(f, " %d", blank || a < 0 ? -1 : mk.code_of[a]);
     }
   }

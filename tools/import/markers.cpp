@@ -1,17 +1,25 @@
 #include "markers.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace qt::import {
 
-std::vector<Marker> choose_markers(const Families& fam, const std::vector<Variant>& variants,
-                                   const Blanked& blanked) {
+const char* const kCodingRule =
+    "allele codes: 0 = the allele most frequent among the founders (people whose father and mother are both 0), "
+    "then by falling count, ties by allele name (byte order); the same codes from .bed, .ped and VCF/BCF input";
+
+std::vector<Marker> choose_markers(const Families& fam, const std::vector<Variant>& variants, const Blanked& blanked,
+                                   const std::vector<int>& founder_rows) {
   std::vector<Marker> out;
   std::vector<bool> seen;
+  std::vector<long> count;
   for (std::size_t v = 0; v < variants.size(); ++v) {
     const Variant& var = variants[v];
     seen.assign(var.alleles.size(), false);
     const auto mark = [&](int member) {
       for (int s = 0; s < 2; ++s) {
-        const int a = var.calls[2 * member + s];
+        const int a = allele_of(var, fam.members[member], s);
         if (a >= 0) seen[a] = true;
       }
     };
@@ -22,13 +30,29 @@ std::vector<Marker> choose_markers(const Families& fam, const std::vector<Varian
       mark(f.mother);
       for (int c : f.offspring) mark(c);
     }
+    count.assign(var.alleles.size(), 0);
+    for (int row : founder_rows)
+      for (int s = 0; s < 2; ++s) {
+        const int a = var.calls[2 * static_cast<std::size_t>(row) + s];
+        if (a >= 0) ++count[a];
+      }
+    std::vector<int> order;
+    for (std::size_t a = 0; a < seen.size(); ++a)
+      if (seen[a]) order.push_back(static_cast<int>(a));
+    if (order.size() < 2) continue;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      if (count[a] != count[b]) return count[a] > count[b];
+      if (var.alleles[a] != var.alleles[b]) return var.alleles[a] < var.alleles[b];
+      return a < b;
+    });
     Marker m;
     m.variant = static_cast<int>(v);
-    for (std::size_t a = 0; a < seen.size(); ++a) {
-      m.code_of.push_back(seen[a] ? static_cast<int>(m.alleles.size()) : -1);
-      if (seen[a]) m.alleles.push_back(var.alleles[a]);
+    m.code_of.assign(var.alleles.size(), -1);
+    for (std::size_t c = 0; c < order.size(); ++c) {
+      m.code_of[order[c]] = static_cast<int>(c);
+      m.alleles.push_back(var.alleles[order[c]]);
     }
-    if (m.alleles.size() >= 2) out.push_back(std::move(m));
+    out.push_back(std::move(m));
   }
   return out;
 }

@@ -20,9 +20,9 @@ std::vector<std::pair<int, int>> candidates(int K, int g1, int g2) {
   return out;
 }
 
-std::string genotype(const Variant& v, int member) {
+std::string genotype(const Variant& v, const Member& m) {
   const auto name = [&](int a) { return a < 0 ? std::string(".") : v.alleles[a]; };
-  return name(v.calls[2 * member]) + "/" + name(v.calls[2 * member + 1]);
+  return name(allele_of(v, m, 0)) + "/" + name(allele_of(v, m, 1));
 }
 
 }  // namespace
@@ -45,12 +45,16 @@ std::vector<MendelError> find_mendel_errors(const Families& fam, const std::vect
   std::vector<int> children;
   for (std::size_t i = 0; i < fam.families.size(); ++i) {
     const Family& f = fam.families[i];
+    const Member& fa = fam.members[f.father];
+    const Member& mo = fam.members[f.mother];
     for (std::size_t v = 0; v < variants.size(); ++v) {
-      const std::vector<std::int16_t>& g = variants[v].calls;
+      const Variant& var = variants[v];
       children.clear();
-      for (int c : f.offspring) children.insert(children.end(), {g[2 * c], g[2 * c + 1]});
-      const int K = static_cast<int>(variants[v].alleles.size());
-      if (!explained(K, g[2 * f.father], g[2 * f.father + 1], g[2 * f.mother], g[2 * f.mother + 1], children))
+      for (int c : f.offspring)
+        children.insert(children.end(), {allele_of(var, fam.members[c], 0), allele_of(var, fam.members[c], 1)});
+      const int K = static_cast<int>(var.alleles.size());
+      if (!explained(K, allele_of(var, fa, 0), allele_of(var, fa, 1), allele_of(var, mo, 0), allele_of(var, mo, 1),
+                     children))
         out.push_back({static_cast<int>(i), static_cast<int>(v)});
     }
   }
@@ -68,11 +72,12 @@ void write_mendel_report(const std::string& file, const Families& fam, const std
     std::string ids, gts;
     for (int c : f.offspring) {
       add_to_list(ids, fam.members[c].iid);
-      add_to_list(gts, genotype(v, c));
+      add_to_list(gts, genotype(v, fam.members[c]));
     }
     std::fprintf(out, "%d\t%s\t%s\t%s\t%s\t%s\t%s\t%ld\t%s\t%s\t%s\n", e.family + 1, f.fid.c_str(),
                  fam.members[f.father].iid.c_str(), fam.members[f.mother].iid.c_str(), ids.c_str(), v.id.c_str(),
-                 v.chrom.c_str(), v.pos, genotype(v, f.father).c_str(), genotype(v, f.mother).c_str(), gts.c_str());
+                 v.chrom.c_str(), v.pos, genotype(v, fam.members[f.father]).c_str(),
+                 genotype(v, fam.members[f.mother]).c_str(), gts.c_str());
   }
   if (std::fclose(out) != 0) file_error(file, "write it");
 }

@@ -27,6 +27,17 @@ const OptionRow kImportOptions[] = {
     {"from-bp", "BP", "first base-pair position kept (with --chr)", "0"},
     {"to-bp", "BP", "last base-pair position kept (with --chr)", "the chromosome's end"},
     {"extract", "FILE", "only the variant IDs listed, first field of each line"},
+    {"exclude", "FILE", "leave out the variant IDs listed, first field of each line"},
+    {"map", "FILE", "chromosome and bp of each variant: ID CHROM BP per line (others left out)"},
+    {"keep", "FILE", "only the people listed: FID IID per line"},
+    {"remove", "FILE", "leave out the people listed: FID IID per line"},
+    {"mind", "RATE", "leave out the genotypes of people missing more than RATE of the variants", "no filter"},
+    {"geno", "RATE", "leave out variants missing in more than RATE of the people", "no filter"},
+    {"maf", "FREQ", "leave out variants whose minor allele frequency in the founders is below FREQ", "no filter"},
+    {"missing-phenotype", "V", "trait and covariate value that means missing (NA always does)", "-9"},
+    {"covar", "FILE", "covariates FID IID values... (optional FID IID header): the trait becomes the residual"},
+    {"covar-name", "LIST", "covariates by header name, e.g. age,sex or pc1-pc4", "all"},
+    {"covar-number", "LIST", "covariates by number, 1 = first after IID, e.g. 1,3-5", "all"},
     {"out", "DIR", "analysis folder to write (created if needed)"},
     {"window", "W", "one folder per window reporting at most W markers, all chromosomes, plus DIR/manifest.tsv"},
     {"flank", "F", "markers of context added on each side of a window (analysed, not reported)", "0"},
@@ -36,6 +47,8 @@ const OptionRow kImportOptions[] = {
     {"block", "N", "markers per block of the haplotype estimation", std::to_string(Settings{}.block)},
     {"merge", "ALPHA", "merge haplotypes rarer than ALPHA (INDM 1)", "no merging"},
     {"mendel-fail", nullptr, "stop on Mendelian errors instead of setting them missing"},
+    {"max-mendel-rate", "RATE", "stop when more family-marker pairs than RATE have Mendelian errors", "0.05"},
+    {"force", nullptr, "replace the outputs of an earlier import or qtshare run in DIR"},
 };
 
 const ProgramText kCollect = {
@@ -103,6 +116,36 @@ bool parse_import_options(int argc, char** argv, int first, ImportOptions& opt) 
   sel.to = count("to-bp") ? whole("to-bp", 0, 0) : -1;
   if (sel.to >= 0 && sel.to < sel.from) throw UsageError("--to-bp is before --from-bp");
   opt.extract = text("extract");
+  opt.exclude = text("exclude");
+  opt.map = text("map");
+  opt.keep = text("keep");
+  opt.remove = text("remove");
+  // A rate or frequency in [0, 1], or -1 when not given.
+  const auto rate = [&](const char* name, double fallback) {
+    if (!count(name)) return fallback;
+    double v = 0;
+    if (!parse_real(text(name), v) || v < 0 || v > 1)
+      throw UsageError("--" + std::string(name) + ": expected a number from 0 to 1, found " + shown(text(name)));
+    return v;
+  };
+  opt.mind = rate("mind", -1);
+  opt.geno = rate("geno", -1);
+  opt.maf = rate("maf", -1);
+  if (opt.maf > 0.5) throw UsageError("--maf: expected a frequency of at most 0.5, found " + shown(text("maf")));
+  opt.max_mendel_rate = rate("max-mendel-rate", opt.max_mendel_rate);
+  if (count("missing-phenotype")) {
+    double v = 0;
+    opt.traits.missing = text("missing-phenotype");
+    if (!parse_real(opt.traits.missing, v))
+      throw UsageError("--missing-phenotype: expected a number, found " + shown(opt.traits.missing));
+  }
+  opt.covar = text("covar");
+  opt.covar_names = text("covar-name");
+  opt.covar_numbers = text("covar-number");
+  if (opt.covar.empty() && (count("covar-name") || count("covar-number")))
+    throw UsageError("--covar-name and --covar-number go with --covar");
+  if (count("covar-name") && count("covar-number")) throw UsageError("give --covar-name or --covar-number, not both");
+  opt.force = count("force") > 0;
 
   if (count("flank") && !count("window")) throw UsageError("--flank goes with --window");
   opt.window = static_cast<int>(whole("window", 1, 0));

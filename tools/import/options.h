@@ -26,7 +26,16 @@ struct ImportOptions {
   bool use_pheno = false;
   PhenotypeChoice pheno;
   Selection selection;
-  std::string extract;  // file of variant IDs
+  std::string extract, exclude;  // files of variant IDs
+  std::string map;               // --map: ID, chromosome, bp
+  std::string keep, remove;      // files of FID IID
+  TraitRules traits;             // --missing-phenotype
+  double mind = -1, geno = -1, maf = -1;  // filters; negative: not given
+  std::string covar;             // --covar FILE
+  std::string covar_names;       // --covar-name, comma-separated (ranges a-b allowed)
+  std::string covar_numbers;     // --covar-number, comma-separated (ranges 1-3 allowed)
+  double max_mendel_rate = 0.05; // beyond this share of pairs the samples look misaligned
+  bool force = false;            // replace the outputs of an earlier run in --out
   std::string out;
   int window = 0, flank = 0;  // window: markers reported per window (0: one folder)
   bool mendel_fail = false;

@@ -9,7 +9,7 @@
 
 namespace qt::import {
 
-void apply_phenotypes(Pedigree& ped, const PhenotypeChoice& choice) {
+int apply_phenotypes(Pedigree& ped, const PhenotypeChoice& choice, const TraitRules& rules) {
   TextFile in(choice.file);
   std::vector<std::string> fields;
   if (!in.next_fields(fields)) input_error(choice.file, 1, "a line \"FID IID ...\" or a first individual", "the end of the file");
@@ -30,6 +30,7 @@ void apply_phenotypes(Pedigree& ped, const PhenotypeChoice& choice) {
   for (Person& p : ped.people) p.has_trait = false;
   std::set<std::pair<std::string, std::string>> seen;
   bool first = true;
+  int nobody = 0;
   do {
     if (first && header) {
       first = false;
@@ -42,12 +43,15 @@ void apply_phenotypes(Pedigree& ped, const PhenotypeChoice& choice) {
       input_error(choice.file, in.line(), "each individual once", "family " + shown(fields[0]) + " individual " + shown(fields[1]) + " again");
     const int at = ped.find(fields[0], fields[1]);
     std::string value;
-    const bool known = read_trait(fields[col], choice.file, in.line(), value);
+    const bool known = read_trait(fields[col], choice.file, in.line(), rules, value);
     if (at >= 0) {
       ped.people[at].has_trait = known;
       ped.people[at].trait = value;
+    } else {
+      ++nobody;
     }
   } while (in.next_fields(fields));
+  return nobody;
 }
 
 }  // namespace qt::import

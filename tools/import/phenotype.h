@@ -16,7 +16,8 @@ struct PhenotypeChoice {
 };
 
 // Replaces every person's trait with the chosen column; people the file does
-// not list have no trait.  Lines for people not in the pedigree are ignored.
-void apply_phenotypes(Pedigree& ped, const PhenotypeChoice& choice);
+// not list have no trait.  Lines for people not in the pedigree are passed
+// over; returns how many there were.
+int apply_phenotypes(Pedigree& ped, const PhenotypeChoice& choice, const TraitRules& rules);
 
 }  // namespace qt::import

@@ -1,8 +1,5 @@
 #include "plink_text.h"
 
-#include <algorithm>
-#include <numeric>
-
 #include "error.h"
 #include "textfile.h"
 
@@ -39,28 +36,23 @@ void check_width(const std::string& file, long line, std::size_t fields, std::si
                 std::to_string(fields));
 }
 
-// Alleles of one variant as they are met, with their counts over all lines.
+// Alleles of one variant in the order they are met.
 struct AlleleTally {
   std::vector<std::string> seen;
-  std::vector<long> count;
 
   std::int16_t code(const std::string& a, const std::string& file, long line) {
     if (a == "0") return -1;
     for (std::size_t k = 0; k < seen.size(); ++k)
-      if (seen[k] == a) {
-        ++count[k];
-        return static_cast<std::int16_t>(k);
-      }
+      if (seen[k] == a) return static_cast<std::int16_t>(k);
     if (seen.size() == 32767) input_error(file, line, "at most 32767 alleles per variant", "more");
     seen.push_back(a);
-    count.push_back(1);
     return static_cast<std::int16_t>(seen.size() - 1);
   }
 };
 
 }  // namespace
 
-Pedigree read_ped_pedigree(const std::string& prefix) {
+Pedigree read_ped_pedigree(const std::string& prefix, const TraitRules& rules) {
   const std::size_t nmap = read_map(prefix + ".map").size();
   Pedigree ped;
   ped.file = prefix + ".ped";
@@ -68,23 +60,24 @@ Pedigree read_ped_pedigree(const std::string& prefix) {
   std::vector<std::string> f;
   while (in.next_fields(f)) {
     check_width(ped.file, in.line(), f.size(), nmap);
-    add_person(ped, f, in.line());
+    add_person(ped, f, in.line(), rules);
   }
   if (ped.people.empty()) input_error(ped.file, in.line() + 1, "at least one individual", "the end of the file");
   return ped;
 }
 
-std::vector<Variant> read_ped_variants(const std::string& prefix, const Selection& sel,
-                                       const Columns& columns) {
+std::vector<Variant> read_ped_variants(const std::string& prefix, Selection& sel, const Columns& columns) {
   const std::vector<MapEntry> map = read_map(prefix + ".map");
   std::vector<Variant> out;
   std::vector<std::size_t> picked;  // .map index of each variant of out
   for (std::size_t k = 0; k < map.size(); ++k) {
-    if (map[k].pos < 0 || !sel.wants(map[k].chrom, map[k].pos, map[k].id)) continue;
+    std::string chrom = map[k].chrom;
+    long pos = map[k].pos;
+    if (!sel.admit(chrom, pos, map[k].id)) continue;
     Variant v;
-    v.chrom = map[k].chrom;
+    v.chrom = chrom;
     v.id = map[k].id;
-    v.pos = map[k].pos;
+    v.pos = pos;
     v.line = map[k].line;
     v.calls.assign(2 * columns.size(), -1);
     out.push_back(std::move(v));
@@ -113,19 +106,7 @@ std::vector<Variant> read_ped_variants(const std::string& prefix, const Selectio
       }
     }
   }
-  for (std::size_t v = 0; v < out.size(); ++v) {
-    const AlleleTally& t = tally[v];
-    std::vector<std::size_t> order(t.seen.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return t.count[a] > t.count[b]; });
-    std::vector<std::int16_t> code_of(order.size());
-    for (std::size_t c = 0; c < order.size(); ++c) {
-      code_of[order[c]] = static_cast<std::int16_t>(c);
-      out[v].alleles.push_back(t.seen[order[c]]);
-    }
-    for (std::int16_t& a : out[v].calls)
-      if (a >= 0) a = code_of[a];
-  }
+  for (std::size_t v = 0; v < out.size(); ++v) out[v].alleles = tally[v].seen;
   return out;
 }
 

@@ -12,15 +12,12 @@ namespace qt::import {
 
 // The pedigree columns of PREFIX.ped; checks that every line has two
 // alleles for each variant of PREFIX.map.
-Pedigree read_ped_pedigree(const std::string& prefix);
+Pedigree read_ped_pedigree(const std::string& prefix, const TraitRules& rules);
 
 // The selected variants of PREFIX.map in file order, with the calls of the
-// requested .ped lines (column j = j-th individual line).  A .ped file does
-// not order a variant's alleles, so they are coded by their count over all
-// lines of the file, the most frequent first (PLINK's A2, then A1), ties in
-// the order the alleles first appear.  Variants with a negative position are
-// left out, as PLINK does.
-std::vector<Variant> read_ped_variants(const std::string& prefix, const Selection& sel,
+// requested .ped lines (column j = j-th individual line), alleles in the
+// order they first appear ("0" is a missing allele).
+std::vector<Variant> read_ped_variants(const std::string& prefix, Selection& sel,
                                        const Columns& columns);
 
 }  // namespace qt::import

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "error.h"
 #include "textfile.h"
 
 namespace qt::import {
@@ -19,9 +20,44 @@ std::string bare_chrom(const std::string& c) {
 
 bool same_chrom(const std::string& a, const std::string& b) { return bare_chrom(a) == bare_chrom(b); }
 
+bool unplaced_chrom(const std::string& c) {
+  const std::string b = bare_chrom(c);
+  return b == "0" || b == "Un" || b.rfind("Un_", 0) == 0 || b.rfind("un_", 0) == 0;
+}
+
 bool Selection::in_region(const std::string& chrom_name, long pos) const {
   if (chrom.empty()) return true;
   return same_chrom(chrom, chrom_name) && pos >= from && (to < 0 || pos <= to);
+}
+
+bool Selection::admit(std::string& chrom_name, long& pos, const std::string& id) {
+  ++counts.seen;
+  if (use_map) {
+    const auto it = map.find(id);
+    if (it == map.end()) {
+      ++counts.not_in_map;
+      return false;
+    }
+    chrom_name = it->second.chrom;
+    pos = it->second.pos;
+  }
+  if (pos < 0 || unplaced_chrom(chrom_name)) {
+    ++counts.unplaced;
+    return false;
+  }
+  if (!in_region(chrom_name, pos)) {
+    ++counts.outside_region;
+    return false;
+  }
+  if (by_id && ids.count(id) == 0) {
+    ++counts.not_extracted;
+    return false;
+  }
+  if (excluded.count(id) > 0) {
+    ++counts.excluded;
+    return false;
+  }
+  return true;
 }
 
 std::set<std::string> read_id_list(const std::string& file) {
@@ -30,6 +66,21 @@ std::set<std::string> read_id_list(const std::string& file) {
   std::vector<std::string> fields;
   while (in.next_fields(fields)) ids.insert(fields[0]);
   return ids;
+}
+
+std::map<std::string, Place> read_place_list(const std::string& file) {
+  TextFile in(file);
+  std::map<std::string, Place> out;
+  std::vector<std::string> f;
+  while (in.next_fields(f)) {
+    if (f.size() < 3) input_error(file, in.line(), "3 fields (variant ID, chromosome, base-pair position)", std::to_string(f.size()));
+    Place p;
+    p.chrom = f[1];
+    if (!parse_long(f[2], p.pos) || p.pos < 0)
+      input_error(file, in.line(), "a base-pair position (a whole number of at least 0)", shown(f[2]));
+    if (!out.emplace(f[0], p).second) input_error(file, in.line(), "each variant ID once", shown(f[0]) + " again");
+  }
+  return out;
 }
 
 }  // namespace qt::import

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,25 +20,45 @@ struct Variant {
   long line = 0;                     // line (record) of the map or variant file
 };
 
-// Which variants to import: a chromosome with a base-pair range, a list of
-// variant IDs, or both (a variant must then pass both).
+// A variant's place from a --map file.
+struct Place {
+  std::string chrom;
+  long pos = 0;
+};
+
+// Which variants to import, and how many each rule left out.  In this order:
+// --map gives the chromosome and position by ID (variants it does not list
+// are left out); chromosome 0, unplaced contigs ("Un...") and negative
+// positions are left out; then the region (--chr, --from-bp, --to-bp), the
+// ID lists (--extract, --exclude).
 struct Selection {
   std::string chrom;  // empty: any
   long from = 0, to = -1;  // inclusive range; to < 0: no upper end
   bool by_id = false;
-  std::set<std::string> ids;
+  std::set<std::string> ids;       // --extract
+  std::set<std::string> excluded;  // --exclude
+  bool use_map = false;
+  std::map<std::string, Place> map;  // --map
+
+  struct Counts {
+    long seen = 0, not_in_map = 0, unplaced = 0, outside_region = 0, not_extracted = 0, excluded = 0;
+  } counts;
 
   bool in_region(const std::string& chrom_name, long pos) const;
-  bool wants(const std::string& chrom_name, long pos, const std::string& id) const {
-    return in_region(chrom_name, pos) && (!by_id || ids.count(id) > 0);
-  }
+  // Applies --map to chrom and pos, then every rule; counts what it leaves out.
+  bool admit(std::string& chrom_name, long& pos, const std::string& id);
 };
 
 // "chr6", "CHR6" and "6" name the same chromosome.
 bool same_chrom(const std::string& a, const std::string& b);
+// Chromosome 0 and unplaced contigs ("Un", "chrUn_...").
+bool unplaced_chrom(const std::string& c);
 
 // Reads a list of variant IDs, the first field of every line.
 std::set<std::string> read_id_list(const std::string& file);
+
+// Reads a map file: ID, chromosome, base-pair position per line.
+std::map<std::string, Place> read_place_list(const std::string& file);
 
 // Where the genotypes of the requested individuals come from: column j of
 // the input's samples, or -1 for someone with no genotypes (all missing).

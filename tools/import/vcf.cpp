@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -26,6 +27,7 @@ class VcfFile {
  public:
   explicit VcfFile(const std::string& file) : file_(file) {
     hts_set_log_level(HTS_LOG_OFF);
+    require_regular_file(file);
     errno = 0;
     fp_.reset(hts_open(file.c_str(), "r"));
     if (!fp_) {
@@ -39,33 +41,91 @@ class VcfFile {
       std::free(kind);
       input_error(file, 1, "a VCF or BCF header", found);
     }
+    text_ = format->format == vcf;
+    if (text_) scan_text_header();
     hdr_.reset(bcf_hdr_read(fp_.get()));
     if (!hdr_) input_error(file, 1, "a VCF or BCF header", "none that htslib can read");
-    header_lines_ = format->format == vcf ? count_header_lines() : 0;
+    check_samples();
+    samples_in_file_ = static_cast<std::size_t>(bcf_hdr_nsamples(hdr_.get()));
+    if (bcf_hdr_nsamples(hdr_.get()) > 0 && !bcf_hdr_idinfo_exists(hdr_.get(), BCF_HL_FMT, bcf_hdr_id2int(hdr_.get(), BCF_DT_ID, "GT")))
+      input_error(file, text_ ? header_lines_ : 1, "a header line ##FORMAT=<ID=GT,...> declaring the genotypes",
+                  "none (the genotypes cannot be read without it)");
   }
 
   bcf_hdr_t* hdr() { return hdr_.get(); }
   htsFile* fp() { return fp_.get(); }
   long header_lines() const { return header_lines_; }
   const std::string& name() const { return file_; }
+  bool text() const { return text_; }
+  std::size_t samples_in_file() const { return samples_in_file_; }
+
+  // The tab-separated fields of the next record line of a VCF text file,
+  // read beside htslib's own reading (which passes over columns beyond the
+  // samples of the #CHROM line); 0 at the end.
+  std::size_t next_record_fields() {
+    if (!raw_) {
+      raw_.reset(hts_open(file_.c_str(), "r"));
+      if (!raw_) return 0;
+      for (long n = 0; n < header_lines_ && hts_getline(raw_.get(), '\n', &line_) >= 0;) ++n;
+    }
+    if (hts_getline(raw_.get(), '\n', &line_) < 0) return 0;
+    std::size_t fields = 1;
+    for (std::size_t k = 0; k < line_.l; ++k) fields += line_.s[k] == '\t';
+    return fields;
+  }
+  ~VcfFile() { std::free(line_.s); }
+  VcfFile(const VcfFile&) = delete;
+  VcfFile& operator=(const VcfFile&) = delete;
 
  private:
   // The '#' lines at the top of a VCF text file, as they are written (the
-  // parsed header may hold lines that htslib adds).
-  long count_header_lines() const {
+  // parsed header may hold lines that htslib adds), and the sample names of
+  // its #CHROM line, which htslib would refuse without saying why.
+  void scan_text_header() {
     std::unique_ptr<htsFile, FileCloser> raw(hts_open(file_.c_str(), "r"));
-    if (!raw) return 0;
+    if (!raw) return;
     kstring_t text = {0, 0, nullptr};
     long n = 0;
-    while (hts_getline(raw.get(), '\n', &text) >= 0 && text.l > 0 && text.s[0] == '#') ++n;
+    std::string chrom_line;
+    while (hts_getline(raw.get(), '\n', &text) >= 0 && text.l > 0 && text.s[0] == '#') {
+      ++n;
+      if (std::strncmp(text.s, "#CHROM", 6) == 0) chrom_line.assign(text.s, text.l);
+    }
     std::free(text.s);
-    return n;
+    header_lines_ = n;
+    if (chrom_line.empty()) return;
+    std::map<std::string, std::size_t> column;
+    std::size_t start = 0, k = 0;
+    while (start <= chrom_line.size()) {
+      std::size_t tab = chrom_line.find('\t', start);
+      if (tab == std::string::npos) tab = chrom_line.size();
+      const std::string name = chrom_line.substr(start, tab - start);
+      ++k;
+      if (k >= 10) {
+        const auto [it, added] = column.emplace(name, k);
+        if (!added)
+          input_error(file_, n, "distinct sample names in the #CHROM line",
+                      shown(name) + " in columns " + std::to_string(it->second) + " and " + std::to_string(k));
+      }
+      start = tab + 1;
+    }
+  }
+
+  void check_samples() const {
+    std::map<std::string, int> seen;
+    for (int s = 0; s < bcf_hdr_nsamples(hdr_.get()); ++s)
+      if (!seen.emplace(hdr_->samples[s], s).second)
+        input_error(file_, 1, "distinct sample names in the header", shown(hdr_->samples[s]) + " twice");
   }
 
   std::string file_;
   std::unique_ptr<htsFile, FileCloser> fp_;
   std::unique_ptr<bcf_hdr_t, HeaderFree> hdr_;
   long header_lines_ = 0;
+  bool text_ = false;
+  std::size_t samples_in_file_ = 0;
+  std::unique_ptr<htsFile, FileCloser> raw_;
+  kstring_t line_ = {0, 0, nullptr};
 };
 
 // One record being read, with htslib's buffer for its genotypes.
@@ -151,7 +211,7 @@ std::vector<std::string> read_vcf_samples(const std::string& file) {
   return sample_names(in.hdr());
 }
 
-std::vector<Variant> read_vcf(const std::string& file, const Selection& sel, const Columns& requested) {
+std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Columns& requested) {
   VcfFile in(file);
   const Columns columns = restrict_samples(in, requested);
   std::vector<Variant> out;
@@ -159,18 +219,23 @@ std::vector<Variant> read_vcf(const std::string& file, const Selection& sel, con
   bcf1_t* rec = r.rec;
   long line = in.header_lines();
   int ret = 0;
+  const std::size_t want = 9 + in.samples_in_file();
+  const auto check_width = [&](long at) {
+    const std::size_t fields = in.text() ? in.next_record_fields() : want;
+    if (fields > want && in.samples_in_file() > 0)
+      input_error(file, at, std::to_string(want) + " tab-separated fields (9 and one for each sample the #CHROM line names)",
+                  std::to_string(fields) + ": the #CHROM line names fewer samples than the records have columns");
+  };
   while ((ret = bcf_read(in.fp(), in.hdr(), rec)) == 0) {
     ++line;
+    check_width(line);
     if (rec->errcode != 0) break;
-    const char* chrom = bcf_hdr_id2name(in.hdr(), rec->rid);
-    const long pos = static_cast<long>(rec->pos) + 1;
-    if (!sel.in_region(chrom, pos)) continue;
     bcf_unpack(rec, BCF_UN_STR);
     Variant v;
-    v.chrom = chrom;
-    v.pos = pos;
-    v.id = std::string(rec->d.id) == "." ? v.chrom + ":" + std::to_string(pos) : rec->d.id;
-    if (!sel.wants(v.chrom, v.pos, v.id)) continue;
+    v.chrom = bcf_hdr_id2name(in.hdr(), rec->rid);
+    v.pos = static_cast<long>(rec->pos) + 1;
+    v.id = std::string(rec->d.id) == "." ? v.chrom + ":" + std::to_string(v.pos) : rec->d.id;
+    if (!sel.admit(v.chrom, v.pos, v.id)) continue;
     v.line = line;
     if (rec->n_allele > 32767)
       input_error(file, line, "at most 32767 alleles per variant", std::to_string(rec->n_allele));
@@ -182,6 +247,7 @@ std::vector<Variant> read_vcf(const std::string& file, const Selection& sel, con
                     std::to_string(a));
     out.push_back(std::move(v));
   }
+  if (ret < -1) check_width(line + 1);
   if (ret < -1 || rec->errcode != 0) input_error(file, line + (ret < -1 ? 1 : 0), "a VCF record", "one that htslib cannot read");
   return out;
 }

@@ -17,6 +17,6 @@ std::vector<std::string> read_vcf_samples(const std::string& file);
 // sample columns (header order).  A record without an ID ('.') is named
 // "chrom:pos".  Messages name a record by its line in a VCF and by its
 // number (from 1) in a BCF.
-std::vector<Variant> read_vcf(const std::string& file, const Selection& sel, const Columns& columns);
+std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Columns& columns);
 
 }  // namespace qt::import

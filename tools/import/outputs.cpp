@@ -1,0 +1,85 @@
+#include "outputs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "error.h"
+
+namespace qt::import {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kOutputs[] = {"parameters",    "pedigree.dat", "markers.tsv", "families.tsv", "mendel.tsv",
+                                    "import.log",    "manifest.tsv", "result.txt",  "mergerare.txt", "qtshare.log",
+                                    "stdout.txt",    "stderr.txt",   "pvalues.svg"};
+
+bool is_window_folder(const fs::path& p) {
+  const std::string n = p.filename().string();
+  return n.size() >= 2 && n[0] == 'w' && std::all_of(n.begin() + 1, n.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The earlier outputs in dir: files with an output's name, and those in
+// window folders.
+std::vector<fs::path> earlier_outputs(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+    if (is_window_folder(e.path()) && e.is_directory(ec)) {
+      for (const fs::directory_entry& inner : fs::directory_iterator(e.path(), ec))
+        if (is_output_name(inner.path().filename().string())) out.push_back(inner.path());
+    } else if (is_output_name(e.path().filename().string())) {
+      out.push_back(e.path());
+    }
+  }
+  if (ec) throw ImportError(dir.string() + ": cannot list the folder: " + ec.message());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> window_folders(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+    if (is_window_folder(e.path()) && e.is_directory(ec)) out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool is_output_name(const std::string& name) {
+  return std::any_of(std::begin(kOutputs), std::end(kOutputs), [&](const char* o) { return name == o; });
+}
+
+void prepare_output_folder(const std::string& dir, bool force, const std::vector<std::string>& inputs) {
+  std::error_code ec;
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+    throw ImportError(dir + ": cannot write the analysis folder there: it is a file, not a folder");
+  if (!fs::exists(dir, ec)) {
+    fs::create_directories(dir, ec);
+    if (ec) throw ImportError(dir + ": cannot create the folder: " + ec.message());
+    return;
+  }
+  for (const std::string& in : inputs) {
+    const fs::path p(in);
+    const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    if (is_output_name(p.filename().string()) && fs::equivalent(parent, dir, ec))
+      throw ImportError(in + ": the input has the name of an output of the import in " + dir +
+                        ": move it out of the folder or choose another --out");
+  }
+  const std::vector<fs::path> old = earlier_outputs(dir);
+  if (old.empty()) return;
+  if (!force)
+    throw ImportError(dir + ": the folder holds the outputs of an earlier run (" + old.front().string() +
+                      (old.size() > 1 ? " and " + std::to_string(old.size() - 1) + " more" : std::string()) +
+                      "): give --force to replace them, or choose another --out");
+  for (const fs::path& o : old) {
+    fs::remove(o, ec);
+    if (ec) throw ImportError(o.string() + ": cannot remove the earlier output: " + ec.message());
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+    if (is_window_folder(e.path()) && e.is_directory(ec) && fs::is_empty(e.path(), ec)) fs::remove(e.path(), ec);
+}
+
+}  // namespace qt::import
