@@ -11,8 +11,8 @@
 
 namespace qt {
 
-void write_report(CDRow pvalue, double overall) {
-  std::FILE* f = std::fopen(output.c_str(), "a");
+void write_report(const std::string& file, CDRow pvalue, double overall) {
+  std::FILE* f = std::fopen(file.c_str(), "a");
   const int open_error = errno;
   // The file header comes between the standard-output header and its lines.
   std::fputs(kReportPrintedHeader, stdout);

@@ -2,10 +2,14 @@
 // output file behind the haplotype table.
 #pragma once
 
+#include <string>
+
 #include "support/onebased.h"
 
 namespace qt {
 
-void write_report(CDRow pvalue, double overall);
+// Prints the report and appends it to `file`, which holds the haplotype table
+// of the output file (its staged copy while the run goes on).
+void write_report(const std::string& file, CDRow pvalue, double overall);
 
 }  // namespace qt

@@ -12,6 +12,7 @@
 #include "haplotype/haptable.h"
 #include "phase/mergehap.h"
 #include "phase/resolve.h"
+#include "support/staged_output.h"
 #include "support/state.h"
 
 namespace qt {
@@ -42,14 +43,14 @@ int run(RunHooks& hooks, const RunOptions& options) {
   if (Indicator == 0) pre_data(s);
   hooks.stage("estimation", [&] {
     const HapTable t = femphasemissing1(s, numall);
-    write_haptable(output, t, nmarker);
+    write_haptable(stage_output(output), t, nmarker);
     resolve_phase(t, s, nmarker);
   });
   if (INDM == 1) {
     hooks.stage("merging", [&] {
       // Merging works on the table as written: frequencies as printed.
-      const HapTable merged = mergehap(read_haptable(output, s.sample, nmarker));
-      write_haptable("mergerare.txt", merged, nmarker);
+      const HapTable merged = mergehap(read_haptable(stage_output(output), s.sample, nmarker));
+      write_haptable(stage_output("mergerare.txt"), merged, nmarker);
       resolve_phase(merged, s, nmarker);
     });
   }
@@ -57,10 +58,11 @@ int run(RunHooks& hooks, const RunOptions& options) {
   if (FT == 2) {
     hooks.stage("test", [&] {
       const PermutationOutcome outcome = test(s, pvalue, options.test);
-      write_report(pvalue, outcome.overall);
+      write_report(stage_output(output), pvalue, outcome.overall);
       done = outcome.done;
     });
   }
+  commit_outputs();
   if (options.log) write_run_log(options.command, options.test, done);
   if (hooks.final_prompt()) {
     std::printf("DONE\n Press Enter to continue\n");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/fail.h"
+#include "support/staged_output.h"
 #include "support/textin.h"
 
 namespace qt {
@@ -14,7 +15,7 @@ namespace {
 
 [[noreturn]] void cannot_write(const std::string& file, int err) {
   const std::string why = err != 0 ? std::strerror(err) : "write error";
-  fail("cannot write the haplotype table to '" + file + "': " + why);
+  fail("cannot write the haplotype table to '" + shown_name(file) + "': " + why);
 }
 
 std::string quoted(long value) {
@@ -154,11 +155,11 @@ HapTable read_haptable(const std::string& file, int families, int M) {
   IVector famline = ivector(1, families), count = ivector(1, families);
   {
     TextIn in(file);
-    if (!in.is_open()) fail("cannot read the haplotype table from '" + file + "': " + std::strerror(errno));
+    if (!in.is_open()) fail("cannot read the haplotype table from '" + shown_name(file) + "': " + std::strerror(errno));
     read_haplotypes_and_counts(in, t, count, famline, M);
   }
   TextIn in(file);
-  if (!in.is_open()) fail("cannot read the haplotype table from '" + file + "': " + std::strerror(errno));
+  if (!in.is_open()) fail("cannot read the haplotype table from '" + shown_name(file) + "': " + std::strerror(errno));
   read_configurations(in, t, count, famline);
   return t;
 }

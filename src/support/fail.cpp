@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "support/message.h"
+#include "support/staged_output.h"
 
 namespace qt {
 namespace {
@@ -20,12 +21,14 @@ void set_end_run_handler(EndRunHandler handler) { end_run_handler = handler; }
 void end_run(int status) {
   if (deferring > 0) throw DeferredStop{std::string(), status};
   std::fflush(stdout);
+  commit_outputs();  // a failing stop has discarded its files already
   if (end_run_handler != nullptr) end_run_handler(status);  // may throw
   std::exit(status);
 }
 
 void stop_run(const std::string& text, int status) {
   if (deferring > 0) throw DeferredStop{text, status};
+  discard_outputs();
   std::fflush(stdout);
   std::fputs(text.c_str(), stderr);
   end_run(status);

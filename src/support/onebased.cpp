@@ -1,6 +1,7 @@
 #include "support/onebased.h"
 
 #include "support/fail.h"
+#include "support/staged_output.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@ void nrerror(const char* text) {
   // usual path allocates nothing, since the heap may be exhausted.
   if (stops_deferred())
     stop_run(std::string("Numerical Recipes run-time error...\n") + text + "\n...now exiting to system...\n", 1);
+  discard_outputs();
   std::fflush(stdout);
   std::fprintf(stderr, "Numerical Recipes run-time error...\n");
   std::fprintf(stderr, "%s\n", text);
