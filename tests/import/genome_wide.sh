@@ -59,39 +59,71 @@ if ! grep -q . run/w001/result.txt 2>/dev/null || head -n 1 run/w001/result.txt 
 fi
 [ "$jobs_failed" = 0 ] && pass || fail "$jobs_failed qtshare runs failed, e.g. $(cat run/w*/stdout.txt | grep -m1 -i error)"
 
+# expected DIR: the tables worked out from the runs' own report lines and logs, the manifest
+# and the marker table: each window's core markers, a printed 0 as below 1/n, the standard
+# error sqrt(p(1-p)/n), where n and the test come from the window's qtshare.log, or are
+# the 50 permutations asked for and the one-sided test when there is none.
+expected() {
+  awk -F'\t' -v OFS='\t' -v dir="$1" '
+    function shown(p) { return p + 0 == 0 ? sprintf("%.6g", 1 / n) : p }
+    function bound(p) { return p + 0 == 0 ? "<" : "=" }
+    function se(p) { return sprintf("%.3g", sqrt(p * (1 - p) / n)) }
+    FNR == 1 { next }
+    FILENAME == ARGV[1] { id[$1] = $2; chrom[$1] = $3; pos[$1] = $4; alleles[$1] = $5; next }
+    { file = dir "/" $2 "/result.txt"; report = 0; k = 0
+      while ((getline line < file) > 0) {
+        if (line == "The pvalues of the tests") report = 1
+        else if (report && line ~ /^[0-9]+th marker  /) { sub(/^[0-9]+th marker  /, "", line); p[++k] = line }
+        else if (report && line ~ /^Overall     /) { sub(/^Overall     /, "", line); overall = line }
+      }
+      close(file)
+      n = 50; test = "one-sided"; runlog = dir "/" $2 "/qtshare.log"
+      while ((getline line < runlog) > 0) {
+        split(line, kv, "\t")
+        if (kv[1] == "permutations") n = kv[2]
+        if (kv[1] == "test") test = kv[2]
+      }
+      close(runlog)
+      best = $6
+      for (m = $6; m <= $7; m++) {
+        q = p[m - $4 + 1]
+        if (q + 0 < p[best - $4 + 1] + 0) best = m
+        print chrom[m], pos[m], id[m], alleles[m], $1, shown(q), bound(q), se(q), n, test > "snps.expected"
+      }
+      q = p[best - $4 + 1]
+      print $1, $3, pos[$4], pos[$5], $5 - $4 + 1, $7 - $6 + 1, shown(overall), bound(overall), se(overall), n,
+        shown(q), bound(q), id[best], test > "windows.expected"
+    }' "$1/markers.tsv" "$1/manifest.tsv"
+}
+# same_tables DIR PREFIX: PREFIX's tables are the expected ones of DIR's runs
+same_tables() {
+  local t
+  expected "$1"
+  for t in snps windows; do
+    grep -v '^#' "$2.$t.tsv" | tail -n +2 > "$t.body"
+    same_file "$2.$t.tsv against the runs in $1" "$t.expected" "$t.body"
+    grep -qxF "# genome-wide correction: Bonferroni over windows on each window's overall p-value: significant below 0.05 / 21 windows = 0.00238095" "$2.$t.tsv" &&
+      pass || fail "$2.$t.tsv: the genome-wide line: $(grep '^#' "$2.$t.tsv")"
+  done
+}
 run "$import_bin" collect run/manifest.tsv --out genome
 [ "$status" = 0 ] && pass || { fail "collect: $(cat err)"; finish; }
-# The tables worked out from the runs' own report lines, the manifest and the marker
-# table: each window's core markers, p 0 as below 1/50 = 0.02, se sqrt(p(1-p)/50).
-awk -F'\t' -v OFS='\t' '
-  function shown(p) { return p + 0 == 0 ? "0.02" : p }
-  function bound(p) { return p + 0 == 0 ? "<" : "=" }
-  function se(p) { return sprintf("%.3g", sqrt(p * (1 - p) / 50)) }
-  FNR == 1 { next }
-  FILENAME == ARGV[1] { id[$1] = $2; chrom[$1] = $3; pos[$1] = $4; alleles[$1] = $5; next }
-  { file = "run/" $2 "/result.txt"; report = 0; n = 0
-    while ((getline line < file) > 0) {
-      if (line == "The pvalues of the tests") report = 1
-      else if (report && line ~ /^[0-9]+th marker  /) { sub(/^[0-9]+th marker  /, "", line); p[++n] = line }
-      else if (report && line ~ /^Overall     /) { sub(/^Overall     /, "", line); overall = line }
-    }
-    close(file)
-    best = $6
-    for (m = $6; m <= $7; m++) {
-      q = p[m - $4 + 1]
-      if (q + 0 < p[best - $4 + 1] + 0) best = m
-      print chrom[m], pos[m], id[m], alleles[m], $1, shown(q), bound(q), se(q), 50, "one-sided" > "snps.expected"
-    }
-    q = p[best - $4 + 1]
-    print $1, $3, pos[$4], pos[$5], $5 - $4 + 1, $7 - $6 + 1, shown(overall), bound(overall), se(overall), 50,
-      shown(q), bound(q), id[best], "one-sided" > "windows.expected"
-  }' run/markers.tsv run/manifest.tsv
-for t in snps windows; do
-  grep -v '^#' "genome.$t.tsv" | tail -n +2 > "$t.body"
-  same_file "$t.tsv against the runs' reports" "$t.expected" "$t.body"
-  grep -qxF "# genome-wide correction: Bonferroni over windows on each window's overall p-value: significant below 0.05 / 21 windows = 0.00238095" "genome.$t.tsv" &&
-    pass || fail "$t.tsv: the genome-wide line: $(grep '^#' "genome.$t.tsv")"
-done
+same_tables run genome
+
+# The same windows with the two-sided test and the sequential stop after 3 permutations
+# at or past the observed statistic: the tables take each window's test and
+# permutations done from its qtshare.log.
+cp -r run run2
+tail -n +2 run2/manifest.tsv | cut -f2 |
+  parallel -j 4 "cd run2/{} && '$qtshare_bin' --two-sided --adaptive 3 </dev/null >stdout.txt 2>stderr.txt" &&
+  pass || fail "two-sided runs failed"
+run "$import_bin" collect run2 --out stopped
+[ "$status" = 0 ] && pass || { fail "collect two-sided: $(cat err)"; finish; }
+same_tables run2 stopped
+grep -v '^#' stopped.windows.tsv | tail -n +2 | cut -f10,14 | sort -u > done.txt
+grep -q $'two-sided$' done.txt && ! grep -q 'one-sided' done.txt && pass || fail "two-sided windows: $(cat done.txt)"
+grep -qv $'^50\t' done.txt && pass || fail "no window stopped early: $(cat done.txt)"
+
 # Every SNP exactly once, in map order, and each from a window on its own chromosome.
 [ "$(tail -n +2 run/markers.tsv | cut -f2-4)" = "$(grep -v '^#' genome.snps.tsv | tail -n +2 | awk -F'\t' -v OFS='\t' '{ print $3, $1, $2 }')" ] &&
   pass || fail "the SNP table is not the marker table, each SNP once"
