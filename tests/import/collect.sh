@@ -90,6 +90,17 @@ printf 'chr1\t400\tr4\t1\t0.300000\nchr1\t500\tr5\t1\t1.000000\nchr1\t100\tr1\t2
 grep -v '^#' apart.snps.tsv | tail -n +2 | cut -f1-3,5,6 > apart.body
 same_file "collect DIR DIR: every marker, windows in the given order" apart.expected apart.body
 
+# One window over 10 permutations: an overall p printed as 0 is below 1/10, but 0.1 is
+# above the threshold 0.05 / 1, so whether the window passes it is not known.
+cp win/w004/qtshare.log w004.log
+sed -i 's/^permutations\t400/permutations\t10/' win/w004/qtshare.log
+run "$import_bin" collect --out few win/w004
+note="note: 1 window has an overall p-value below 1/permutations but not known to be below the threshold (window 1): run more permutations there to tell"
+[ "$status" = 0 ] && [ "$(cat err)" = "qtshare-import: $note" ] && grep -qxF "# $note" few.snps.tsv &&
+  grep -qxF "# $note" few.windows.tsv && pass || fail "an unresolved window: status $status: $(cat err)"
+grep -q '^# note' collected.snps.tsv collected.windows.tsv && fail "a note where every window is resolved" || pass
+cp w004.log win/w004/qtshare.log
+
 # refuses LINE ARGS...: exit status 1, this one line on standard error, and no table written
 refuses() {
   local want=$1

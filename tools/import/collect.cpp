@@ -258,11 +258,29 @@ std::string genome_wide_line(std::size_t windows) {
          "0.05 / " + std::to_string(windows) + (windows == 1 ? " window" : " windows") + " = " + threshold + "\n";
 }
 
+// Windows whose overall p-value qtshare printed as 0 while 1/permutations
+// lies above the Bonferroni threshold: whether they pass it is not known.
+std::string unresolved_note(const std::vector<CollectedWindow>& windows) {
+  const double threshold = 0.05 / static_cast<double>(windows.size());
+  std::string listed;
+  std::size_t count = 0;
+  for (const CollectedWindow& cw : windows) {
+    const TablePValue t = table_pvalue(cw.run.overall, cw.run.permutations);
+    if (!t.below || std::strtod(t.p.c_str(), nullptr) <= threshold) continue;
+    if (++count <= 10) listed += (count > 1 ? ", " : "") + std::to_string(cw.where.window);
+  }
+  if (count == 0) return "";
+  return "note: " + std::to_string(count) + (count == 1 ? " window has" : " windows have") +
+         " an overall p-value below 1/permutations but not known to be below the threshold (window " + listed +
+         (count > 10 ? ", ..." : "") + "): run more permutations there to tell";
+}
+
 const char* bound_mark(const TablePValue& t) { return t.below ? "<" : "="; }
 
 // The two tables, in full, before any file is written.
-void make_tables(const std::vector<CollectedWindow>& windows, std::string& snps, std::string& table) {
-  const std::string bonferroni = genome_wide_line(windows.size());
+void make_tables(const std::vector<CollectedWindow>& windows, const std::string& note, std::string& snps,
+                 std::string& table) {
+  const std::string bonferroni = genome_wide_line(windows.size()) + (note.empty() ? "" : "# " + note + "\n");
   const char* bound_text =
       "\"=\": as qtshare printed it; \"<\": qtshare printed 0, so the p-value is below the value given, "
       "1/permutations (or 0.0000005, the print's resolution, past 2000000 permutations)";
@@ -389,7 +407,8 @@ int run_collect(int argc, char** argv, int first) {
   }
   check_reported_once(windows);
   std::string snps, table;
-  make_tables(windows, snps, table);
+  const std::string note = unresolved_note(windows);
+  make_tables(windows, note, snps, table);
   const bool folder = prefix.back() == '/' || fs::is_directory(prefix);
   std::error_code failed;
   if (folder && !fs::create_directories(prefix, failed) && failed)
@@ -397,6 +416,7 @@ int run_collect(int argc, char** argv, int first) {
   const std::string base = folder ? (fs::path(prefix) / "").string() : prefix + ".";
   write_file(base + "snps.tsv", snps);
   write_file(base + "windows.tsv", table);
+  if (!note.empty()) std::fprintf(stderr, "qtshare-import: %s\n", note.c_str());
   return 0;
 }
 
