@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "support/folder_lock.h"
 #include "driver/runlog.h"
+#include "support/folder_lock.h"
 #include "support/options.h"
+#include "support/out_of_memory.h"
 #include "support/streams.h"
 #include "support/threads.h"
 
@@ -62,6 +63,7 @@ const std::vector<qt::OptionRow> kOptions = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qt::end_run_when_memory_runs_out("qtshare");
   qt::keep_standard_streams();
   qt::prefer_passive_wait(argv);
   qt::Options options(kProgram, kOptions);

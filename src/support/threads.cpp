@@ -1,6 +1,7 @@
 #include "support/threads.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,13 +87,24 @@ int cgroup_cpus() {
   return best;
 }
 
+// Under an address-space limit (ulimit -v) every thread costs its stack and a
+// malloc arena of address space whether it is used or not: one thread per
+// 64 MiB of the limit, so that the threads can be made and a real shortage
+// of memory ends with the out-of-memory message instead.
+int address_space_threads() {
+  struct rlimit r;
+  if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 0;
+  constexpr rlim_t kPerThread = rlim_t{64} << 20;
+  return static_cast<int>(std::clamp<rlim_t>(r.rlim_cur / kPerThread, 1, INT_MAX));
+}
+
 }  // namespace
 
 int available_threads() {
   int n = affinity_cpus();
   if (n < 1) n = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   for (const int limit : {cgroup_cpus(), leading_count(std::getenv("SLURM_CPUS_PER_TASK")),
-                          leading_count(std::getenv("OMP_NUM_THREADS"))})
+                          leading_count(std::getenv("OMP_NUM_THREADS")), address_space_threads()})
     if (limit > 0) n = std::min(n, limit);
   return std::max(n, 1);
 }

@@ -5,7 +5,8 @@ namespace qt {
 
 // The CPUs this process may use: the smallest of its affinity mask, its
 // cgroup's CPU quota (rounded up), SLURM_CPUS_PER_TASK and OMP_NUM_THREADS,
-// each where it is set.  At least 1.
+// each where it is set, and one per 64 MiB of an address-space limit
+// (ulimit -v).  At least 1.
 int available_threads();
 
 // Every later parallel region runs on n threads (n >= 1).

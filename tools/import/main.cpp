@@ -11,8 +11,10 @@
 #include "options.h"
 #include "support/message.h"
 #include "support/options.h"
+#include "support/out_of_memory.h"
 
 int main(int argc, char** argv) {
+  qt::end_run_when_memory_runs_out("qtshare-import");
   namespace im = qt::import;
   const bool collecting = argc > 1 && std::string(argv[1]) == "collect";
   try {

@@ -8,6 +8,7 @@
 #include "support/linereader.h"
 #include "support/message.h"
 #include "support/options.h"
+#include "support/out_of_memory.h"
 #include "svg.h"
 
 namespace {
@@ -40,6 +41,7 @@ const qt::OptionRow kOptions[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qt::end_run_when_memory_runs_out("qtshare-plot");
   namespace fs = std::filesystem;
   qt::set_program_name("qtshare-plot");  // the run's own readers stop with this name
   qt::Options options(kProgram, kOptions);

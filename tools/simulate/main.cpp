@@ -10,6 +10,7 @@
 #include "memory.h"
 #include "support/message.h"
 #include "support/options.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ Settings read_settings(const qt::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qt::end_run_when_memory_runs_out("qtshare-simulate");
   qt::Options options(kProgram, rows());
   Settings s;
   try {
