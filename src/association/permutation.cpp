@@ -45,14 +45,19 @@ constexpr FlipTable kFlip;
 struct Counts {
   std::vector<std::int64_t> greater, ties;  // per point
   std::int64_t overall_greater = 0, overall_ties = 0;
-  explicit Counts(int npoint) : greater(npoint, 0), ties(npoint, 0) {}
+  // With bounds: the points and permutations whose comparisons they left open.
+  std::vector<unsigned char> unsure;
+  std::vector<int> unsure_perms;
+  explicit Counts(int npoint) : greater(npoint, 0), ties(npoint, 0), unsure(npoint, 0) {}
   void add(const Counts& o) {
     for (std::size_t p = 0; p < greater.size(); ++p) {
       greater[p] += o.greater[p];
       ties[p] += o.ties[p];
+      unsure[p] |= o.unsure[p];
     }
     overall_greater += o.overall_greater;
     overall_ties += o.overall_ties;
+    unsure_perms.insert(unsure_perms.end(), o.unsure_perms.begin(), o.unsure_perms.end());
   }
 };
 
@@ -79,20 +84,24 @@ void draw_signs(Block& blk, Rand1State start, int sample) {
 }
 
 // What is compared: the statistics themselves, or their sizes (two-sided;
-// `stat` and `maxstat` then hold the observed sizes).
+// `stat` and `maxstat` then hold the observed sizes, and `bounds` the
+// intervals of the sizes).
 struct Observed {
   const std::vector<double>& stat;
   double maxstat;
   bool two_sided;
+  const StatBounds* bounds = nullptr;
 };
 
 // Adds the block's per-point counts to out and leaves in maxperm[b] the
-// largest permuted statistic (or size) of permutation first + b.
+// largest permuted statistic (or size) of permutation first + b.  With
+// bounds, a statistic at an approximate point is an interval, and so is the
+// largest one, [maxperm[b], maxhi[b]].
 template <bool TwoSided>
 QT_KERNEL void run_block(const Components& c, const Block& blk, const std::vector<double>& stat,
-                         Counts& out, double* maxperm) {
+                         const StatBounds* bounds, Counts& out, double* maxperm, double* maxhi) {
   const int sample = c.sample, npoint = c.npoint;
-  for (int b = 0; b < blk.count; ++b) maxperm[b] = -1000;
+  for (int b = 0; b < blk.count; ++b) maxperm[b] = maxhi[b] = -1000;
   const double n = sample;
   for (int v = 0; v < c.groups; ++v) {
     const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
@@ -116,29 +125,61 @@ QT_KERNEL void run_block(const Components& c, const Block& blk, const std::vecto
           double ps = Q[i][l] < 1e-10 ? 0 : S[i][l] / std::sqrt(n * Q[i][l]);
           if constexpr (TwoSided) ps = std::fabs(ps);
           const int p = 4 * v + l;
+          if (bounds != nullptr && bounds->approx[p]) {
+            double lo, hi;
+            stat_interval(S[i][l], Q[i][l], bounds->es[p], bounds->eq[p], n, lo, hi);
+            if constexpr (TwoSided) size_interval(lo, hi);
+            switch (order(lo, hi, bounds->lo[p], bounds->hi[p])) {
+              case Order::above:
+                ++out.greater[p];
+                break;
+              case Order::tie:
+                ++out.ties[p];
+                break;
+              case Order::below:
+                break;
+              case Order::unsure:
+                out.unsure[p] = 1;
+            }
+            if (lo > maxperm[b]) maxperm[b] = lo;
+            if (hi > maxhi[b]) maxhi[b] = hi;
+            continue;
+          }
           if (ps > stat[p])
             ++out.greater[p];
           else if (ps == stat[p])
             ++out.ties[p];
           if (ps > maxperm[b]) maxperm[b] = ps;
+          if (ps > maxhi[b]) maxhi[b] = ps;
         }
       }
     }
   }
 }
 
-// The block's counts, the overall ones included; maxperm[b] as above.
+// The block's counts, the overall ones included; tally[b] = 2, 1 or 0 as
+// permutation first + b's largest statistic is above, equal to or below the
+// observed largest, -1 when the bounds leave that open.
 void count_block(const Components& c, const Block& blk, const Observed& obs, Counts& out,
-                 double* maxperm) {
+                 signed char* tally) {
+  double maxperm[64], maxhi[64];
   if (obs.two_sided)
-    run_block<true>(c, blk, obs.stat, out, maxperm);
+    run_block<true>(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
   else
-    run_block<false>(c, blk, obs.stat, out, maxperm);
+    run_block<false>(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
   for (int b = 0; b < blk.count; ++b) {
-    if (maxperm[b] > obs.maxstat)
+    if (obs.bounds == nullptr) {
+      tally[b] = maxperm[b] > obs.maxstat ? 2 : maxperm[b] == obs.maxstat ? 1 : 0;
+    } else {
+      const Order o = order(maxperm[b], maxhi[b], obs.bounds->maxlo, obs.bounds->maxhi);
+      tally[b] = o == Order::above ? 2 : o == Order::tie ? 1 : o == Order::below ? 0 : -1;
+    }
+    if (tally[b] == 2)
       ++out.overall_greater;
-    else if (maxperm[b] == obs.maxstat)
+    else if (tally[b] == 1)
       ++out.overall_ties;
+    else if (tally[b] < 0)
+      out.unsure_perms.push_back(blk.first + b);
   }
 }
 
@@ -170,13 +211,13 @@ Counts run_all(const Components& c, const Observed& obs, Rand1State start, int p
   {
     Counts mine(npoint);
     Block blk;
-    double maxperm[64];
+    signed char tally[64];
 #pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < nblock; ++i) {
       blk.first = i * size;
       blk.count = std::min(size, permu - blk.first);
       draw_signs(blk, start, c.sample);
-      count_block(c, blk, obs, mine, maxperm);
+      count_block(c, blk, obs, mine, tally);
       const int d = done += blk.count;
       if (is_first_thread()) progress.update(d);  // the line is drawn by one thread only
     }
@@ -207,25 +248,30 @@ Counts run_until(const Components& c, const Observed& obs, Rand1State start, int
     const int nblock = (len + size - 1) / size;
     std::vector<Block> blocks(nblock);
     std::vector<Counts> counts(nblock, Counts(npoint));
-    std::vector<double> maxperm(static_cast<std::size_t>(nblock) * 64);
+    std::vector<signed char> tally(static_cast<std::size_t>(nblock) * 64);
 #pragma omp parallel for schedule(dynamic, 1)
     for (int i = 0; i < nblock; ++i) {
       Block& blk = blocks[i];
       blk.first = done + i * size;
       blk.count = std::min(size, done + len - blk.first);
       draw_signs(blk, start, c.sample);
-      count_block(c, blk, obs, counts[i], maxperm.data() + 64 * i);
+      count_block(c, blk, obs, counts[i], tally.data() + 64 * i);
     }
     for (int i = 0; i < nblock; ++i) {
       Block& blk = blocks[i];
-      std::int64_t tally = 2 * total.overall_greater + total.overall_ties;
+      std::int64_t sum = 2 * total.overall_greater + total.overall_ties;
       for (int b = 0; b < blk.count; ++b) {
-        const double m = maxperm[64 * i + b];
-        tally += m > obs.maxstat ? 2 : m == obs.maxstat ? 1 : 0;
-        if (tally >= goal) {
+        const signed char t = tally[64 * i + b];
+        if (t < 0) {  // the bounds leave open where the stop falls
+          total.unsure_perms.push_back(blk.first + b);
+          done = blk.first + b + 1;
+          return total;
+        }
+        sum += t;
+        if (sum >= goal) {
           blk.count = b + 1;
           Counts part(npoint);
-          count_block(c, blk, obs, part, maxperm.data() + 64 * i);
+          count_block(c, blk, obs, part, tally.data() + 64 * i);
           total.add(part);
           done = blk.first + blk.count;
           progress.update(permu);
@@ -240,7 +286,8 @@ Counts run_until(const Components& c, const Observed& obs, Rand1State start, int
   return total;
 }
 
-PermutationOutcome run_test(const Components& c, const Observed& obs, int adaptive, DRow pvalue) {
+PermutationOutcome run_test(const Components& c, const Observed& obs, int adaptive, DRow pvalue,
+                            Undecided* undecided = nullptr) {
   const int npoint = c.npoint, permu = qt::permu;
   const Rand1State start{RX, RY, RZ};
   PermutationOutcome out;
@@ -255,6 +302,13 @@ PermutationOutcome run_test(const Components& c, const Observed& obs, int adapti
   for (int p = 1; p <= npoint; ++p)
     pvalue[p] = (static_cast<double>(total.greater[p - 1]) + 0.5 * static_cast<double>(total.ties[p - 1])) / n;
   out.overall = (static_cast<double>(total.overall_greater) + 0.5 * static_cast<double>(total.overall_ties)) / n;
+  if (undecided != nullptr) {
+    *undecided = Undecided{};
+    for (int p = 1; p <= npoint; ++p)
+      if (total.unsure[p - 1]) undecided->points.push_back(p);
+    undecided->permutations = total.unsure_perms;
+    std::sort(undecided->permutations.begin(), undecided->permutations.end());
+  }
   return out;
 }
 
@@ -269,6 +323,26 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
   for (double s : size)
     if (s > maxstat) maxstat = s;
   return run_test(c, Observed{size, maxstat, options.two_sided}, options.adaptive, pvalue);
+}
+
+PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
+                                    const PermutationOptions& options, DRow pvalue, const StatBounds& bounds,
+                                    Undecided& undecided) {
+  std::vector<double> size = stat;
+  StatBounds sized = bounds;
+  if (options.two_sided) {
+    for (double& s : size) s = std::fabs(s);
+    sized.maxlo = sized.maxhi = -1000;
+    for (std::size_t p = 0; p < size.size(); ++p) {
+      size_interval(sized.lo[p], sized.hi[p]);
+      if (sized.lo[p] > sized.maxlo) sized.maxlo = sized.lo[p];
+      if (sized.hi[p] > sized.maxhi) sized.maxhi = sized.hi[p];
+    }
+  }
+  double maxstat = -1000;
+  for (double s : size)
+    if (s > maxstat) maxstat = s;
+  return run_test(c, Observed{size, maxstat, options.two_sided, &sized}, options.adaptive, pvalue, &undecided);
 }
 
 double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "association/components.h"
+#include "association/sharing_bounds.h"
 #include "support/onebased.h"
 
 namespace qt {
@@ -36,6 +37,24 @@ struct PermutationOutcome {
 // gives the p-values of a full run bit for bit.
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
                                     const PermutationOptions& options, DRow pvalue);
+
+// What the bounds left undecided: the points (1..npoint) where a permuted
+// statistic could not be placed against the observed one, and the
+// permutations (0-based) whose largest statistic could not be placed
+// against the observed largest.
+struct Undecided {
+  std::vector<int> points, permutations;
+  bool any() const { return !points.empty() || !permutations.empty(); }
+};
+
+// The same test with the statistics of the approximate points of `bounds`
+// known only to lie in intervals: each comparison counts as the
+// step-by-step order makes it where the intervals decide it, and is listed
+// in `undecided` otherwise; then the p-values of its point (or all of them,
+// and the sequential stop, for a maximum) are not the step-by-step ones.
+PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
+                                    const PermutationOptions& options, DRow pvalue, const StatBounds& bounds,
+                                    Undecided& undecided);
 
 // The one-sided test over all permu permutations; returns the overall
 // p-value for maxstat, the largest of stat.

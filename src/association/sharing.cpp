@@ -234,7 +234,7 @@ void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
   }
 }
 
-Layout make_layout(const RoleHaplotypes& set) {
+Layout make_layout(const RoleHaplotypes& set, const std::vector<int>& points) {
   Layout L;
   L.n = nmarker;
   L.D = set.count;
@@ -257,11 +257,8 @@ Layout make_layout(const RoleHaplotypes& set) {
     L.ref_row[pos] = times[g] == 1 ? pos % 4 : slot[g];
   }
 
-  std::vector<int> order(npoint), k(npoint + 1);
-  for (int p = 1; p <= npoint; ++p) {
-    order[p - 1] = p;
-    k[p] = interval_end(loc1[p]);
-  }
+  std::vector<int> order(points), k(npoint + 1);
+  for (int p : points) k[p] = interval_end(loc1[p]);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return k[a] < k[b]; });
   std::vector<int> cbegin(L.nchunk + 1, 0);
   for (int p : order) {
@@ -286,8 +283,15 @@ Layout make_layout(const RoleHaplotypes& set) {
 
 std::vector<double> sharing_scores(const RoleHaplotypes& set) {
   std::vector<double> score(static_cast<std::size_t>(npoint) * set.count, 0.0);
-  if (set.count == 0 || npoint == 0) return score;
-  const Layout L = make_layout(set);
+  std::vector<int> all(npoint);
+  for (int p = 1; p <= npoint; ++p) all[p - 1] = p;
+  sharing_scores_at(set, all, score);
+  return score;
+}
+
+void sharing_scores_at(const RoleHaplotypes& set, const std::vector<int>& points, std::vector<double>& score) {
+  if (set.count == 0 || points.empty()) return;
+  const Layout L = make_layout(set, points);
   const int ntiles = (set.count + kLanes - 1) / kLanes;
   // Every tile covers all analysis points; the progress line counts the
   // distinct haplotypes whose scores are done (shown by the first thread).
@@ -303,7 +307,6 @@ std::vector<double> sharing_scores(const RoleHaplotypes& set) {
       if (is_first_thread()) progress.update(std::min<std::int64_t>(std::int64_t{d} * kLanes, set.count));
     }
   }
-  return score;
 }
 
 }  // namespace qt

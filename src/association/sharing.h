@@ -18,4 +18,8 @@ int interval_end(double x);
 // and haplotypes d = 0..set.count-1, over the markers mdist[1..nmarker].
 std::vector<double> sharing_scores(const RoleHaplotypes& set);
 
+// The same rows for the given points only (each in 1..npoint, increasing),
+// written into score (laid out as above); the other rows are left as they are.
+void sharing_scores_at(const RoleHaplotypes& set, const std::vector<int>& points, std::vector<double>& score);
+
 }  // namespace qt

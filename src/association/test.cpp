@@ -3,10 +3,9 @@
 // permutation p-values.
 #include "association/test.h"
 
-#include "association/components.h"
-#include "association/permutation.h"
 #include "association/roles.h"
 #include "association/sharing.h"
+#include "association/sharing_certified.h"
 #include "association/simi.h"
 #include "support/state.h"
 
@@ -30,10 +29,8 @@ void leave_last_segment(const Sample& s, const RoleHaplotypes& set) {
 
 PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options) {
   const RoleHaplotypes set = role_haplotypes(s);
-  const Components c = family_components(s, set, sharing_scores(set), npoint);
-  require_finite_statistics(c);
   leave_last_segment(s, set);
-  return permutation_test(c, observed_statistics(c), options, pvalue);
+  return certified_test(s, set, options, pvalue);
 }
 
 double test(const Sample& s, DRow pvalue) { return test(s, pvalue, PermutationOptions{}).overall; }

@@ -1,0 +1,29 @@
+// The sharing test's p-values from swept scores, each comparison certified to
+// come out as in the step-by-step order, or the point recomputed in that
+// order.
+#pragma once
+
+#include "association/permutation.h"
+#include "association/roles.h"
+#include "haplotype/sample.h"
+#include "support/onebased.h"
+
+namespace qt {
+
+// How a run went, for the benchmarks.
+struct CertifiedRun {
+  bool swept = false;    // the positions fitted the grid
+  int exact_points = 0;  // points whose swept scores are the step-by-step ones
+  int recomputed = 0;    // points recomputed in the step-by-step order
+  int rounds = 0;        // permutation passes
+};
+
+// The permutation test on the sample's sharing statistics: fills
+// pvalue[1..npoint] and returns the overall p-value and the permutations
+// done, as on the step-by-step scores, drawing from RX, RY, RZ and leaving
+// them after the last permutation done; stops the run as that test does when
+// a statistic is not a finite number.
+PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
+                                  DRow pvalue, CertifiedRun* run = nullptr);
+
+}  // namespace qt
