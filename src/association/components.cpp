@@ -16,7 +16,7 @@ Components family_components(const Sample& s, const RoleHaplotypes& set, const s
   Components c;
   c.sample = sample;
   c.npoint = npoint;
-  c.groups = (npoint + 3) / 4;
+  c.groups = npoint / 4 + (npoint % 4 != 0 ? 1 : 0);  // groups of four points, rounded up
   c.z.assign(static_cast<std::size_t>(c.groups) * sample * 8, 0.0);
 #pragma omp parallel for schedule(static)
   for (int p = 1; p <= npoint; ++p) {

@@ -203,7 +203,7 @@ int block_size(int count) {
 Counts run_all(const Components& c, const Observed& obs, Rand1State start, int permu) {
   const int npoint = c.npoint;
   const int size = block_size(permu);
-  const int nblock = permu > 0 ? (permu + size - 1) / size : 0;
+  const int nblock = permu > 0 ? blocks_of(permu, size) : 0;
   Counts total(npoint);
   Progress progress("permutations", permu);
   std::atomic<int> done{0};
@@ -245,7 +245,7 @@ Counts run_until(const Components& c, const Observed& obs, Rand1State start, int
   while (done < permu) {
     const int len = std::min(permu - done, std::clamp(done, 64, widest));
     const int size = block_size(len);
-    const int nblock = (len + size - 1) / size;
+    const int nblock = blocks_of(len, size);
     std::vector<Block> blocks(nblock);
     std::vector<Counts> counts(nblock, Counts(npoint));
     std::vector<signed char> tally(static_cast<std::size_t>(nblock) * 64);

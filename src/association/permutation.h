@@ -60,4 +60,8 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
 // p-value for maxstat, the largest of stat.
 double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, DRow pvalue);
 
+// Blocks of `size` that hold `count` permutations, rounded up without
+// overflowing for counts near the largest int.
+inline int blocks_of(int count, int size) { return count / size + (count % size != 0 ? 1 : 0); }
+
 }  // namespace qt

@@ -197,5 +197,18 @@ TEST(SharingTest, SameResultWithOneAndSeveralThreads) {
 #endif
 }
 
+// Rounding a permutation count up to whole blocks must not overflow near the
+// largest int (2147483585 + 63 would).
+TEST(Permutation, BlockCountsNearTheLargestInt) {
+  struct Case {
+    int count, size, blocks;
+  };
+  for (const Case c : {Case{0, 4, 0}, Case{1, 64, 1}, Case{128, 64, 2}, Case{129, 64, 3},
+                       Case{2147483585, 64, 33554432}, Case{2147483647, 64, 33554432},
+                       Case{2147483647, 4, 536870912}}) {
+    EXPECT_EQ(blocks_of(c.count, c.size), c.blocks) << c.count << " in blocks of " << c.size;
+  }
+}
+
 }  // namespace
 }  // namespace qt
