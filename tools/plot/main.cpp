@@ -1,86 +1,147 @@
-// qtshare-plot: draws the per-marker p-values of a finished qtshare run (or
-// of a collected results table) as an SVG picture.
+// qtshare-plot: the pictures of a study as SVG documents. The regional plot
+// of one window (a finished run folder, or one window of the collected
+// tables), and the Manhattan and QQ plots of the collected per-SNP table.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "genome.h"
 #include "plotdata.h"
+#include "region.h"
 #include "support/linereader.h"
 #include "support/message.h"
 #include "support/options.h"
 #include "support/out_of_memory.h"
-#include "svg.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const qt::ProgramText kProgram = {
     "qtshare-plot",
-    "qtshare-plot [-o FILE.svg] [--permutations N] RUN_FOLDER|results.tsv",
-    "Draws -log10 p-value per marker against position (Mb) as an SVG picture.\n"
+    "qtshare-plot [region] RUN_FOLDER [-o FILE.svg]\n"
+    "qtshare-plot region SNPS.tsv --window W [--windows WINDOWS.tsv] [-o FILE.svg]\n"
+    "qtshare-plot manhattan SNPS.tsv [--windows WINDOWS.tsv] [--keep P] [--suggestive P] [--labels N] [-o FILE.svg]\n"
+    "qtshare-plot qq SNPS.tsv [--keep P] [-o FILE.svg]",
+    "Draws SVG pictures of the p-values of a haplotype sharing study.\n"
     "\n"
-    "RUN_FOLDER  a folder in which qtshare has finished a run with the association test: its\n"
-    "            \"parameters\" give the map and the output file, whose appended result report\n"
-    "            gives the p-values; an optional \"markers.tsv\" (index, id, chrom, pos, alleles)\n"
-    "            names the markers. A folder without \"parameters\" but with \"results.tsv\" is\n"
-    "            read as a results table.\n"
-    "results.tsv a table with the header window, marker, id, chrom, pos, pvalue, overall (tab-\n"
-    "            separated, one row per window and marker): one colour per window, one panel\n"
-    "            per chromosome.\n"
+    "region     -log10 p per marker of one window against position (Mb): a finished run folder\n"
+    "           (its \"parameters\", the report at the end of its output file, and \"markers.tsv\"\n"
+    "           and \"qtshare.log\" when present), or window W of the collected tables. Every tied\n"
+    "           smallest p is ringed; the region-wide line is where a marker would be significant\n"
+    "           at 0.05 over the window, from its overall p-value.\n"
+    "manhattan  the collected per-SNP table (PREFIX.snps.tsv, or a folder holding snps.tsv) along\n"
+    "           the genome, with the genome-wide line at 0.05 / windows and a suggestive line; the\n"
+    "           top hit of each window below the suggestive line is named.\n"
+    "qq         the collected per-SNP table against its expectation, with the genomic inflation\n"
+    "           lambda from the median p-value.\n"
     "\n"
-    "The marker with the smallest p-value (the one the overall p-value stands for) is marked\n"
-    "with a dashed line; p-values of 0 are drawn as open triangles at -log10(1/(2*permutations)).",
-    1,
+    "A p-value below 1/permutations is drawn at 1/permutations as an open triangle. SNPs with p\n"
+    "below --keep are all drawn; the others are thinned to one mark per 2x2-pixel cell, and the\n"
+    "figure says how many.",
+    2,
 };
 
 const qt::OptionRow kOptions[] = {
-    {"output", "FILE", "the picture to write", "RUN_FOLDER/pvalues.svg, or results.svg beside the table", 'o'},
-    {"permutations", "N", "permutations behind a results table, for the height of p = 0",
-     "from the run's parameters; for a table, half the smallest p-value"},
+    {"output", "FILE", "the picture to write",
+     "RUN_FOLDER/pvalues.svg; PREFIX.manhattan.svg, PREFIX.qq.svg, PREFIX.region-W.svg beside PREFIX.snps.tsv", 'o'},
+    {"windows", "FILE", "the collected windows table (the number of windows, a window's overall p)",
+     "PREFIX.windows.tsv beside PREFIX.snps.tsv; without one, the windows named in the SNP table are counted"},
+    {"window", "W", "the window of a regional plot from the collected tables"},
+    {"keep", "P", "SNPs with a p-value below P are never thinned", "0.001"},
+    {"suggestive", "P", "the suggestive line of the Manhattan plot", "1 / windows"},
+    {"labels", "N", "top hits named on the Manhattan plot, at most", "10"},
 };
+
+// PREFIX.snps.tsv -> PREFIX.WHAT; a folder holds snps.tsv and windows.tsv.
+std::string beside(const std::string& snps, const std::string& what) {
+  const std::string suffix = "snps.tsv";
+  if (snps.size() >= suffix.size() && snps.compare(snps.size() - suffix.size(), suffix.size(), suffix) == 0)
+    return snps.substr(0, snps.size() - suffix.size()) + what;
+  return snps + "." + what;
+}
+
+void write(const std::string& out, const std::string& svg) {
+  // Into a temporary file beside the picture, renamed over it only when
+  // complete: a failed write never leaves half a picture.
+  const std::string part = out + ".part";
+  std::FILE* f = std::fopen(part.c_str(), "wb");
+  if (!f) qt::plot::refuse("cannot write " + out);
+  const bool ok = std::fwrite(svg.data(), 1, svg.size(), f) == svg.size() && std::fflush(f) == 0;
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(part.c_str());
+    qt::plot::refuse("cannot write " + out);
+  }
+  std::error_code ec;
+  fs::rename(part, out, ec);
+  if (ec) {
+    std::remove(part.c_str());
+    qt::plot::refuse("cannot write " + out + ": " + ec.message());
+  }
+  std::printf("qtshare-plot: wrote %s\n", out.c_str());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qt::end_run_when_memory_runs_out("qtshare-plot");
-  namespace fs = std::filesystem;
   qt::set_program_name("qtshare-plot");  // the run's own readers stop with this name
   qt::Options options(kProgram, kOptions);
-  std::string input, out;
-  int permutations = 0;
+  std::string command, input, out, windows_file, window;
+  qt::plot::GenomeOptions genome;
   try {
     if (!options.parse(argc, argv)) return 0;
-    if (options.operands().empty()) throw qt::UsageError("no run folder or results table given");
-    input = options.operands().front();
+    std::vector<std::string> operands = options.operands();
+    if (!operands.empty() && (operands[0] == "region" || operands[0] == "manhattan" || operands[0] == "qq")) {
+      command = operands[0];
+      operands.erase(operands.begin());
+    }
+    if (command.empty()) command = "region";
+    if (operands.empty()) throw qt::UsageError("no run folder or table given");
+    if (operands.size() > 1) throw qt::UsageError("one run folder or table, please; found also " + operands[1]);
+    input = operands[0];
     out = options.text("output");
-    permutations = static_cast<int>(options.whole("permutations", 1, 1000000000, 0));
+    windows_file = options.text("windows");
+    window = options.text("window");
+    genome.keep = options.real("keep", 0, 1, genome.keep);
+    genome.suggestive = options.real("suggestive", 1e-300, 1, 0);
+    genome.labels = static_cast<int>(options.whole("labels", 0, 1000, genome.labels));
+    if (options.given("window") && command != "region") throw qt::UsageError("--window belongs to the regional plot");
+    if (options.given("window") && window.empty()) throw qt::UsageError("--window needs a window name");
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());
   }
 
-  qt::plot::PlotData data;
+  const bool run_folder = command == "region" && fs::is_directory(input) && window.empty();
+  if (command == "region" && !run_folder && window.empty())
+    return qt::usage_exit(options, "a regional plot from the collected tables needs --window W");
   try {
-    const bool folder = fs::is_directory(input);
-    if (folder && !fs::exists(fs::path(input) / "parameters") && fs::exists(fs::path(input) / "results.tsv")) {
-      data = qt::plot::read_results_table((fs::path(input) / "results.tsv").string());
-      if (out.empty()) out = (fs::path(input) / "results.svg").string();
-    } else if (folder) {
-      data = qt::plot::read_run_folder(input);
-      if (out.empty()) out = (fs::path(input) / "pvalues.svg").string();
-    } else if (fs::exists(input)) {
-      data = qt::plot::read_results_table(input);
-      if (out.empty()) out = (fs::path(input).parent_path() / "results.svg").string();
-    } else {
-      qt::plot::refuse(input + ": no such folder or file");
+    if (run_folder) {
+      const qt::plot::Region r = qt::plot::read_run_folder(input);
+      write(out.empty() ? (fs::path(input) / "pvalues.svg").string() : out, qt::plot::render_region(r));
+      return 0;
     }
+    std::string snps = input;
+    if (fs::is_directory(input)) snps = (fs::path(input) / "snps.tsv").string();
+    if (windows_file.empty() && fs::exists(beside(snps, "windows.tsv"))) windows_file = beside(snps, "windows.tsv");
+    if (command == "region" && windows_file.empty())
+      return qt::usage_exit(options, "a regional plot from the collected tables needs the windows table (--windows)");
+    const qt::plot::Genome g = qt::plot::read_snps(snps);
+    std::vector<qt::plot::WindowRow> windows;
+    if (!windows_file.empty()) {
+      windows = qt::plot::read_windows(windows_file);
+      genome.windows = windows.size();
+    }
+    if (command == "region")
+      write(out.empty() ? beside(snps, "region-" + window + ".svg") : out,
+            qt::plot::render_region(qt::plot::region_of(g, windows, window)));
+    else if (command == "manhattan")
+      write(out.empty() ? beside(snps, "manhattan.svg") : out, qt::plot::render_manhattan(g, genome));
+    else
+      write(out.empty() ? beside(snps, "qq.svg") : out, qt::plot::render_qq(g, genome));
   } catch (const qt::InputError& e) {
     qt::plot::refuse(e.what());
   }
-  if (permutations > 0) data.permutations = permutations;
-
-  const std::string svg = qt::plot::render_svg(data);
-  std::FILE* f = std::fopen(out.c_str(), "wb");
-  if (!f || std::fwrite(svg.data(), 1, svg.size(), f) != svg.size() || std::fclose(f) != 0)
-    qt::plot::refuse("cannot write " + out);
-  std::printf("qtshare-plot: wrote %s\n", out.c_str());
   return 0;
 }

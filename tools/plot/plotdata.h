@@ -1,40 +1,70 @@
-// What qtshare-plot draws: one or more series of per-marker p-values along
-// the map, read from a finished run folder or from a collected results table.
+// What qtshare-plot draws: the per-SNP p-values of one window along its map
+// (the regional plot), or of a whole genome as collected into snps.tsv and
+// windows.tsv (the Manhattan and QQ plots).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qt::plot {
 
+// One window's markers, from a finished run folder or from the collected tables.
 struct Point {
-  int marker = 0;     // 1-based marker number of the run
+  int marker = 0;     // 1-based marker number within the window
   std::string id;     // marker name, empty when unknown
   double mb = 0;      // position in Mb
-  double p = 1;       // per-marker p-value
+  double p = 1;       // per-marker p-value; a p of 0 is drawn at 1 / permutations
+  bool below = false; // true p below 1 / permutations (no permutation reached the statistic)
+  double se = 0;      // permutation standard error sqrt(p(1-p)/permutations)
 };
 
-struct Series {
-  std::string name;   // the run folder, or the window of a results table
-  std::string chrom;  // empty when unknown
-  double overall = 1; // the series' overall p-value
+struct Region {
+  std::string name;        // the run folder or the window
+  std::string chrom;       // empty when unknown
+  double overall = 1;      // the window's overall p-value (its largest statistic)
+  bool overall_below = false;
+  long permutations = 0;   // permutations done
+  std::string test;        // "one-sided" or "two-sided"
   std::vector<Point> points;
 };
 
-struct PlotData {
-  std::string title;
-  std::vector<Series> series;
-  int permutations = 0;  // 0 when unknown: p-values of 0 are then capped from the data
+// The collected per-SNP table, column by column.
+struct Genome {
+  std::string file;
+  std::vector<std::string> chroms;  // distinct chromosome names, in the order drawn
+  std::vector<int> chrom;           // index into chroms
+  std::vector<std::int64_t> pos;    // bp
+  std::vector<std::string> id;
+  std::vector<int> window;          // index into windows
+  std::vector<std::string> windows; // distinct window names, in order of appearance
+  std::vector<double> p, se;
+  std::vector<char> below;          // p_bound "<"
+  std::vector<long> permutations;
+  std::string test;                 // one-sided, two-sided, or both named when the rows differ
+  std::size_t size() const { return p.size(); }
 };
 
-// Reads the run folder's "parameters", the p-values reported at the end of
-// its output file and, when present, its "markers.tsv". Ends the program with
-// a message when the folder holds no finished report.
-PlotData read_run_folder(const std::string& folder);
+struct WindowRow {
+  std::string window, chrom;
+  double overall_p = 1;
+  bool overall_below = false;
+  double overall_se = 0;
+  long permutations = 0;
+  std::string test;
+};
 
-// Reads a "results.tsv" table (window, marker, id, chrom, pos, pvalue,
-// overall; one row per window and marker): one series per window.
-PlotData read_results_table(const std::string& file);
+// Reads a finished run folder: "parameters", the result report at the end
+// of its output file, an optional "markers.tsv" and "qtshare.log".
+Region read_run_folder(const std::string& folder);
+
+// Reads PREFIX.snps.tsv; chromosomes are put in natural order (1, 2, ..., 22,
+// X, Y, XY, MT, then the others by name).
+Genome read_snps(const std::string& file);
+std::vector<WindowRow> read_windows(const std::string& file);
+
+// One window of the collected tables as a regional picture.
+Region region_of(const Genome& g, const std::vector<WindowRow>& windows, const std::string& window);
 
 [[noreturn]] void refuse(const std::string& message);
 void warn(const std::string& message);

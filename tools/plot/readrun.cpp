@@ -1,14 +1,15 @@
 // A finished run folder: the map and the output file's name from
 // "parameters", the p-values from the result report appended to the output
 // file, marker names from an optional "markers.tsv".
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "driver/input.h"
 #include "driver/report_reader.h"
-#include "support/linereader.h"
 #include "plotdata.h"
+#include "support/linereader.h"
 #include "support/message.h"
 #include "support/state.h"
 #include "tables.h"
@@ -16,8 +17,9 @@
 namespace qt::plot {
 namespace {
 
-// The report appended to the output file: one p-value per marker and the overall one.
-void read_report(const std::string& file, Series& s) {
+// The report appended to the output file: one p-value per marker and the
+// overall one, each a number from 0 to 1.
+void read_report(const std::string& file, Region& s) {
   try {
     const Report report = parse_report(read_whole_file(file), file, static_cast<int>(s.points.size()));
     for (std::size_t m = 0; m < s.points.size(); ++m) s.points[m].p = std::strtod(report.pvalues[m].c_str(), nullptr);
@@ -27,43 +29,71 @@ void read_report(const std::string& file, Series& s) {
   }
 }
 
-void read_marker_names(const std::string& file, Series& s) {
-  const Table t = read_table(file, {"index", "id", "chrom", "pos", "alleles"});
-  if (t.rows.size() != s.points.size()) {
-    warn(file + " lists " + std::to_string(t.rows.size()) + " markers, the run has " +
-         std::to_string(s.points.size()) + "; drawing without marker names");
+// qtshare.log, written when an option changed the test: the permutations
+// done and which test ran.
+void read_log(const std::string& file, Region& s) {
+  LineReader in(file);
+  std::string line;
+  while (in.next_line(line)) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
+    if (key == "test") s.test = value;
+    if (key == "permutations") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n < 1) refuse(file + ": expected a positive number of permutations, found \"" + value + "\"");
+      s.permutations = n;
+    }
+  }
+}
+
+void read_marker_names(const std::string& file, Region& s) {
+  enum { index, id, chrom };
+  TableReader t(file, {"index", "id", "chrom"});
+  std::vector<std::string> ids, chroms;
+  while (t.next()) {
+    const long long expected = static_cast<long long>(ids.size()) + 1;
+    if (t.whole(index, 1, 1'000'000'000) != expected) t.bad(index, "marker index " + std::to_string(expected));
+    ids.push_back(t.text(id));
+    chroms.push_back(t.text(chrom));
+  }
+  if (ids.size() != s.points.size()) {
+    warn(file + " lists " + std::to_string(ids.size()) + " markers, the run has " + std::to_string(s.points.size()) +
+         "; drawing without marker names");
     return;
   }
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    const int index = table_int(t, r, 0);
-    if (index != static_cast<int>(r) + 1)
-      refuse(file + ":" + std::to_string(r + 2) + ": expected marker index " + std::to_string(r + 1) +
-             ", found " + t.rows[r][0]);
-    s.points[r].id = t.rows[r][1];
-    if (r == 0) s.chrom = t.rows[r][2];
-    if (t.rows[r][2] != s.chrom) s.chrom.clear();  // more than one chromosome: name none
+  s.chrom = chroms.empty() ? "" : chroms.front();
+  for (std::size_t r = 0; r < ids.size(); ++r) {
+    s.points[r].id = ids[r];
+    if (chroms[r] != s.chrom) s.chrom.clear();  // more than one chromosome: name none
   }
 }
 
 }  // namespace
 
-PlotData read_run_folder(const std::string& folder) {
+Region read_run_folder(const std::string& folder) {
   namespace fs = std::filesystem;
   const fs::path dir(folder);
   if (!fs::is_regular_file(dir / "parameters")) refuse(folder + " holds no \"parameters\" file");
   read_parameters((dir / "parameters").string());
-  Series s;
+  Region s;
   s.name = fs::weakly_canonical(fs::absolute(dir)).filename().string();  // "." and "run/" name the folder too
-  for (int m = 1; m <= nmarker; ++m) s.points.push_back(Point{m, "", mdist[m] / 10.0, 1});  // mdist is bp / 1e5
+  s.permutations = permu;
+  s.test = "one-sided";
+  for (int m = 1; m <= nmarker; ++m) s.points.push_back(Point{m, "", mdist[m] / 10.0, 1, false, 0});  // mdist is bp / 1e5
   read_report((dir / output).string(), s);
   if (fs::exists(dir / "markers.tsv")) read_marker_names((dir / "markers.tsv").string(), s);
-  PlotData data;
-  data.permutations = permu;
-  char overall[32];
-  std::snprintf(overall, sizeof overall, "%f", s.overall);
-  data.title = "Haplotype sharing test of " + s.name + ": overall p-value " + overall;
-  data.series.push_back(std::move(s));
-  return data;
+  if (fs::exists(dir / "qtshare.log")) read_log((dir / "qtshare.log").string(), s);
+  if (s.permutations < 1) refuse(folder + ": the run did no permutations");
+  // As the collected tables give them: a printed 0 is below 1/permutations.
+  const double n = static_cast<double>(s.permutations);
+  for (Point& pt : s.points) {
+    if (pt.p == 0) pt.p = 1 / n, pt.below = true;
+    else pt.se = std::sqrt(pt.p * (1 - pt.p) / n);
+  }
+  if (s.overall == 0) s.overall = 1 / n, s.overall_below = true;
+  return s;
 }
 
 void refuse(const std::string& message) {

@@ -1,22 +1,43 @@
-// Tab-separated tables with a fixed header line.
+// Tab-separated tables: '#' comment lines, one header row naming the columns,
+// then one row per line. Columns are found by name, so a table may carry more
+// than the reader needs.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qt::plot {
 
-struct Table {
-  std::string file;
-  std::vector<std::vector<std::string>> rows;  // without the header
+class TableReader {
+ public:
+  // Reads the whole file and its header; refuses the file when one of
+  // `columns` is missing. Throws InputError when the file cannot be read.
+  TableReader(const std::string& file, std::vector<std::string> columns);
+
+  // Moves to the next row (empty lines are skipped); false at the end.
+  // Refuses a row with fewer fields than the header.
+  bool next();
+
+  std::string_view field(std::size_t column) const { return fields_[index_[column]]; }
+  std::string text(std::size_t column) const { return std::string(field(column)); }
+  long long whole(std::size_t column, long long lowest, long long highest) const;
+  double real(std::size_t column) const;  // any finite number
+  // A p-value: a finite number from 0 to 1, never NaN.
+  double p_value(std::size_t column) const;
+  const std::string& file() const { return file_; }
+  long line() const { return line_; }
+
+  // "FILE:LINE: expected WHAT in column NAME, found "FIELD"", then exit 1.
+  [[noreturn]] void bad(std::size_t column, const std::string& what) const;
+
+ private:
+  std::string file_, content_;
+  std::vector<std::string> columns_;
+  std::vector<std::size_t> index_;  // columns_[k] is field index_[k] of a row
+  std::vector<std::string_view> fields_;
+  std::size_t at_ = 0, width_ = 0;
+  long line_ = 0;
 };
-
-// Reads file, refusing it unless its first line is exactly the columns
-// joined by tabs and every later non-empty line has as many fields.
-Table read_table(const std::string& file, const std::vector<std::string>& columns);
-
-// Field `column` of row `row` as a number; refuses the file otherwise.
-int table_int(const Table& t, std::size_t row, std::size_t column);
-double table_real(const Table& t, std::size_t row, std::size_t column);
 
 }  // namespace qt::plot

@@ -1,0 +1,145 @@
+// The collected tables of a genome-wide study: PREFIX.snps.tsv (one row per
+// SNP, each reported by exactly one window) and PREFIX.windows.tsv.
+#include <algorithm>
+#include <cctype>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
+
+#include "plotdata.h"
+#include "support/message.h"
+#include "tables.h"
+
+namespace qt::plot {
+namespace {
+
+// Sorting key of a chromosome name: numbered ones first by number, then X,
+// Y, XY, MT, then any other name.
+std::tuple<int, long, std::string> chrom_key(const std::string& name) {
+  std::string s = name;
+  if (s.size() > 3 && (s[0] == 'c' || s[0] == 'C') && (s[1] == 'h' || s[1] == 'H') && (s[2] == 'r' || s[2] == 'R'))
+    s = s.substr(3);
+  if (!s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return {0, std::stol(s), name};
+  std::string upper;
+  for (unsigned char c : s) upper += static_cast<char>(std::toupper(c));
+  const char* const named[] = {"X", "Y", "XY", "MT"};
+  for (int k = 0; k < 4; ++k)
+    if (upper == named[k] || (k == 3 && upper == "M")) return {1, k, name};
+  return {2, 0, name};
+}
+
+bool bound(const TableReader& t, std::size_t column) {
+  const std::string_view f = t.field(column);
+  if (f != "<" && f != "=") t.bad(column, "\"<\" or \"=\"");
+  return f == "<";
+}
+
+double standard_error(const TableReader& t, std::size_t column) {
+  const double se = t.real(column);
+  if (se < 0 || se > 0.5) t.bad(column, "a standard error from 0 to 0.5");
+  return se;
+}
+
+}  // namespace
+
+Genome read_snps(const std::string& file) {
+  enum { chrom, pos, id, window, p, p_bound, p_se, permutations, test };
+  TableReader t(file, {"chrom", "pos", "id", "window", "p", "p_bound", "p_se", "permutations", "test"});
+  Genome g;
+  g.file = file;
+  std::unordered_map<std::string, int> chroms, windows;
+  std::vector<std::string> first_seen;
+  std::string last_chrom, last_window, tests;
+  int chrom_at = -1, window_at = -1;
+  while (t.next()) {
+    if (chrom_at < 0 || t.field(chrom) != last_chrom) {
+      last_chrom = t.text(chrom);
+      if (last_chrom.empty()) t.bad(chrom, "a chromosome name");
+      chrom_at = chroms.try_emplace(last_chrom, static_cast<int>(first_seen.size())).first->second;
+      if (chrom_at == static_cast<int>(first_seen.size())) first_seen.push_back(last_chrom);
+    }
+    if (window_at < 0 || t.field(window) != last_window) {
+      last_window = t.text(window);
+      window_at = windows.try_emplace(last_window, static_cast<int>(g.windows.size())).first->second;
+      if (window_at == static_cast<int>(g.windows.size())) g.windows.push_back(last_window);
+    }
+    g.chrom.push_back(chrom_at);
+    g.pos.push_back(t.whole(pos, 0, 4'000'000'000'000LL));
+    g.id.push_back(t.text(id));
+    g.window.push_back(window_at);
+    const long n = static_cast<long>(t.whole(permutations, 1, 1'000'000'000'000LL));
+    double value = t.p_value(p);
+    bool below = bound(t, p_bound);
+    if (value == 0) {  // a bare 0 means what "<" says
+      value = 1.0 / static_cast<double>(n);
+      below = true;
+    }
+    g.p.push_back(value);
+    g.below.push_back(below);
+    g.se.push_back(standard_error(t, p_se));
+    g.permutations.push_back(n);
+    if (tests.find(t.field(test)) == std::string::npos) tests += (tests.empty() ? "" : " and ") + t.text(test);
+  }
+  if (g.p.empty()) refuse(file + ": no SNP rows after the header row");
+  g.test = tests;
+
+  // Chromosomes in natural order; each row's index follows.
+  std::vector<int> order(first_seen.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return chrom_key(first_seen[a]) < chrom_key(first_seen[b]); });
+  std::vector<int> rank(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    rank[order[k]] = static_cast<int>(k);
+    g.chroms.push_back(first_seen[order[k]]);
+  }
+  for (int& c : g.chrom) c = rank[c];
+  return g;
+}
+
+std::vector<WindowRow> read_windows(const std::string& file) {
+  enum { window, chrom, overall_p, overall_bound, overall_se, permutations, test };
+  TableReader t(file, {"window", "chrom", "overall_p", "overall_bound", "overall_se", "permutations", "test"});
+  std::vector<WindowRow> rows;
+  while (t.next()) {
+    WindowRow w;
+    w.window = t.text(window);
+    w.chrom = t.text(chrom);
+    w.permutations = static_cast<long>(t.whole(permutations, 1, 1'000'000'000'000LL));
+    w.overall_p = t.p_value(overall_p);
+    w.overall_below = bound(t, overall_bound);
+    if (w.overall_p == 0) {
+      w.overall_p = 1.0 / static_cast<double>(w.permutations);
+      w.overall_below = true;
+    }
+    w.overall_se = standard_error(t, overall_se);
+    w.test = t.text(test);
+    rows.push_back(std::move(w));
+  }
+  if (rows.empty()) refuse(file + ": no window rows after the header row");
+  return rows;
+}
+
+Region region_of(const Genome& g, const std::vector<WindowRow>& windows, const std::string& window) {
+  Region r;
+  r.name = window;
+  const auto w = std::find_if(windows.begin(), windows.end(), [&](const WindowRow& row) { return row.window == window; });
+  if (w == windows.end()) refuse("window " + quoted(window) + " is not in the windows table");
+  r.chrom = w->chrom;
+  r.overall = w->overall_p;
+  r.overall_below = w->overall_below;
+  r.permutations = w->permutations;
+  r.test = w->test;
+  const auto at = std::find(g.windows.begin(), g.windows.end(), window);
+  if (at == g.windows.end()) refuse("window " + quoted(window) + " has no SNP in " + g.file);
+  const int k = static_cast<int>(at - g.windows.begin());
+  for (std::size_t i = 0; i < g.size(); ++i)
+    if (g.window[i] == k)
+      r.points.push_back(Point{static_cast<int>(r.points.size()) + 1, g.id[i], static_cast<double>(g.pos[i]) / 1e6,
+                               g.p[i], static_cast<bool>(g.below[i]), g.se[i]});
+  std::stable_sort(r.points.begin(), r.points.end(), [](const Point& a, const Point& b) { return a.mb < b.mb; });
+  for (std::size_t m = 0; m < r.points.size(); ++m) r.points[m].marker = static_cast<int>(m) + 1;
+  return r;
+}
+
+}  // namespace qt::plot

@@ -1,0 +1,245 @@
+// The Manhattan plot: every SNP's -log10 p along the genome, chromosomes side
+// by side. Every SNP with a small p is drawn as its own point; the dense band
+// of large p-values, where a million SNPs cover each other many times over,
+// is thinned to one mark per small cell, and the figure says so.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "genome.h"
+#include "svgkit.h"
+
+namespace qt::plot {
+namespace {
+
+const char* const colours[] = {"#1f4e79", "#6fa8dc"};
+const char* const genome_colour = "#c0392b";
+const char* const suggestive_colour = "#2471a3";
+
+constexpr double width = 1200, left = 80, right = 24, top = 84, plot_height = 380, cell = 2, dot = 2.2;
+
+std::string chrom_label(const std::string& name) {
+  if (name.size() > 3 && (name.compare(0, 3, "chr") == 0 || name.compare(0, 3, "Chr") == 0)) return name.substr(3);
+  return name;
+}
+
+struct Layout {
+  std::vector<std::int64_t> lo, hi;
+  std::vector<double> x0, x1;
+  double px(int c, std::int64_t pos) const {
+    if (hi[c] == lo[c]) return (x0[c] + x1[c]) / 2;
+    return x0[c] + static_cast<double>(pos - lo[c]) / static_cast<double>(hi[c] - lo[c]) * (x1[c] - x0[c]);
+  }
+};
+
+// Each chromosome as wide as the span of its SNPs, never narrower than a
+// few pixels, with a small gap between neighbours.
+Layout lay_out(const Genome& g, double x0, double w) {
+  const std::size_t chroms = g.chroms.size();
+  Layout l{std::vector<std::int64_t>(chroms, INT64_MAX), std::vector<std::int64_t>(chroms, INT64_MIN), {}, {}};
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    l.lo[g.chrom[i]] = std::min(l.lo[g.chrom[i]], g.pos[i]);
+    l.hi[g.chrom[i]] = std::max(l.hi[g.chrom[i]], g.pos[i]);
+  }
+  double total = 0;
+  for (std::size_t c = 0; c < chroms; ++c) total += static_cast<double>(l.hi[c] - l.lo[c]);
+  const double gap = chroms > 1 ? std::min(8.0, w * 0.25 / static_cast<double>(chroms - 1)) : 0;
+  const double pad = 6, usable = w - 2 * pad - gap * static_cast<double>(chroms - 1);
+  std::vector<double> share(chroms);
+  double shares = 0;
+  for (std::size_t c = 0; c < chroms; ++c) {
+    share[c] = std::max(static_cast<double>(l.hi[c] - l.lo[c]), total * 0.004);
+    if (share[c] <= 0) share[c] = 1;
+    shares += share[c];
+  }
+  double x = x0 + pad;
+  for (std::size_t c = 0; c < chroms; ++c) {
+    const double cw = usable * share[c] / shares;
+    l.x0.push_back(x);
+    l.x1.push_back(x + cw);
+    x += cw + gap;
+  }
+  return l;
+}
+
+std::string tip(const Genome& g, std::size_t i) {
+  return "<title>" +
+         escape(g.id[i] + " " + g.chroms[g.chrom[i]] + ":" + std::to_string(g.pos[i]) + ", window " +
+                g.windows[g.window[i]] + ", p " + (g.below[i] ? "< " : "= ") + p_text(g.p[i]) +
+                (g.below[i] ? "" : " \u00b1 " + fmt("%.2g", g.se[i]))) +
+         "</title>";
+}
+
+}  // namespace
+
+std::string permutations_text(const Genome& g) {
+  const auto [lo, hi] = std::minmax_element(g.permutations.begin(), g.permutations.end());
+  return (*lo == *hi ? std::to_string(*lo) : std::to_string(*lo) + " to " + std::to_string(*hi)) + " permutations";
+}
+
+std::string render_manhattan(const Genome& g, const GenomeOptions& o) {
+  const std::size_t n = g.size();
+  const double windows = static_cast<double>(o.windows > 0 ? o.windows : g.windows.size());
+  const double genome_p = 0.05 / windows;
+  const double suggestive_p = o.suggestive > 0 ? o.suggestive : std::min(1.0, 1 / windows);
+  const long most = *std::max_element(g.permutations.begin(), g.permutations.end());
+
+  double high = std::max(-std::log10(genome_p), -std::log10(suggestive_p));
+  for (double p : g.p) high = std::max(high, -std::log10(p));
+  const double plot_width = width - left - right;
+  // Headroom for the labels over the highest point.
+  const Axis y = nice_axis(0, high * (1 + 40 / plot_height) + 0.1, 7, true);
+  const Frame f{left, top, plot_width, plot_height, {0, 1, 1, 0}, y};
+  const Layout l = lay_out(g, f.x0, f.w);
+
+  // The top hits: each window's smallest p (the first SNP when tied), below
+  // the suggestive line, smallest first, one per megabase.
+  std::vector<std::size_t> lead(g.windows.size(), n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t& b = lead[g.window[i]];
+    if (b == n || g.p[i] < g.p[b]) b = i;
+  }
+  std::vector<std::size_t> hits;
+  for (std::size_t b : lead)
+    if (b < n && g.p[b] < suggestive_p) hits.push_back(b);
+  std::sort(hits.begin(), hits.end(), [&](std::size_t a, std::size_t b) { return g.p[a] != g.p[b] ? g.p[a] < g.p[b] : a < b; });
+  std::vector<std::size_t> labelled;
+  for (std::size_t h : hits) {
+    if (static_cast<int>(labelled.size()) >= o.labels) break;
+    bool near = false;
+    for (std::size_t k : labelled)
+      near = near || (g.chrom[k] == g.chrom[h] && std::llabs(g.pos[k] - g.pos[h]) < 1'000'000);
+    if (!near) labelled.push_back(h);
+  }
+
+  // Drawn one by one: the small p-values, those below 1/permutations (their
+  // own mark) and the named hits.
+  std::vector<char> single(n);
+  for (std::size_t i = 0; i < n; ++i) single[i] = g.p[i] < o.keep || g.below[i];
+  for (std::size_t h : labelled) single[h] = 1;
+  std::size_t kept = 0, band = 0;
+  bool any_below = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (single[i]) ++kept;
+    else ++band;
+    any_below = any_below || g.below[i];
+  }
+
+  Legend legend;
+  legend.add(Mark::dot, colours[0], "SNP p-value (chromosomes in alternating colours)");
+  if (any_below)
+    legend.add(Mark::triangle, colours[0], "p < 1/permutations (no permutation reached it), drawn at 1/permutations");
+  legend.add(Mark::dashed, genome_colour,
+             "genome-wide 0.05/" + fmt("%.0f", windows) + " windows = " + p_text(genome_p) +
+                 " (Bonferroni over windows)");
+  legend.add(Mark::dashed, suggestive_colour, "suggestive p = " + p_text(suggestive_p));
+  if (!labelled.empty()) legend.add(Mark::bar, "#555", "\u00b11 permutation SE of a named hit, \u221a(p(1\u2212p)/n)");
+
+  // The thinning, done before the layout so that the figure can say what it did.
+  Cells cells(f.box(), cell);
+  Dots thinned[2];
+  for (std::size_t i = 0; i < n; ++i) {
+    if (single[i]) continue;
+    const int c = g.chrom[i];
+    const double x = l.px(c, g.pos[i]), yy = f.py(-std::log10(g.p[i]));
+    if (cells.claim(x, yy)) thinned[c % 2].add(x, yy);
+  }
+  const std::size_t marks = thinned[0].size() + thinned[1].size();
+  std::vector<std::string> notes;
+  if (marks < band)
+    notes.push_back("Thinned: the " + thousands(band) + " SNPs with p \u2265 " + p_text(o.keep) + " are drawn as " +
+                    thousands(marks) + " marks, one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) +
+                    "-pixel cell; all " + thousands(kept) + " SNPs with p < " + p_text(o.keep) +
+                    ", p < 1/permutations or named are drawn.");
+  if (genome_p < 1.0 / static_cast<double>(most))
+    notes.push_back("With at most " + std::to_string(most) + " permutations no p-value can fall below 1/" +
+                    std::to_string(most) + ", above the genome-wide line.");
+  const double legend_top = top + plot_height + 74;
+  const double legend_rows = legend.rows(width - 32);
+  const double height = legend_top + Legend::row_height * (legend_rows + static_cast<double>(notes.size())) + 8;
+
+  const std::string title = "Haplotype sharing test, genome-wide: " + thousands(n) + " SNPs in " +
+                            fmt("%.0f", windows) + " windows";
+  std::string svg = svg_open(width, height, title);
+  svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
+  svg += text("subtitle", left, 54, 12, 's',
+              (g.test.empty() ? "" : g.test + " test, ") + permutations_text(g) +
+                  "; each SNP reported by one window; genomic inflation \u03bb = " +
+                  fmt("%.3f", genomic_lambda(g.p)),
+              "fill=\"#444\"");
+  svg += y_axis(f, "\u2212log10 p");
+
+  // Chromosome names under the axis, in a second row where the first is taken.
+  Placer names({0, f.y0 + f.h, width, f.y0 + f.h + 40});
+  svg += "<g class=\"chromosomes\">\n";
+  for (std::size_t c = 0; c < g.chroms.size(); ++c) {
+    const double x = (l.x0[c] + l.x1[c]) / 2;
+    svg += "<rect class=\"chrom\" data-chrom=\"" + escape(g.chroms[c]) + "\" data-lo=\"" + std::to_string(l.lo[c]) +
+           "\" data-hi=\"" + std::to_string(l.hi[c]) + "\" x=\"" + num(l.x0[c]) + "\" y=\"" + num(f.y0 + 1) +
+           "\" width=\"" + num(l.x1[c] - l.x0[c]) + "\" height=\"" + num(f.h - 2) + "\" fill=\"" +
+           (c % 2 ? "#f4f6f8" : "white") + "\"/>\n";
+    const std::string label = chrom_label(g.chroms[c]);
+    for (double baseline : {f.y0 + f.h + 17, f.y0 + f.h + 31}) {
+      if (!names.try_take(text_box(label, x, baseline, 11, 'm'))) continue;
+      svg += text("xtick", x, baseline, 11, 'm', label, "data-chrom=\"" + escape(g.chroms[c]) + "\"");
+      break;
+    }
+  }
+  svg += "</g>\n";
+  svg += text("xlabel", f.x0 + f.w / 2, f.y0 + f.h + 52, 14, 'm', "Chromosome");
+
+  Placer labels({f.x0 + 2, f.y0 + 2, f.x0 + f.w - 2, f.y0 + f.h - 2});
+  svg += threshold_line(f, "genome-wide", -std::log10(genome_p), genome_colour, "6 4", "genome-wide", labels);
+  svg += threshold_line(f, "suggestive", -std::log10(suggestive_p), suggestive_colour, "3 3", "suggestive", labels);
+
+  // The band first, under the points drawn one by one.
+  std::string points;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!single[i]) continue;
+    const int c = g.chrom[i];
+    const double x = l.px(c, g.pos[i]), yy = f.py(-std::log10(g.p[i]));
+    const std::string attributes = "class=\"point" + std::string(g.below[i] ? " below" : "") + "\" data-row=\"" +
+                                   std::to_string(i + 1) + "\" data-p=\"" + fmt("%.6g", g.p[i]) + "\"";
+    points += mark(g.below[i] ? Mark::triangle : Mark::dot, x, yy, colours[c % 2], dot + 0.6, attributes, tip(g, i)) +
+              "\n";
+    labels.take_soft({x - 3, yy - 3, x + 3, yy + 3});
+  }
+  svg += "<g class=\"thinned\">\n" + thinned[0].path("band", colours[0], dot) + thinned[1].path("band", colours[1], dot) +
+         "</g>\n";
+  svg += "<g class=\"points\">\n" + points + "</g>\n";
+
+  // Named hits: above the point where there is room, else higher up with a
+  // leader line, or beside; never over another name.
+  svg += "<g class=\"hits\">\n";
+  for (std::size_t h : labelled) {
+    const double x = l.px(g.chrom[h], g.pos[h]), yy = f.py(-std::log10(g.p[h]));
+    if (!g.below[h]) {
+      svg += se_bar(f, x, g.p[h], g.se[h], "data-row=\"" + std::to_string(h + 1) + "\"");
+    }
+    const std::string label = g.id[h] + "  " + (g.below[h] ? "< " : "") + p_text(g.p[h]);
+    const double w = text_box(label, 0, 0, 11, 's').x1;
+    bool placed = false;
+    for (int pass = 0; pass < 2 && !placed; ++pass)
+      for (int k = 0; k < 24 && !placed; ++k)
+        for (double dx : {0.0, -w / 2 - 6, w / 2 + 6}) {
+          const double lx = x + dx, ly = yy - 10 - 14 * k;
+          if (!labels.try_take(text_box(label, lx, ly, 11, 'm'), pass == 0)) continue;
+          if (k > 0 || dx != 0)
+            svg += "<line class=\"leader\" x1=\"" + num(x) + "\" y1=\"" + num(yy - 4) + "\" x2=\"" + num(lx) +
+                   "\" y2=\"" + num(ly + 3) + "\" stroke=\"#888\" stroke-width=\"0.8\"/>\n";
+          svg += text("hit-label", lx, ly, 11, 'm', label, "data-row=\"" + std::to_string(h + 1) + "\" fill=\"#222\" " + halo);
+          placed = true;
+          break;
+        }
+  }
+  svg += "</g>\n";
+
+  svg += legend.draw(16, legend_top, width - 32);
+  for (std::size_t k = 0; k < notes.size(); ++k)
+    svg += text("note", 16, legend_top + Legend::row_height * (legend_rows + static_cast<double>(k)), 12, 's',
+                notes[k], "fill=\"#444\"");
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace qt::plot

@@ -1,0 +1,151 @@
+// The QQ plot: the SNPs' -log10 p in increasing order against what they would
+// be with no association anywhere, -log10((i - 0.5) / n), and the genomic
+// inflation factor lambda from the median p-value.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "genome.h"
+#include "svgkit.h"
+
+namespace qt::plot {
+namespace {
+
+const char* const point_colour = "#1f4e79";
+constexpr double width = 640, left = 80, right = 28, top = 84, side = 500, cell = 2, dot = 2.2;
+
+// The standard normal lower quantile (Acklam's rational approximation, then
+// one Halley step on erfc for full double precision).
+double normal_lower_quantile(double q) {
+  static const double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                             1.383577518672690e+02, -3.066479806614716e+01, 2.506628277459239e+00};
+  static const double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                             6.680131188771972e+01, -1.328068155288572e+01};
+  static const double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                             -2.549732539343734e+00, 4.374664141464968e+00, 2.938163982698783e+00};
+  static const double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                             3.754408661907416e+00};
+  double x;
+  if (q < 0.02425) {
+    const double t = std::sqrt(-2 * std::log(q));
+    x = (((((c[0] * t + c[1]) * t + c[2]) * t + c[3]) * t + c[4]) * t + c[5]) /
+        ((((d[0] * t + d[1]) * t + d[2]) * t + d[3]) * t + 1);
+  } else if (q <= 1 - 0.02425) {
+    const double t = q - 0.5, r = t * t;
+    x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * t /
+        (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+  } else {
+    const double t = std::sqrt(-2 * std::log1p(-q));
+    x = -(((((c[0] * t + c[1]) * t + c[2]) * t + c[3]) * t + c[4]) * t + c[5]) /
+        ((((d[0] * t + d[1]) * t + d[2]) * t + d[3]) * t + 1);
+  }
+  const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - q;
+  const double u = e * std::sqrt(2 * M_PI) * std::exp(x * x / 2);
+  return x - u / (1 + x * u / 2);
+}
+
+}  // namespace
+
+double normal_upper_quantile(double q) { return -normal_lower_quantile(q); }
+
+double genomic_lambda(std::vector<double> p) {
+  if (p.empty()) return 1;
+  const std::size_t half = p.size() / 2;
+  std::nth_element(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(half), p.end());
+  double median = p[half];
+  if (p.size() % 2 == 0) median = (median + *std::max_element(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(half))) / 2;
+  if (median >= 1) return 0;
+  const double z = normal_upper_quantile(median / 2);
+  return z * z / 0.45493642311957283;  // the median of chi-square with one degree of freedom
+}
+
+std::string render_qq(const Genome& g, const GenomeOptions& o) {
+  const std::size_t n = g.size();
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.p[a] < g.p[b]; });
+  const double count = static_cast<double>(n);
+  auto expected = [&](std::size_t rank) { return -std::log10((static_cast<double>(rank) + 0.5) / count); };
+
+  double observed_high = 0;
+  bool any_below = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    observed_high = std::max(observed_high, -std::log10(g.p[i]));
+    any_below = any_below || g.below[i];
+  }
+  const Axis x = nice_axis(0, expected(0) * 1.04, 7, true);
+  const Axis y = nice_axis(0, std::max(observed_high * 1.06, 1.0), 7, true);
+  const Frame f{left, top, side, side, x, y};
+  const double lambda = genomic_lambda(g.p);
+
+  Legend legend;
+  legend.add(Mark::dot, point_colour, "SNP p-value against its expectation");
+  if (any_below)
+    legend.add(Mark::triangle, point_colour, "p < 1/permutations (no permutation reached it), drawn at 1/permutations");
+  legend.add(Mark::solid, "#999", "expected with no association");
+  // The thinning first, so that the figure can say what it did.
+  std::vector<char> single(n);
+  std::size_t band = 0;
+  Cells cells(f.box(), cell);
+  Dots thinned;
+  for (std::size_t rank = 0; rank < n; ++rank) {
+    const std::size_t i = order[rank];
+    single[i] = g.p[i] < o.keep || g.below[i];
+    if (single[i]) continue;
+    ++band;
+    const double px = f.px(expected(rank)), py = f.py(-std::log10(g.p[i]));
+    if (cells.claim(px, py)) thinned.add(px, py);
+  }
+  const bool notes = thinned.size() < band;
+  const double legend_top = top + side + 66;
+  const double legend_rows = legend.rows(width - 32);
+  const double height = legend_top + Legend::row_height * (legend_rows + (notes ? 2 : 0)) + 8;
+
+  const std::string title = "QQ plot: " + thousands(n) + " SNPs, \u03bb = " + fmt("%.3f", lambda);
+  std::string svg = svg_open(width, height, title);
+  svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
+  svg += text("subtitle", left, 54, 12, 's',
+              "\u03bb from the median p; " + (g.test.empty() ? "" : g.test + " test, ") + permutations_text(g),
+              "fill=\"#444\"");
+  svg += y_axis(f, "Observed \u2212log10 p");
+  svg += x_axis(f, "Expected \u2212log10 p");
+
+  const double diagonal = std::min(x.hi, y.hi);
+  svg += "<line class=\"diagonal\" x1=\"" + num(f.px(0)) + "\" y1=\"" + num(f.py(0)) + "\" x2=\"" + num(f.px(diagonal)) +
+         "\" y2=\"" + num(f.py(diagonal)) + "\" stroke=\"#999\" stroke-width=\"1.2\"/>\n";
+
+  std::string points;
+  for (std::size_t rank = 0; rank < n; ++rank) {
+    const std::size_t i = order[rank];
+    const double px = f.px(expected(rank)), py = f.py(-std::log10(g.p[i]));
+    if (!single[i]) continue;
+    const std::string attributes = "class=\"point" + std::string(g.below[i] ? " below" : "") + "\" data-row=\"" +
+                                   std::to_string(i + 1) + "\" data-p=\"" + fmt("%.6g", g.p[i]) +
+                                   "\" data-expected=\"" + fmt("%.6g", expected(rank)) + "\"";
+    const std::string tip = "<title>" +
+                            escape(g.id[i] + ": p " + (g.below[i] ? "< " : "= ") + p_text(g.p[i]) +
+                                   (g.below[i] ? "" : " \u00b1 " + fmt("%.2g", g.se[i]))) +
+                            "</title>";
+    points += mark(g.below[i] ? Mark::triangle : Mark::dot, px, py, point_colour, dot + 0.6, attributes, tip) + "\n";
+  }
+  svg += "<g class=\"thinned\">\n" + thinned.path("band", point_colour, dot) + "</g>\n";
+  svg += "<g class=\"points\">\n" + points + "</g>\n";
+
+  svg += legend.draw(16, legend_top, width - 32);
+  if (notes) {
+    // Two lines: the canvas is narrow.
+    const double at = legend_top + Legend::row_height * legend_rows;
+    svg += text("note", 16, at, 12, 's',
+                "Thinned: the " + thousands(band) + " SNPs with p \u2265 " + p_text(o.keep) + " are drawn as " +
+                    thousands(thinned.size()) + " marks,",
+                "fill=\"#444\"");
+    svg += text("note", 16, at + Legend::row_height, 12, 's',
+                "one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell; all " +
+                    thousands(n - band) + " others are drawn one by one.",
+                "fill=\"#444\"");
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace qt::plot

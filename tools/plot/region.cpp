@@ -1,0 +1,176 @@
+#include "region.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "svgkit.h"
+
+namespace qt::plot {
+namespace {
+
+const char* const point_colour = "#1f5f99";
+const char* const best_colour = "#c0392b";
+const char* const line_colour = "#c0392b";
+
+constexpr double width = 960, left = 80, right = 28, top = 84, plot_height = 320;
+
+std::string marker_name(const Point& p) {
+  return p.id.empty() ? "marker " + std::to_string(p.marker) : p.id;
+}
+
+// "p = 0.031", or "p < 0.001" for a p-value below 1/permutations.
+// p-values in order: one below 1/permutations (drawn at 1/permutations) is
+// smaller than a p of exactly 1/permutations.
+bool smaller(const Point& a, const Point& b) { return a.p < b.p || (a.p == b.p && a.below && !b.below); }
+bool tie(const Point& a, const Point& b) { return a.p == b.p && a.below == b.below; }
+
+std::string p_is(double p, bool below) { return (below ? "p < " : "p = ") + p_text(p); }
+
+}  // namespace
+
+RegionLine region_line(const Region& r) {
+  const double markers = static_cast<double>(r.points.size());
+  const Point* best = &r.points.front();
+  for (const Point& p : r.points)
+    if (smaller(p, *best)) best = &p;
+  if (best->below || r.overall_below || r.overall >= 1 || best->p >= 1)
+    return {1 - std::pow(0.95, 1 / markers), markers, true};
+  const double m = std::clamp(std::log1p(-r.overall) / std::log1p(-best->p), 1.0, markers);
+  return {1 - std::pow(0.95, 1 / m), m, false};
+}
+
+std::string render_region(const Region& r) {
+  const double n = static_cast<double>(r.permutations);
+  const Point* smallest = &r.points.front();
+  for (const Point& p : r.points)
+    if (smaller(p, *smallest)) smallest = &p;
+  std::vector<const Point*> tied;
+  bool any_below = false, any_bar = false;
+  for (const Point& p : r.points) {
+    if (tie(p, *smallest)) tied.push_back(&p);
+    any_below = any_below || p.below;
+    any_bar = any_bar || (p.p < 0.05 && p.se > 0);
+  }
+  const RegionLine line = region_line(r);
+
+  // Room above the highest point for its label.
+  double high = -std::log10(line.p);
+  for (const Point& p : r.points) high = std::max(high, -std::log10(p.p));
+  const Axis y = nice_axis(0, high * 1.18 + 0.2, 6, true);
+
+  double lo = r.points.front().mb, hi = lo;
+  for (const Point& p : r.points) lo = std::min(lo, p.mb), hi = std::max(hi, p.mb);
+  const double pad = std::max((hi - lo) * 0.04, 0.005);
+  const double plot_width = width - left - right;
+  const Frame f{left, top, plot_width, plot_height, nice_axis(lo - pad, hi + pad, 8, false), y};
+
+  const std::string n_text = fmt("%.0f", n);
+  Legend legend;
+  legend.add(Mark::dot, point_colour, "per-marker p-value");
+  if (any_below)
+    legend.add(Mark::triangle, point_colour, "p < 1/" + n_text + " (no permutation reached it), drawn at 1/" + n_text);
+  legend.add(Mark::ring, best_colour,
+             tied.size() == 1 ? "smallest p" : "smallest p, tied at " + std::to_string(tied.size()) + " markers");
+  legend.add(Mark::dashed, line_colour,
+             "region-wide 0.05: p = " + p_text(line.p) + " (" +
+                 (line.bonferroni ? "Bonferroni over " + std::to_string(r.points.size()) + " markers"
+                                  : fmt("%.3g", line.effective) + " effective tests from the overall p") +
+                 ")");
+  if (any_bar) legend.add(Mark::bar, "#555", "\u00b11 permutation SE, \u221a(p(1\u2212p)/" + n_text + ")");
+  const double legend_top = top + plot_height + 68;
+  const double height = legend_top + Legend::row_height * legend.rows(width - 2 * 16) + 8;
+
+  std::string where = r.chrom.empty() ? "" : r.chrom.rfind("chr", 0) == 0 ? r.chrom : "chromosome " + r.chrom;
+  const std::string title = "Haplotype sharing test, " + r.name + (where.empty() ? "" : " (" + where + ")") +
+                            ": overall " + p_is(r.overall, r.overall_below);
+  std::string svg = svg_open(width, height, title);
+  svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
+  const Point& first = *tied.front();
+  std::string subtitle = std::to_string(r.points.size()) + " markers; smallest " + p_is(first.p, first.below) +
+                         (tied.size() == 1 ? " at " + marker_name(first) + fmt(", %.3f Mb", first.mb)
+                                           : ", shared by " + std::to_string(tied.size()) + " markers") +
+                         "; " + (r.test.empty() ? "" : r.test + " test, ") + n_text + " permutations";
+  svg += text("subtitle", left, 54, 12, 's', subtitle, "fill=\"#444\"");
+
+  svg += y_axis(f, "\u2212log10 p");
+  svg += x_axis(f, (where.empty() ? std::string("Position") : "Position on " + where) + " (Mb)");
+
+  // The labels must keep clear of the points, of each other and of the
+  // threshold labels; all stay inside the frame.
+  Placer labels({f.x0 + 2, f.y0 + 2, f.x0 + f.w - 2, f.y0 + f.h - 2});
+  for (const Point& p : r.points) {
+    const double x = f.px(p.mb), yy = f.py(-std::log10(p.p));
+    labels.take_soft({x - 5, yy - 7, x + 5, yy + 5});
+  }
+  svg += threshold_line(f, "nominal", -std::log10(0.05), "#999", "2 3", "p = 0.05", labels);
+  svg += threshold_line(f, "region-wide", -std::log10(line.p), line_colour, "6 4", "region-wide 0.05", labels);
+
+  std::string line_points;
+  for (const Point& p : r.points) line_points += num(f.px(p.mb)) + "," + num(f.py(-std::log10(p.p))) + " ";
+  svg += "<polyline points=\"" + line_points + "\" fill=\"none\" stroke=\"" + point_colour +
+         "\" stroke-opacity=\"0.35\" stroke-width=\"1.2\"/>\n";
+
+  svg += "<g class=\"se-bars\">\n";
+  for (const Point& p : r.points) {
+    if (!(p.p < 0.05 && p.se > 0)) continue;
+    svg += se_bar(f, f.px(p.mb), p.p, p.se, "data-marker=\"" + std::to_string(p.marker) + "\"");
+  }
+  svg += "</g>\n";
+
+  svg += "<g class=\"points\">\n";
+  for (const Point& p : r.points) {
+    const double x = f.px(p.mb), yy = f.py(-std::log10(p.p));
+    const std::string tip = "<title>" + escape(marker_name(p)) + fmt(": %.6f Mb, ", p.mb) +
+                            escape(p_is(p.p, p.below)) +
+                            (p.below ? " (no permutation reached the statistic)" : " \u00b1 " + fmt("%.2g", p.se)) +
+                            "</title>";
+    const std::string attributes = "class=\"point" + std::string(p.below ? " below" : "") + "\" data-marker=\"" +
+                                   std::to_string(p.marker) + "\" data-p=\"" + fmt("%.6g", p.p) + "\"";
+    const std::string m = mark(p.below ? Mark::triangle : Mark::dot, x, yy, point_colour, 3.5, attributes, tip);
+    svg += m + "\n";
+  }
+  svg += "</g>\n";
+
+  // Every tied smallest p is ringed; the rings are labelled first, then the
+  // other markers below 0.05 by increasing p, each where it fits.
+  std::vector<const Point*> named = tied;
+  std::vector<const Point*> others;
+  for (const Point& p : r.points)
+    if (p.p < 0.05 && !tie(p, *smallest)) others.push_back(&p);
+  std::stable_sort(others.begin(), others.end(), [](const Point* a, const Point* b) { return smaller(*a, *b); });
+  named.insert(named.end(), others.begin(), others.end());
+  svg += "<g class=\"labels\">\n";
+  for (const Point* p : tied) {
+    const double x = f.px(p->mb), yy = f.py(-std::log10(p->p));
+    svg += "<circle class=\"best\" data-marker=\"" + std::to_string(p->marker) + "\" cx=\"" + num(x) + "\" cy=\"" +
+           num(yy) + "\" r=\"7.5\" fill=\"none\" stroke=\"" + best_colour + "\" stroke-width=\"1.6\"/>\n";
+    labels.take_soft({x - 8, yy - 8, x + 8, yy + 8});
+  }
+  for (const Point* p : named) {
+    const double x = f.px(p->mb), yy = f.py(-std::log10(p->p));
+    const std::string name = marker_name(*p);
+    const bool best = tie(*p, *smallest);
+    struct Spot {
+      double x, y;
+      char anchor;
+    };
+    const Spot spots[] = {{x + 9, yy - 7, 's'}, {x - 9, yy - 7, 'e'}, {x, yy - 12, 'm'}, {x + 9, yy + 13, 's'},
+                          {x - 9, yy + 13, 'e'}, {x, yy - 26, 'm'}, {x, yy + 24, 'm'}};
+    for (int pass = 0; pass < 14; ++pass) {
+      const Spot& s = spots[pass % 7];
+      const Box b = text_box(name, s.x, s.y, 11, s.anchor);
+      if (!labels.try_take(b, pass < 7)) continue;
+      svg += text("id-label", s.x, s.y, 11, s.anchor, name,
+                  std::string("data-marker=\"") + std::to_string(p->marker) + "\" fill=\"" +
+                      (best ? best_colour : "#333") + "\" " + halo);
+      break;
+    }
+  }
+  svg += "</g>\n";
+
+  svg += legend.draw(16, legend_top, width - 2 * 16);
+  svg += "</svg>\n";
+  return svg;
+}
+
+}  // namespace qt::plot
