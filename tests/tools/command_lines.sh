@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 rows=(
   "qtshare           $1    -                       -"
   "qtshare-import    $2    --out                   --permu N .*\\[10000\\]"
-  "qtshare-plot      $3    --permutations          -o, --output FILE .*\\[RUN_FOLDER/pvalues.svg"
+  "qtshare-plot      $3    --keep                  -o, --output FILE .*\\[RUN_FOLDER/pvalues.svg"
   "qtshare-simulate  $4    --families              --families N .*\\[100\\]"
 )
 [ -n "$2" ] || rows[1]="qtshare-import - - -"

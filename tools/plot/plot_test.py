@@ -1,20 +1,32 @@
 #!/usr/bin/env python3
-"""qtshare-plot on hand-made run folders and a results table: the SVG parses,
-every marker is drawn where the drawn axes say its position and p-value are,
-the smallest p-value's marker is marked, p = 0 is capped, unfinished runs are
-refused.  With --render RSVG, every picture is also rendered to PNG.
+"""qtshare-plot's three pictures on hand-made run folders and collected tables.
+
+Checks what the SVG says against values worked out here: every point where
+the drawn axes put its position and p-value, p-values below 1/permutations
+drawn at 1/permutations as their own mark, the lines (genome-wide 0.05 /
+windows, suggestive, region-wide from the overall p), the genomic inflation
+lambda, the tied smallest p-values, the named hits, labels that never overlap
+and text that stays on the canvas, the thinning of a large table, and the
+refusal of bad p-values naming their line.  With --render RSVG, every
+picture is rendered to PNG: its size must be the canvas's, and a rendering
+of a wider view must show no ink outside the canvas.
 
 Usage: plot_test.py QTSHARE-PLOT TESTDATA [--render RSVG-CONVERT]
 """
 import math
 import os
+import random
+import re
 import shutil
+import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+import zlib
 
-NS = {"s": "http://www.w3.org/2000/svg"}
+SVG = "{http://www.w3.org/2000/svg}"
 failures = []
 
 
@@ -28,139 +40,459 @@ def run(*args):
     return subprocess.run([plot, *args], capture_output=True, text=True)
 
 
-def linear(ticks):
-    """Maps a value to a coordinate along an axis, from its tick labels."""
-    (v0, c0), (v1, c1) = ticks[0], ticks[-1]
-    return lambda v: c0 + (v - v0) * (c1 - c0) / (v1 - v0)
+def classes(e):
+    return (e.get("class") or "").split()
 
 
-def ticks(panel, cls, coord):
-    found = [(float(t.get("data-value")), float(t.get(coord))) for t in panel.iter("{%s}text" % NS["s"])
-             if t.get("class") == cls]
-    return sorted(found)
+def by_class(root, cls):
+    return [e for e in root.iter() if cls in classes(e)]
 
 
-def point_xy(el):
-    if el.tag.endswith("circle"):
-        return float(el.get("cx")), float(el.get("cy"))
-    apex = el.get("points").split()[0].split(",")  # the triangle's apex is 6 above its point
-    return float(apex[0]), float(apex[1]) + 6
-
-
-def points(root):
-    return [e for e in root.iter() if "point" in (e.get("class") or "").split()]
+def text_of(e):
+    return "".join(e.itertext())
 
 
 def all_text(root):
-    return " ".join("".join(e.itertext()) for e in root.iter() if e.tag.endswith(("text", "title")))
+    return " ".join(text_of(e) for e in root.iter() if e.tag in (SVG + "text", SVG + "title"))
 
 
-def check_positions(panel, group, expected, cap, what):
-    """The points of group, read against the ticks of panel; expected maps a
-    marker to (Mb, p) as written in the fixture."""
-    to_x = linear(ticks(panel, "xtick", "x"))
-    to_y = linear(ticks(panel, "ytick", "y"))
-    for el in points(group):
-        mb, p = expected[int(el.get("data-marker"))]
-        x, y = point_xy(el)
-        height = cap if p == 0 else -math.log10(p)
-        check(abs(x - to_x(mb)) < 0.05 and abs(y - to_y(height)) < 0.05,
-              f"{what}: marker {el.get('data-marker')} drawn at {mb} Mb, height {height:.4f}")
+def linear(pairs):
+    """Maps a value to a coordinate, from the (value, coordinate) of the first and last tick."""
+    (v0, c0), (v1, c1) = pairs[0], pairs[-1]
+    return lambda v: c0 + (v - v0) * (c1 - c0) / (v1 - v0)
+
+
+def axis(root, cls, coord):
+    # A tick label's baseline is 4 below its tick; x labels are centred on theirs.
+    shift = 4 if coord == "y" else 0
+    return linear(sorted((float(t.get("data-value")), float(t.get(coord)) - shift) for t in by_class(root, cls)))
+
+
+def centre(e):
+    """The point a mark stands for: a circle's centre, the middle of a triangle."""
+    if e.tag == SVG + "circle":
+        return float(e.get("cx")), float(e.get("cy"))
+    xy = [tuple(map(float, p.split(","))) for p in e.get("points").split()]
+    ys = [y for _, y in xy]
+    return xy[0][0], (min(ys) + max(ys)) / 2
+
+
+def text_box(e, per_char=0.55):
+    """A tight estimate of a text's box (narrower than any DejaVu Sans text)."""
+    size = float(e.get("font-size"))
+    w = len(text_of(e)) * per_char * size
+    x, y = float(e.get("x")), float(e.get("y"))
+    x0 = {"start": x, "middle": x - w / 2, "end": x - w}[e.get("text-anchor", "start")]
+    return x0, y - 0.7 * size, x0 + w, y
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def check_layout(root, what):
+    """No text leaves the canvas; no two labels or legend entries overlap."""
+    w, h = float(root.get("width")), float(root.get("height"))
+    texts = [e for e in root.iter(SVG + "text") if "ylabel" not in classes(e)]
+    out = [text_of(e) for e in texts if not (lambda b: b[0] >= 0 and b[1] >= 0 and b[2] <= w and b[3] <= h)(text_box(e))]
+    check(not out, f"{what}: no text outside the {w:.0f}x{h:.0f} canvas {out}")
+    kinds = ("id-label", "hit-label", "legend-entry", "note", "xtick", "title", "subtitle")
+    labels = [e for e in texts if classes(e) and (classes(e)[0] in kinds or classes(e)[0].endswith("-label"))]
+    boxes = [(text_of(e), text_box(e)) for e in labels]
+    clashes = [(a, b) for i, (a, ba) in enumerate(boxes) for b, bb in boxes[i + 1:] if overlap(ba, bb)]
+    check(not clashes, f"{what}: no two labels overlap {clashes[:3]}")
+
+
+def parse(path):
+    return ET.parse(path).getroot()
+
+
+def height_of(p):
+    return -math.log10(p)
+
+
+def write_table(path, header, rows, comments=()):
+    with open(path, "w") as f:
+        for c in comments:
+            f.write("# " + c + "\n")
+        f.write("\t".join(header) + "\n")
+        for r in rows:
+            f.write("\t".join(map(str, r)) + "\n")
+
+
+def read_table(path):
+    lines = [l.rstrip("\n").split("\t") for l in open(path) if l.strip() and not l.startswith("#")]
+    return lines[0], lines[1:]
+
+
+# PNG: size from IHDR; pixels decoded (8-bit RGBA, as rsvg-convert writes) to
+# look for ink outside the canvas.
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def png_alpha_outside(path, box):
+    data = open(path, "rb").read()
+    at, idat, width = 8, b"", 0
+    while at < len(data):
+        n, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour == 6, "expected 8-bit RGBA"
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + n
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    prev = bytearray(stride)
+    inked = 0
+    x0, y0, x1, y1 = box
+    for row in range(height):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        if kind == 1:
+            for i in range(4, stride):
+                line[i] = (line[i] + line[i - 4]) & 255
+        elif kind == 2:
+            for i in range(stride):
+                line[i] = (line[i] + prev[i]) & 255
+        elif kind == 3:
+            for i in range(stride):
+                line[i] = (line[i] + ((line[i - 4] if i >= 4 else 0) + prev[i]) // 2) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - 4] if i >= 4 else 0
+                b, c = prev[i], prev[i - 4] if i >= 4 else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        outside_row = row < y0 or row >= y1
+        alpha = line[3::4]
+        if outside_row:
+            inked += sum(1 for v in alpha if v)
+        else:
+            inked += sum(1 for v in alpha[:x0] if v) + sum(1 for v in alpha[x1:] if v)
+        prev = line
+    return inked
+
+
+def check_render(svg_path, what):
+    png = svg_path + ".png"
+    r = subprocess.run([render, svg_path, "-o", png], capture_output=True, text=True)
+    root = parse(svg_path)
+    w, h = round(float(root.get("width"))), round(float(root.get("height")))
+    check(r.returncode == 0 and r.stderr == "" and png_size(png) == (w, h), f"{what}: renders to a {w}x{h} PNG")
+    # The same picture with a margin of M around the canvas and no background:
+    # any ink in the margin is something drawn off the canvas.
+    m = 120
+    text = open(svg_path, encoding="utf-8").read()
+    text = re.sub(r'<rect class="background"[^>]*/>', "", text, count=1)
+    text = text.replace(f'width="{root.get("width")}" height="{root.get("height")}" viewBox="0 0 {root.get("width")} {root.get("height")}"',
+                        f'width="{w + 2 * m}" height="{h + 2 * m}" viewBox="{-m} {-m} {w + 2 * m} {h + 2 * m}"', 1)
+    wide = svg_path + ".wide.svg"
+    open(wide, "w", encoding="utf-8").write(text)
+    subprocess.run([render, "-z", "0.5", wide, "-o", wide + ".png"], check=True)
+    half = lambda v: int(v / 2)
+    inked = png_alpha_outside(wide + ".png", (half(m) - 1, half(m) - 1, half(m + w) + 1, half(m + h) + 1))
+    check(inked == 0, f"{what}: nothing is drawn outside the canvas ({inked} pixels are)")
 
 
 plot, data = sys.argv[1], sys.argv[2]
 render = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--render" else None
 if render is not None and (not render or render.endswith("NOTFOUND") or not shutil.which(render)):
-    print("rsvg-convert not found (Debian package librsvg2-bin): skipping the rendering")
+    print("SKIPPED: rsvg-convert not found (install the Debian package librsvg2-bin)")
     sys.exit(77)
 
 work = tempfile.mkdtemp()
+pictures = []
 try:
     shutil.copytree(data, os.path.join(work, "data"))
     d = os.path.join(work, "data")
-    pictures = []
 
-    # A finished run with a marker table.
-    r = run(os.path.join(d, "run"), "-o", os.path.join(work, "run.svg"))
+    # ---- The regional plot of a finished run (5 markers, 100 permutations;
+    # marker 3 printed 0, marker 2 at 0.01, overall 0.03).
+    run_dir = os.path.join(d, "run")
+    r = run(run_dir, "-o", os.path.join(work, "run.svg"))
     check(r.returncode == 0, "run folder is drawn")
-    root = ET.parse(os.path.join(work, "run.svg")).getroot()
-    pictures.append("run.svg")
-    check(root.tag == "{%s}svg" % NS["s"], "root element is svg")
-    title = root.find("s:text[@class='title']", NS)
-    check(title is not None and "overall p-value 0.030000" in title.text, "title carries the overall p-value")
-    run_points = {1: (1.0, 0.5), 2: (1.25, 0.01), 3: (1.5, 0.0), 4: (2.0, 0.25), 5: (2.6, 1.0)}
-    drawn = points(root)
-    check(sorted(int(e.get("data-marker")) for e in drawn) == [1, 2, 3, 4, 5], "one point per marker")
-    capped = [e for e in drawn if "capped" in e.get("class")]
-    check([e.get("data-marker") for e in capped] == ["3"], "the p-value of 0 is marked as capped")
-    panel = root.find("s:g[@class='panel']", NS)
-    check_positions(panel, panel, run_points, math.log10(2 * 100), "run")
-    best = root.findall(".//s:line[@class='best']", NS)
-    check(len(best) == 1 and best[0].get("data-marker") == "3", "the smallest p-value's marker is marked")
-    check(abs(float(best[0].get("x1")) - point_xy(capped[0])[0]) < 0.01, "the marker line stands on that marker")
+    root = parse(os.path.join(work, "run.svg"))
+    pictures.append(("run.svg", "regional plot of a run"))
+    check(root.tag == SVG + "svg", "root element is svg")
+    title = by_class(root, "title")[0]
+    check("overall p = 0.03" in text_of(title), "title carries the overall p-value")
+    expected = {1: (1.0, 0.5), 2: (1.25, 0.01), 3: (1.5, 0.01), 4: (2.0, 0.25), 5: (2.6, 1.0)}  # 3: drawn at 1/100
+    to_x, to_y = axis(root, "xtick", "x"), axis(root, "ytick", "y")
+    marks = by_class(root, "point")
+    check(sorted(int(e.get("data-marker")) for e in marks) == [1, 2, 3, 4, 5], "one point per marker")
+    for e in marks:
+        mb, p = expected[int(e.get("data-marker"))]
+        x, y = centre(e)
+        check(abs(x - to_x(mb)) < 0.05 and abs(y - to_y(height_of(p))) < 0.05,
+              f"marker {e.get('data-marker')} drawn at {mb} Mb, height {height_of(p):.3f}")
+    below = by_class(root, "below")
+    check([e.get("data-marker") for e in below] == ["3"] and below[0].tag == SVG + "polygon",
+          "the printed 0 is an open triangle at 1/permutations, the only one")
+    rings = by_class(root, "best")
+    check([e.get("data-marker") for e in rings] == ["3"],
+          "the smallest p is ringed: below 1/100 is smaller than 0.01")
+    # The smallest p is only known to be below 1/100: Bonferroni over the 5 markers.
+    line = by_class(root, "region-wide")
+    check(len(line) == 1 and abs(float(line[0].get("data-value")) - height_of(1 - 0.95 ** (1 / 5))) < 1e-5,
+          "region-wide line at 1 - 0.95^(1/5) when the smallest p is a bound")
+    bars = {e.get("data-marker"): e for e in by_class(root, "se-bar")}
+    check(sorted(bars) == ["2"], "an SE bar on the p-value below 0.05 that is not a bound")
+    se = math.sqrt(0.01 * 0.99 / 100)
+    low = float(bars["2"].get("d").split("V")[0].split()[-1])
+    check(abs(low - to_y(height_of(0.01 + se))) < 0.05, "the bar runs down to -log10(p + SE)")
     text = all_text(root)
-    check(all(f"rs10{m}" in text for m in range(1, 6)), "marker names appear as tooltips")
+    check(all(f"rs10{m}" in text for m in range(1, 6)), "marker names appear")
     check("Position on chromosome 7 (Mb)" in text, "x axis names the chromosome")
-    check("log10 p-value" in text, "y axis is labelled")
+    check("one-sided test, 100 permutations" in text, "the test and its permutations are named")
+    check(any("p < 1/100" in text_of(e) for e in by_class(root, "legend-entry")), "the legend explains the triangle")
+    check_layout(root, "run")
 
-    # The same run without its marker table.
-    os.remove(os.path.join(d, "run", "markers.tsv"))
-    r = run(os.path.join(d, "run"))
-    check(r.returncode == 0 and os.path.exists(os.path.join(d, "run", "pvalues.svg")),
+    # Two markers tied at the smallest p; the overall p gives the region-wide line.
+    tied = os.path.join(d, "tied")
+    shutil.copytree(run_dir, tied)
+    result = open(os.path.join(tied, "result.txt")).read()
+    result = result.replace("3th marker  0.000000", "3th marker  0.400000").replace("4th marker  0.250000", "4th marker  0.010000")
+    open(os.path.join(tied, "result.txt"), "w").write(result)
+    r = run(tied, "-o", os.path.join(work, "tied.svg"))
+    root = parse(os.path.join(work, "tied.svg"))
+    pictures.append(("tied.svg", "regional plot with ties"))
+    check(sorted(e.get("data-marker") for e in by_class(root, "best")) == ["2", "4"], "every tied smallest p is ringed")
+    effective = math.log(1 - 0.03) / math.log(1 - 0.01)
+    line = by_class(root, "region-wide")
+    check(abs(float(line[0].get("data-value")) - height_of(1 - 0.95 ** (1 / effective))) < 1e-5,
+          f"region-wide line from the overall p: {effective:.3f} effective tests")
+    check(sorted(e.get("data-marker") for e in by_class(root, "id-label") if e.get("fill") == "#c0392b") == ["2", "4"],
+          "both tied markers are named")
+    check_layout(root, "tied")
+
+    # An adaptive, two-sided run: the log gives the permutations done.
+    with open(os.path.join(run_dir, "qtshare.log"), "w") as f:
+        f.write("version\tx\ncommand\tqtshare --two-sided\ntest\ttwo-sided\nadaptive\t0\npermutations\t40\npermu\t100\n")
+    r = run(run_dir, "-o", os.path.join(work, "logged.svg"))
+    root = parse(os.path.join(work, "logged.svg"))
+    to_y = axis(root, "ytick", "y")
+    check("two-sided test, 40 permutations" in all_text(root), "qtshare.log: the test and the permutations done")
+    check(abs(centre(by_class(root, "below")[0])[1] - to_y(math.log10(40))) < 0.05, "p = 0 drawn at 1/40")
+    os.remove(os.path.join(run_dir, "qtshare.log"))
+
+    # Without a marker table.
+    os.remove(os.path.join(run_dir, "markers.tsv"))
+    r = run(run_dir)
+    check(r.returncode == 0 and os.path.exists(os.path.join(run_dir, "pvalues.svg")),
           "default output is pvalues.svg in the folder")
-    root = ET.parse(os.path.join(d, "run", "pvalues.svg")).getroot()
-    text = all_text(root)
-    check("rs10" not in text and "Position (Mb)" in text, "without a marker table, no names")
+    text = all_text(parse(os.path.join(run_dir, "pvalues.svg")))
+    check("rs10" not in text and "Position (Mb)" in text and "marker 3" in text, "without a marker table, marker numbers")
 
-    # A run whose output file holds no report.
+    # Runs that are refused, and nothing drawn for them.
     r = run(os.path.join(d, "unfinished"), "-o", os.path.join(work, "unfinished.svg"))
-    check(r.returncode == 1 and "expected the report" in r.stderr, "an unfinished run is refused")
+    check(r.returncode == 1 and "expected" in r.stderr and "did not finish" in r.stderr, "an unfinished run is refused")
     check(not os.path.exists(os.path.join(work, "unfinished.svg")), "nothing is drawn for it")
+    for bad in ["nan", "-0.100000", "1.500000", "inf"]:
+        broken = os.path.join(d, "broken-" + bad)
+        shutil.copytree(run_dir, broken)
+        os.remove(os.path.join(broken, "pvalues.svg"))
+        result = open(os.path.join(broken, "result.txt")).read().replace("2th marker  0.010000", "2th marker  " + bad)
+        open(os.path.join(broken, "result.txt"), "w").write(result)
+        line_no = result.split("\n").index("2th marker  " + bad) + 1
+        r = run(broken)
+        check(r.returncode == 1 and f"result.txt:{line_no}:" in r.stderr and bad in r.stderr
+              and not os.path.exists(os.path.join(broken, "pvalues.svg")),
+              f"a report p-value of {bad} is refused, naming line {line_no}: {r.stderr.strip()}")
 
-    # A report cut short after two markers.
-    shutil.copytree(os.path.join(d, "run"), os.path.join(d, "short"))
-    with open(os.path.join(d, "short", "result.txt")) as f:
-        lines = f.read().split("\n")
-    with open(os.path.join(d, "short", "result.txt"), "w") as f:
-        f.write("\n".join(lines[:-5]))
-    r = run(os.path.join(d, "short"))
-    check(r.returncode == 1 and "expected \"3th marker  <p-value>\"" in r.stderr, "a short report is refused")
+    # ---- The collected tables: 36 SNPs in 6 windows on chromosomes 1, 2, 10, X.
+    snps = os.path.join(d, "genome", "study.snps.tsv")
+    header, rows = read_table(snps)
+    col = {name: k for k, name in enumerate(header)}
+    P = [float(row[col["p"]]) for row in rows]
+    BELOW = [row[col["p_bound"]] == "<" for row in rows]
 
-    # A results table: three windows on two chromosomes.
-    r = run(os.path.join(d, "results.tsv"), "--permutations", "50")
-    check(r.returncode == 0, "results table is drawn")
-    root = ET.parse(os.path.join(d, "results.svg")).getroot()
-    pictures.append(os.path.join("data", "results.svg"))
-    panels = root.findall("s:g[@class='panel']", NS)
-    check([p.get("data-chrom") for p in panels] == ["3", "9"], "one panel per chromosome")
-    title = root.find("s:text[@class='title']", NS)
-    check("3 windows" in title.text and "0.040000 (window w2)" in title.text, "title names the best window")
-    entries = ["".join(e.itertext()) for e in root.iter() if e.get("class") == "legend-entry"]
-    check(entries == ["w1: 0.120000", "w2: 0.040000", "w3: 0.900000"], "legend lists the windows")
-    best = {g.get("data-series"): g.find("s:line[@class='best']", NS).get("data-marker")
-            for g in root.iter("{%s}g" % NS["s"]) if g.get("class") == "series"}
-    check(best == {"w1": "3", "w2": "2", "w3": "2"}, "each window marks its smallest p-value")
-    by_window = {
-        "w1": {1: (5.0, 0.4), 2: (5.1, 0.1), 3: (5.3, 0.05)},
-        "w2": {1: (5.3, 0.02), 2: (5.4, 0.001), 3: (5.6, 0.3)},
-        "w3": {1: (12.0, 0.7), 2: (12.5, 0.0), 3: (13.0, 0.6)},
-    }
-    for panel in panels:
-        for g in panel.findall("s:g[@class='series']", NS):
-            name = g.get("data-series")
-            check_positions(panel, g, by_window[name], math.log10(2 * 50), name)
+    r = run("manhattan", snps, "--keep", "1")
+    out = os.path.join(d, "genome", "study.manhattan.svg")
+    check(r.returncode == 0 and os.path.exists(out), "manhattan: written beside the table as PREFIX.manhattan.svg")
+    root = parse(out)
+    pictures.append((os.path.join("data", "genome", "study.manhattan.svg"), "manhattan"))
+    chroms = by_class(root, "chrom")
+    check([c.get("data-chrom") for c in chroms] == ["1", "2", "10", "X"], "chromosomes in natural order")
+    spans = [(float(c.get("x")), float(c.get("x")) + float(c.get("width"))) for c in chroms]
+    check(all(a[1] < b[0] for a, b in zip(spans, spans[1:])), "chromosomes side by side, apart")
+    by_chrom = {c.get("data-chrom"): (float(c.get("x")), float(c.get("width")), int(c.get("data-lo")), int(c.get("data-hi")))
+                for c in chroms}
+    to_y = axis(root, "ytick", "y")
+    points = {int(e.get("data-row")): e for e in by_class(root, "point")}
+    check(sorted(points) == list(range(1, 37)), "with --keep 1 every SNP is its own point")
+    colour_of = {}
+    for k, row in enumerate(rows, 1):
+        e = points[k]
+        x0, w, lo, hi = by_chrom[row[col["chrom"]]]
+        x, y = centre(e)
+        want_x = x0 + (int(row[col["pos"]]) - lo) / (hi - lo) * w
+        ok = abs(x - want_x) < 0.05 and abs(y - to_y(height_of(P[k - 1]))) < 0.05
+        ok = ok and (e.tag == SVG + "polygon") == BELOW[k - 1]
+        colour_of.setdefault(row[col["chrom"]], set()).add(e.get("stroke") if e.tag == SVG + "polygon" else e.get("fill"))
+        if not ok:
+            check(False, f"manhattan: row {k} drawn at its position and p-value")
+    colours = [sorted(colour_of[c]) for c in ["1", "2", "10", "X"]]
+    check(all(len(c) == 1 for c in colours) and colours[0] == colours[2] and colours[1] == colours[3]
+          and colours[0] != colours[1], "chromosomes in alternating colours")
+    check(abs(float(by_class(root, "genome-wide")[0].get("data-value")) - height_of(0.05 / 6)) < 1e-5,
+          "genome-wide line at 0.05 / 6 windows (from the windows table)")
+    check(abs(float(by_class(root, "suggestive")[0].get("data-value")) - height_of(1 / 6)) < 1e-5,
+          "suggestive line at 1 / 6 windows")
+    # Each window's lead, below the suggestive line: all six windows here.
+    leads = {}
+    for k, row in enumerate(rows, 1):
+        w = row[col["window"]]
+        if w not in leads or (P[k - 1], not BELOW[k - 1]) < (P[leads[w] - 1], not BELOW[leads[w] - 1]):
+            leads[w] = k
+    named = sorted(int(e.get("data-row")) for e in by_class(root, "hit-label"))
+    check(named == sorted(leads.values()), f"each window's top hit is named {named}")
+    check(any("rs1016  < 0.001" == text_of(e) for e in by_class(root, "hit-label")), "a bound is named with its <")
+    check_layout(root, "manhattan")
 
-    r = run("--frobnicate", os.path.join(d, "run"))
-    check(r.returncode == 2 and r.stderr.startswith("qtshare-plot: unknown option"), "unknown option: status 2")
+    r = run("manhattan", snps, "--labels", "2", "-o", os.path.join(work, "two.svg"))
+    root = parse(os.path.join(work, "two.svg"))
+    check(sorted(text_of(e).split()[0] for e in by_class(root, "hit-label")) == ["rs1016", "rs1023"],
+          "--labels 2: the two smallest leads")
+    # Without --keep, the band p >= 0.001 goes into the thinned marks.
+    singles = sorted(int(e.get("data-row")) for e in by_class(root, "point"))
+    check(singles == sorted({k for k in range(1, 37) if P[k - 1] < 0.001 or BELOW[k - 1]} | {16, 23}),
+          "the small p-values, the bounds and the named hits are points of their own")
+    band = sum(int(e.get("data-count")) for e in by_class(root, "band"))
+    check(band == 36 - len(singles), "the others are marks of the band, none lost in so small a table")
+    check(not by_class(root, "note"), "nothing thinned away: no note")
+
+    # Eight windows in the windows table: the lines move.
+    wheader, wrows = read_table(os.path.join(d, "genome", "study.windows.tsv"))
+    wrows += [["w007"] + wrows[0][1:], ["w008"] + wrows[0][1:]]
+    write_table(os.path.join(work, "eight.tsv"), wheader, wrows)
+    r = run("manhattan", snps, "--windows", os.path.join(work, "eight.tsv"), "--suggestive", "0.01", "-o",
+            os.path.join(work, "eight.svg"))
+    root = parse(os.path.join(work, "eight.svg"))
+    check(abs(float(by_class(root, "genome-wide")[0].get("data-value")) - height_of(0.05 / 8)) < 1e-5,
+          "--windows: genome-wide line at 0.05 / 8")
+    check(abs(float(by_class(root, "suggestive")[0].get("data-value")) - 2) < 1e-5, "--suggestive 0.01")
+    check([text_of(e).split()[0] for e in by_class(root, "hit-label")] == ["rs1016"], "only hits below it are named")
+
+    # Without a windows table, the windows named in the SNP table count.
+    alone = os.path.join(work, "alone")
+    os.mkdir(alone)
+    shutil.copy(snps, os.path.join(alone, "snps.tsv"))
+    r = run("manhattan", alone, "-o", os.path.join(work, "alone.svg"))
+    root = parse(os.path.join(work, "alone.svg"))
+    check(r.returncode == 0 and abs(float(by_class(root, "genome-wide")[0].get("data-value")) - height_of(0.05 / 6)) < 1e-5,
+          "a folder's snps.tsv without windows.tsv: 6 distinct windows")
+
+    # QQ plot.
+    r = run("qq", snps, "--keep", "1")
+    out = os.path.join(d, "genome", "study.qq.svg")
+    check(r.returncode == 0 and os.path.exists(out), "qq: written as PREFIX.qq.svg")
+    root = parse(out)
+    pictures.append((os.path.join("data", "genome", "study.qq.svg"), "qq"))
+    median = statistics.median(P)
+    z = statistics.NormalDist().inv_cdf(1 - median / 2)
+    lam = z * z / statistics.NormalDist().inv_cdf(0.75) ** 2
+    check(f"\u03bb = {lam:.3f}" in text_of(by_class(root, "title")[0]), f"lambda from the median p: {lam:.3f}")
+    to_x, to_y = axis(root, "xtick", "x"), axis(root, "ytick", "y")
+    order = sorted(range(36), key=lambda k: (P[k], k))
+    ok = True
+    for rank, k in enumerate(order):
+        e = [e for e in by_class(root, "point") if e.get("data-row") == str(k + 1)][0]
+        x, y = centre(e)
+        ok = ok and abs(x - to_x(-math.log10((rank + 0.5) / 36))) < 0.05 and abs(y - to_y(height_of(P[k]))) < 0.05
+        ok = ok and (e.tag == SVG + "polygon") == BELOW[k]
+    check(ok, "qq: each SNP at its expected and observed -log10 p, bounds as triangles")
+    check(any("p < 1/permutations" in text_of(e) for e in by_class(root, "legend-entry")), "qq: the legend explains the triangle")
+    check_layout(root, "qq")
+
+    # The regional plot of one window of the tables.
+    r = run("region", snps, "--window", "w003")
+    out = os.path.join(d, "genome", "study.region-w003.svg")
+    check(r.returncode == 0 and os.path.exists(out), "region from the tables: PREFIX.region-W.svg")
+    root = parse(out)
+    pictures.append((os.path.join("data", "genome", "study.region-w003.svg"), "region of a window"))
+    check("w003 (chromosome 2): overall p < 0.001" in text_of(by_class(root, "title")[0]), "the window's overall p, a bound")
+    check(len(by_class(root, "point")) == 6 and [e.get("data-marker") for e in by_class(root, "best")] == ["4"],
+          "its six SNPs, the bound ringed")
+    check_layout(root, "region of a window")
+    r = run("region", snps, "--window", "w999")
+    check(r.returncode == 1 and "w999" in r.stderr, "an unknown window is refused")
+
+    # Bad tables are refused, naming the line and the column.
+    cases = [("p", "nan"), ("p", "-0.1"), ("p", "1.5"), ("p", "inf"), ("p", "1e999"), ("p", ""), ("p", "0.5x"),
+             ("p_bound", "?"), ("p_se", "nan"), ("p_se", "-1"), ("permutations", "0"), ("pos", "-5")]
+    for column, value in cases:
+        bad_rows = [list(row) for row in rows]
+        bad_rows[9][col[column]] = value
+        path = os.path.join(work, "bad.snps.tsv")
+        write_table(path, header, bad_rows, ["a comment", "another"])
+        r = run("manhattan", path, "-o", os.path.join(work, "bad.svg"))
+        check(r.returncode == 1 and f"bad.snps.tsv:13: expected" in r.stderr and f"column {column}" in r.stderr
+              and not os.path.exists(os.path.join(work, "bad.svg")),
+              f"{column} = {value!r} refused at its line: {r.stderr.strip()}")
+    wbad = [list(row) for row in read_table(os.path.join(d, "genome", "study.windows.tsv"))[1]]
+    wbad[2][wheader.index("overall_p")] = "nan"
+    write_table(os.path.join(work, "bad.windows.tsv"), wheader, wbad)
+    r = run("manhattan", snps, "--windows", os.path.join(work, "bad.windows.tsv"), "-o", os.path.join(work, "bad.svg"))
+    check(r.returncode == 1 and "bad.windows.tsv:4: expected a p-value" in r.stderr, "a windows table's nan is refused")
+    write_table(os.path.join(work, "nop.snps.tsv"), [h for h in header if h != "p"], [])
+    r = run("qq", os.path.join(work, "nop.snps.tsv"))
+    check(r.returncode == 1 and "column named \"p\"" in r.stderr, "a table without a p column is refused")
+    r = run("qq", os.path.join(work, "absent.snps.tsv"))
+    check(r.returncode == 1 and "absent.snps.tsv" in r.stderr, "a missing table is refused")
+    r = run("qq", work)
+    check(r.returncode == 1 and "snps.tsv" in r.stderr, "a folder without snps.tsv is refused")
+
+    # ---- A large table: the band is thinned, every small p kept, the figure says so.
+    random.seed(5)
+    n, perms = 60000, 100000
+    big_rows, small = [], set()
+    for k in range(n):
+        chrom = 1 + k * 22 // n
+        p = random.randint(0, perms) / perms
+        if 1000 <= k < 1030:
+            p = 10 ** -random.uniform(4, 5)
+        bound = "<" if p == 0 else "="
+        p = 1 / perms if p == 0 else p
+        if p < 0.001 or bound == "<":
+            small.add(k + 1)
+        se = 0 if bound == "<" else math.sqrt(p * (1 - p) / perms)
+        big_rows.append([chrom, 1000 + 37 * k, f"rs{k}", "A,G", f"w{k // 40}", f"{p:.6g}", bound, f"{se:.3g}", perms, "one-sided"])
+    big = os.path.join(work, "big.snps.tsv")
+    write_table(big, header, big_rows)
+    for kind in ("manhattan", "qq"):
+        r = run(kind, big)
+        out = os.path.join(work, f"big.{kind}.svg")
+        root = parse(out)
+        pictures.append((f"big.{kind}.svg", f"{kind} of {n} SNPs"))
+        singles = {int(e.get("data-row")) for e in by_class(root, "point")}
+        check(small <= singles, f"{kind}: all {len(small)} SNPs with p < 0.001 or a bound are drawn")
+        marks = sum(int(e.get("data-count")) for e in by_class(root, "band"))
+        band = n - len(singles)
+        check(0 < marks < band, f"{kind}: the {band} others thinned to {marks} marks")
+        notes = " ".join(text_of(e) for e in by_class(root, "note"))
+        check(f"{band:,} SNPs with p \u2265 0.001 are drawn as {marks:,} marks" in notes, f"{kind}: the figure says so")
+        check(os.path.getsize(out) < 600_000, f"{kind}: {os.path.getsize(out)} bytes")
+        check_layout(root, kind + " of a large table")
+
+    r = run("--frobnicate", run_dir)
+    check(r.returncode == 2 and r.stderr.startswith("qtshare-plot: "), "unknown option: status 2")
+    r = run("qq", snps, "--window", "w1")
+    check(r.returncode == 2 and "--window" in r.stderr, "--window outside the regional plot: status 2")
 
     if render:
-        for svg in pictures:
-            png = os.path.join(work, os.path.basename(svg) + ".png")
-            r = subprocess.run([render, os.path.join(work, svg), "-o", png], capture_output=True, text=True)
-            with open(png, "rb") if os.path.exists(png) else open(os.devnull, "rb") as f:
-                signature = f.read(8)
-            check(r.returncode == 0 and r.stderr == "" and signature == b"\x89PNG\r\n\x1a\n", f"{svg} renders to PNG")
+        for svg, what in pictures:
+            check_render(os.path.join(work, svg), what)
 finally:
+    if os.environ.get("PLOT_TEST_KEEP"):
+        shutil.copytree(work, os.environ["PLOT_TEST_KEEP"], dirs_exist_ok=True)
     shutil.rmtree(work)
 
 print(f"plot test: {len(failures)} failed")

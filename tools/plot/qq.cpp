@@ -12,7 +12,7 @@ namespace qt::plot {
 namespace {
 
 const char* const point_colour = "#1f4e79";
-constexpr double width = 640, left = 80, right = 28, top = 84, side = 500, cell = 2, dot = 2.2;
+constexpr double width = 640, left = 80, top = 84, side = 500, cell = 2, dot = 2.2;  // 60 to the right
 
 // The standard normal lower quantile (Acklam's rational approximation, then
 // one Halley step on erfc for full double precision).

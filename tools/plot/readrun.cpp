@@ -25,7 +25,10 @@ void read_report(const std::string& file, Region& s) {
     for (std::size_t m = 0; m < s.points.size(); ++m) s.points[m].p = std::strtod(report.pvalues[m].c_str(), nullptr);
     s.overall = std::strtod(report.overall.c_str(), nullptr);
   } catch (const ReportError& e) {
-    refuse(std::string(e.what()) + ": the run did not finish, or its analysis type was not 2");
+    // A missing or cut report is a run that did not finish; a bad value is said as it is.
+    const std::string what = e.what();
+    const bool unfinished = what.ends_with("found none") || what.ends_with("found the end of the file");
+    refuse(what + (unfinished ? ": the run did not finish, or its analysis type was not 2" : ""));
   }
 }
 
