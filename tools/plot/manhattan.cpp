@@ -92,25 +92,24 @@ std::string render_manhattan(const Genome& g, const GenomeOptions& o) {
   const Frame f{left, top, plot_width, plot_height, {0, 1, 1, 0}, y};
   const Layout l = lay_out(g, f.x0, f.w);
 
-  // The top hits: each window's smallest p (the first SNP when tied), below
-  // the suggestive line, smallest first, one per megabase.
+  // The top hits: each window's smallest p (a bound below 1/permutations
+  // before an equal printed p; the first SNP when tied), below the
+  // suggestive line, smallest first.
+  auto smaller = [&](std::size_t a, std::size_t b) {
+    return g.p[a] < g.p[b] || (g.p[a] == g.p[b] && g.below[a] && !g.below[b]);
+  };
   std::vector<std::size_t> lead(g.windows.size(), n);
   for (std::size_t i = 0; i < n; ++i) {
     std::size_t& b = lead[g.window[i]];
-    if (b == n || g.p[i] < g.p[b]) b = i;
+    if (b == n || smaller(i, b)) b = i;
   }
-  std::vector<std::size_t> hits;
-  for (std::size_t b : lead)
-    if (b < n && g.p[b] < suggestive_p) hits.push_back(b);
-  std::sort(hits.begin(), hits.end(), [&](std::size_t a, std::size_t b) { return g.p[a] != g.p[b] ? g.p[a] < g.p[b] : a < b; });
   std::vector<std::size_t> labelled;
-  for (std::size_t h : hits) {
-    if (static_cast<int>(labelled.size()) >= o.labels) break;
-    bool near = false;
-    for (std::size_t k : labelled)
-      near = near || (g.chrom[k] == g.chrom[h] && std::llabs(g.pos[k] - g.pos[h]) < 1'000'000);
-    if (!near) labelled.push_back(h);
-  }
+  for (std::size_t b : lead)
+    if (b < n && g.p[b] < suggestive_p) labelled.push_back(b);
+  std::sort(labelled.begin(), labelled.end(), [&](std::size_t a, std::size_t b) {
+    return smaller(a, b) || (!smaller(b, a) && a < b);
+  });
+  if (labelled.size() > static_cast<std::size_t>(o.labels)) labelled.resize(static_cast<std::size_t>(o.labels));
 
   // Drawn one by one: the small p-values, those below 1/permutations (their
   // own mark) and the named hits.

@@ -346,7 +346,8 @@ try:
           "genome-wide line at 0.05 / 6 windows (from the windows table)")
     check(abs(float(by_class(root, "suggestive")[0].get("data-value")) - height_of(1 / 6)) < 1e-5,
           "suggestive line at 1 / 6 windows")
-    # Each window's lead, below the suggestive line: all six windows here.
+    # Each window's lead (a bound before an equal printed p), below the
+    # suggestive line: all six windows here.
     leads = {}
     for k, row in enumerate(rows, 1):
         w = row[col["window"]]
@@ -356,6 +357,14 @@ try:
     check(named == sorted(leads.values()), f"each window's top hit is named {named}")
     check(any("rs1016  < 0.001" == text_of(e) for e in by_class(root, "hit-label")), "a bound is named with its <")
     check_layout(root, "manhattan")
+
+    # A printed 0.001 before the bound "< 0.001" in the same window: the bound leads.
+    tie_rows = [list(row) for row in rows]
+    tie_rows[14][col["p"]], tie_rows[14][col["p_se"]] = "0.001", "0.000999"
+    write_table(os.path.join(work, "tie.snps.tsv"), header, tie_rows)
+    r = run("manhattan", os.path.join(work, "tie.snps.tsv"), "--labels", "1", "-o", os.path.join(work, "tie.svg"))
+    check([text_of(e) for e in by_class(parse(os.path.join(work, "tie.svg")), "hit-label")] == ["rs1016  < 0.001"],
+          "a bound below 1/permutations leads its window before an equal printed p")
 
     r = run("manhattan", snps, "--labels", "2", "-o", os.path.join(work, "two.svg"))
     root = parse(os.path.join(work, "two.svg"))
