@@ -28,9 +28,9 @@ FAM
 printf 'index\tid\tchrom\tpos\talleles\n1\tm1\t1\t100\tA,C,G\n2\t1:200\t1\t200\tA,G\n3\tm4\t1\t400\tA,C,G\n' > expected.tsv
 cat > expected.dat <<'DAT'
 famid id fatid motid trait m1_a m1_b 1:200_a 1:200_b m4_a m4_b
-1 1 0 0 -9 0 1 1 0 2 1
-1 2 0 0 -9 2 0 1 1 0 0
-1 3 1 2 3.5 1 2 1 0 2 0
+1 1 0 0 -9 0 1 0 1 1 2
+1 2 0 0 -9 0 2 1 1 0 0
+1 3 1 2 3.5 1 2 0 1 0 2
 1 4 1 2 4 0 0 1 1 -1 1
 DAT
 

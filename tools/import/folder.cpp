@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "error.h"
 #include "textfile.h"
@@ -58,7 +59,7 @@ void write_parameters(const std::string& file, const ImportResult& r, int first,
 // One member line: the family ordinal; the individual's, the father's and the
 // mother's positions among the pedigree's individuals (1 for the first, 0 for
 // someone the pedigree does not list, and father and mother 0 for a parent);
-// the trait; two alleles per marker, -1 missing.
+// the trait; two alleles per marker, the smaller code first, -1 missing.
 void write_member(std::FILE* f, const ImportResult& r, int family, int member, int father, int mother,
                   const std::string& trait, int first, int last) {
   const auto ordinal = [&](int m) { return m < 0 ? 0 : r.fam.members[m].person + 1; };
@@ -66,10 +67,15 @@ void write_member(std::FILE* f, const ImportResult& r, int family, int member, i
   for (int m = first; m <= last; ++m) {
     const Marker& mk = r.markers[m - 1];
     const bool blank = r.blanked.count({family, mk.variant}) > 0;
+    int code[2];
     for (int s = 0; s < 2; ++s) {
       const int a = allele_of(r.variants[mk.variant], r.fam.members[member], s);
-      std::fprintf(f, " %d", blank || a < 0 ? -1 : mk.code_of[a]);
+      code[s] = blank || a < 0 ? -1 : mk.code_of[a];
     }
+    // Genotypes are unordered (a .bed cannot say which allele came first):
+    // the smaller code first, so every route writes the same line.
+    if (code[1] < code[0]) std::swap(code[0], code[1]);
+    std::fprintf(f, " %d %d", code[0], code[1]);
   }
   std::fputc('\n', f);
 }
