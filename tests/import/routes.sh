@@ -3,41 +3,17 @@
 # different order on each route (REF/ALT and A1/A2 swapped on alternate
 # SNPs), gives identical analysis folders; and code 0 is the allele most
 # frequent among the founders, ties by name, as counted here independently.
-source "$(dirname "$0")/common.bash"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.bash"
 need_htslib
 need_tool python3 python3
-example=$(dirname "$0")/../../examples/plink/study
+example=$here/../../examples/plink/study
 cp "$example.ped" study.ped && cp "$example.map" study.map
 cut -d' ' -f1-6 study.ped > study.fam
 
-# A .bed writer: the alleles of each SNP in the order they first appear in
-# the .ped; A1 is the first on even-numbered SNPs and the second on odd ones.
-python3 - <<'PY'
-lines = [l.split() for l in open("study.ped") if l.strip()]
-snps = [l.split() for l in open("study.map") if l.strip()]
-bim, bed = [], bytearray(b"\x6c\x1b\x01")
-for k, s in enumerate(snps):
-    calls = [(l[6 + 2 * k], l[7 + 2 * k]) for l in lines]
-    seen = []
-    for c in calls:
-        for a in c:
-            if a != "0" and a not in seen:
-                seen.append(a)
-    seen += ["0"] * (2 - len(seen))
-    a1, a2 = (seen[0], seen[1]) if k % 2 == 0 else (seen[1], seen[0])
-    bim.append("\t".join([s[0], s[1], s[2], s[3], a1, a2]))
-    row = bytearray((len(lines) + 3) // 4)
-    for i, (x, y) in enumerate(calls):
-        if x == "0" or y == "0":
-            code = 1
-        else:
-            code = {0: 0, 1: 2, 2: 3}[(x == a2) + (y == a2)]
-        row[i // 4] |= code << (2 * (i % 4))
-    bed += row
-open("bed.bim", "w").write("\n".join(bim) + "\n")
-open("bed.bed", "wb").write(bed)
-PY
-cp study.fam bed.fam
+# A .bed fileset written here from the .ped, A1 and A2 in another order.
+python3 "$here/ped_to_bed.py" study bed
+
 
 # A VCF: REF is the first allele seen on odd-numbered SNPs and the second on
 # even ones (the other way round from the .bed).
