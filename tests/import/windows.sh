@@ -2,6 +2,7 @@
 # that report every marker once, flanks cut at the ends of a chromosome, and
 # no window that reaches from one chromosome into the next.
 source "$(dirname "$0")/common.bash"
+need_htslib
 
 # chr1: a1..a10, chr2: b1 b2 (shorter than a window), chr3: c1..c13 with
 # positions that start again below chr2's.
