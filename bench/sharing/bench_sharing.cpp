@@ -4,7 +4,7 @@
 // resolution), traits carry an additive effect and are centred.  Prints
 // figures; it checks nothing but bit-identity.
 //
-//   qtshare-sharing-bench [M] [L] [X] [--seed S]    (default: M L)
+//   qtshare-sharing-bench [M] [L] [X] [F] [--seed S]    (default: M L)
 //
 // M: 300 trios x 60 markers, 1000 permutations: the plain scans against the
 //    fast scores, and the whole test plain against fast (all threads).
@@ -13,10 +13,19 @@
 // X: 5000 families of 1-3 offspring x 300 markers, 10000 permutations: the
 //    test with all threads and its peak memory (run it alone: the peak
 //    resident size is the process's).
+// F: the swept sharing scores on one thread at 1000, 2000, 5000 and 10000
+//    families of 1-3 offspring x 300 markers, the exponent of a power law
+//    fitted to them, the step-by-step kernel at 1000 and 2000 for scale, and
+//    the points the certified test (1000 permutations, all threads) had to
+//    recompute step by step.
+//
+// Every test run prints how many points the swept scores gave exactly (the
+// step-by-step bits), and how many the certified test recomputed.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +44,8 @@
 #include "association/plain_sharing.h"
 #include "association/roles.h"
 #include "association/sharing.h"
+#include "association/sharing_certified.h"
+#include "association/sharing_sweep.h"
 #include "association/test.h"
 #include "driver/input.h"
 #include "driver/run.h"
@@ -159,6 +170,17 @@ Outcome run_test(Test t) {
   return o;
 }
 
+// The test on the step-by-step kernel's scores, as before the sweeps.
+double stepwise_test(const Sample& s, DRow pv) {
+  const RoleHaplotypes set = role_haplotypes(s);
+  const Components c = family_components(s, set, sharing_scores(set), npoint);
+  const std::vector<double> stat = observed_statistics(c);
+  double maxstat = -1000;
+  for (double t : stat)
+    if (t > maxstat) maxstat = t;
+  return permutation_pvalues(c, stat, maxstat, pv);
+}
+
 // The plain scans' scores in the fast table's layout.
 std::vector<double> plain_scores(const RoleHaplotypes& set) {
   std::vector<double> out(static_cast<std::size_t>(npoint) * set.count, 0.0);
@@ -190,14 +212,70 @@ void print_steps(const char* label) {
   RY = 11;
   RZ = 3;
   const Timing a = timed([&] { set = role_haplotypes(smp); });
+  const Timing w = timed([&] { score = swept_scores(set).score; });
   const Timing b = timed([&] { score = sharing_scores(set); });
   const Timing d = timed([&] { c = family_components(smp, set, score, npoint); });
   const Timing e = timed([&] { stat = observed_statistics(c); });
   const Timing f = timed([&] { permutation_pvalues(c, stat, 0, pv); });
   std::printf(
-      "    %-10s roles %8.4f s  scores %8.4f s  components %8.4f s  statistics %8.4f s  permutations %8.4f "
-      "s\n",
-      label, a.wall, b.wall, d.wall, e.wall, f.wall);
+      "    %-10s roles %8.4f s  swept scores %8.4f s  step-by-step scores %8.4f s  components %8.4f s  "
+      "statistics %8.4f s  permutations %8.4f s\n",
+      label, a.wall, w.wall, b.wall, d.wall, e.wall, f.wall);
+}
+
+// The certified test on the installed sample: its time and what it had to
+// recompute step by step.
+void print_certified(const char* label) {
+  const RoleHaplotypes set = role_haplotypes(smp);
+  CertifiedRun how;
+  DVector pv = dvector(1, nmarker);
+  RX = 13;
+  RY = 11;
+  RZ = 3;
+  const Timing t = timed([&] { certified_test(smp, set, PermutationOptions{}, pv, &how); });
+  std::printf(
+      "  certified test (%s): %8.3f s; swept %s, %d of %d points exact, %d recomputed step by step, %d "
+      "permutation pass%s\n",
+      label, t.wall, how.swept ? "yes" : "NO", how.exact_points, npoint, how.recomputed, how.rounds,
+      how.rounds == 1 ? "" : "es");
+}
+
+// Swept scores on one thread against the number of families, with a power
+// law fitted by least squares on the logarithms.
+void bench_families(unsigned long long seed) {
+  const int threads = max_threads();
+  const int sizes[] = {1000, 2000, 5000, 10000};
+  std::vector<double> lx, ly;
+  std::printf("F: swept sharing scores, 1 thread, families of 1-3 offspring x 300 markers\n");
+  for (int families : sizes) {
+    install(families, 1, 3, 300, 0.1, 1000, seed);
+    const RoleHaplotypes set = role_haplotypes(smp);
+    set_threads(1);
+    std::vector<double> swept;
+    const Timing t = best_of(3, [&] { swept = swept_scores(set).score; });
+    std::printf("  %5d families, %5d distinct haplotypes: swept %8.3f s (cpu %8.3f s)", families, set.count,
+                t.wall, t.cpu);
+    if (families <= 2000) {
+      const Timing k = timed([&] { sharing_scores(set); });
+      std::printf("   step-by-step kernel %8.3f s", k.wall);
+    }
+    std::printf("   peak RSS %.0f MB\n", peak_rss_mb());
+    set_threads(threads);
+    print_certified("1000 permutations, all threads");
+    lx.push_back(std::log(families));
+    ly.push_back(std::log(t.wall));
+  }
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < lx.size(); ++i) {
+    mx += lx[i] / lx.size();
+    my += ly[i] / ly.size();
+  }
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < lx.size(); ++i) {
+    sxy += (lx[i] - mx) * (ly[i] - my);
+    sxx += (lx[i] - mx) * (lx[i] - mx);
+  }
+  std::printf("  fitted exponent (time ~ families^k): k = %.2f\n", sxy / sxx);
 }
 
 void bench_M(unsigned long long seed) {
@@ -228,6 +306,7 @@ void bench_M(unsigned long long seed) {
   }();
   std::printf("  association stage  fast with 1 thread %9.5f s   speedup over plain %7.0fx\n", s1.wall,
               sp.wall / s1.wall);
+  print_certified("all threads");
   std::printf("  steps:\n");
   set_threads(1);
   print_steps("1 thread");
@@ -258,7 +337,13 @@ void bench_scaling(const char* name, int families, int kids_min, int kids_max, i
   if (one_thread)
     std::printf("  speedup %.2fx on %d threads = %.2f x threads; results bit-identical: %s\n",
                 t1.wall / tn.wall, threads, t1.wall / tn.wall / threads, o1 == on ? "yes" : "NO");
-  std::printf("  peak RSS so far %.1f MB\n  steps:\n", peak_rss_mb());
+  std::printf("  peak RSS so far %.1f MB\n", peak_rss_mb());
+  print_certified("all threads");
+  Outcome ok;
+  const Timing tk = timed([&] { ok = run_test(stepwise_test); });
+  std::printf("  on the step-by-step kernel's scores (%d threads) %8.3f s; p-values bit-identical: %s\n", threads,
+              tk.wall, ok == on ? "yes" : "NO");
+  std::printf("  steps:\n");
   if (one_thread) {
     set_threads(1);
     print_steps("1 thread");
@@ -276,10 +361,10 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--seed" && i + 1 < argc)
       seed = std::strtoull(argv[++i], nullptr, 10);
-    else if (a == "M" || a == "L" || a == "X")
+    else if (a == "M" || a == "L" || a == "X" || a == "F")
       sets.push_back(a);
     else {
-      std::fprintf(stderr, "usage: qtshare-sharing-bench [M] [L] [X] [--seed S]\n");
+      std::fprintf(stderr, "usage: qtshare-sharing-bench [M] [L] [X] [F] [--seed S]\n");
       return 2;
     }
   }
@@ -288,6 +373,7 @@ int main(int argc, char** argv) {
     if (s == "M") bench_M(seed);
     if (s == "L") bench_scaling("L", 2000, 1, 1, 200, 0, 10000, seed, true);
     if (s == "X") bench_scaling("X", 5000, 1, 3, 300, 0.1, 10000, seed, false);
+    if (s == "F") bench_families(seed);
     std::fflush(stdout);
   }
   return 0;
