@@ -98,8 +98,8 @@ struct Observed {
 // bounds, a statistic at an approximate point is an interval, and so is the
 // largest one, [maxperm[b], maxhi[b]].
 template <bool TwoSided>
-QT_KERNEL void run_block(const Components& c, const Block& blk, const std::vector<double>& stat,
-                         const StatBounds* bounds, Counts& out, double* maxperm, double* maxhi) {
+QT_LANES_INLINE void block_counts(const Components& c, const Block& blk, const std::vector<double>& stat,
+                                  const StatBounds* bounds, Counts& out, double* maxperm, double* maxhi) {
   const int sample = c.sample, npoint = c.npoint;
   for (int b = 0; b < blk.count; ++b) maxperm[b] = maxhi[b] = -1000;
   const double n = sample;
@@ -157,6 +157,18 @@ QT_KERNEL void run_block(const Components& c, const Block& blk, const std::vecto
   }
 }
 
+// The kernel is built per processor (QT_KERNEL), which takes plain
+// functions only: one per side.
+QT_KERNEL void run_block_one_sided(const Components& c, const Block& blk, const std::vector<double>& stat,
+                                   const StatBounds* bounds, Counts& out, double* maxperm, double* maxhi) {
+  block_counts<false>(c, blk, stat, bounds, out, maxperm, maxhi);
+}
+
+QT_KERNEL void run_block_two_sided(const Components& c, const Block& blk, const std::vector<double>& stat,
+                                   const StatBounds* bounds, Counts& out, double* maxperm, double* maxhi) {
+  block_counts<true>(c, blk, stat, bounds, out, maxperm, maxhi);
+}
+
 // The block's counts, the overall ones included; tally[b] = 2, 1 or 0 as
 // permutation first + b's largest statistic is above, equal to or below the
 // observed largest, -1 when the bounds leave that open.
@@ -164,9 +176,9 @@ void count_block(const Components& c, const Block& blk, const Observed& obs, Cou
                  signed char* tally) {
   double maxperm[64], maxhi[64];
   if (obs.two_sided)
-    run_block<true>(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
+    run_block_two_sided(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
   else
-    run_block<false>(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
+    run_block_one_sided(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
   for (int b = 0; b < blk.count; ++b) {
     if (obs.bounds == nullptr) {
       tally[b] = maxperm[b] > obs.maxstat ? 2 : maxperm[b] == obs.maxstat ? 1 : 0;
