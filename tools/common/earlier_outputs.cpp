@@ -1,11 +1,9 @@
 #include "earlier_outputs.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "support/linereader.h"
 
 namespace qt::tools {
 namespace {
@@ -31,37 +29,35 @@ bool plain_name(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> earlier_outputs(const std::string& folder, const std::vector<std::string>& also) {
+std::vector<fs::path> earlier_run_outputs(const std::string& folder, const std::vector<std::string>& also) {
   const fs::path dir(folder);
   std::vector<std::string> names;
   std::error_code ec;
   if (fs::is_regular_file(dir / "parameters", ec)) names.push_back(output_named_in(dir / "parameters"));
   names.insert(names.end(), also.begin(), also.end());
   for (const char* name : {"mergerare.txt", "qtshare.log", "pvalues.svg"}) names.emplace_back(name);
-  std::vector<std::string> found;
+  std::vector<fs::path> found;
   for (const std::string& name : names) {
     if (!plain_name(name) || name == "parameters") continue;
+    const fs::path file = dir / name;
     bool seen = false;
-    for (const std::string& f : found) seen = seen || f == name;
-    if (!seen && fs::exists(fs::symlink_status(dir / name, ec))) found.push_back(name);
+    for (const fs::path& f : found) seen = seen || f == file;
+    if (!seen && fs::exists(fs::symlink_status(file, ec))) found.push_back(file);
   }
   return found;
 }
 
-std::string clear_earlier_outputs(const std::string& folder, const std::vector<std::string>& also, bool force) {
-  const std::vector<std::string> found = earlier_outputs(folder, also);
-  if (found.empty()) return "";
-  if (!force) {
-    std::string list;
-    for (const std::string& name : found) list += (list.empty() ? "" : ", ") + name;
-    return folder + " holds the results of an earlier run (" + list + "); give --force to remove them";
+void replace_earlier_outputs(const std::string& folder, const std::vector<fs::path>& found, bool force) {
+  if (found.empty()) return;
+  if (!force)
+    throw InputError(folder + ": the folder holds the outputs of an earlier run (" + found.front().string() +
+                     (found.size() > 1 ? " and " + std::to_string(found.size() - 1) + " more" : std::string()) +
+                     "): give --force to replace them, or choose another --out");
+  for (const fs::path& file : found) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (ec) throw InputError(file.string() + ": cannot remove the earlier output: " + ec.message());
   }
-  for (const std::string& name : found) {
-    const fs::path file = fs::path(folder) / name;
-    if (std::remove(file.c_str()) != 0)
-      return "cannot remove " + file.string() + ": " + std::strerror(errno);
-  }
-  return "";
 }
 
 }  // namespace qt::tools

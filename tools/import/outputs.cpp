@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "earlier_outputs.h"
 #include "error.h"
 
 namespace qt::import {
@@ -69,15 +70,7 @@ void prepare_output_folder(const std::string& dir, bool force, const std::vector
                         ": move it out of the folder or choose another --out");
   }
   const std::vector<fs::path> old = earlier_outputs(dir);
-  if (old.empty()) return;
-  if (!force)
-    throw ImportError(dir + ": the folder holds the outputs of an earlier run (" + old.front().string() +
-                      (old.size() > 1 ? " and " + std::to_string(old.size() - 1) + " more" : std::string()) +
-                      "): give --force to replace them, or choose another --out");
-  for (const fs::path& o : old) {
-    fs::remove(o, ec);
-    if (ec) throw ImportError(o.string() + ": cannot remove the earlier output: " + ec.message());
-  }
+  tools::replace_earlier_outputs(dir, old, force);
   for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
     if (is_window_folder(e.path()) && e.is_directory(ec) && fs::is_empty(e.path(), ec)) fs::remove(e.path(), ec);
 }

@@ -8,6 +8,7 @@
 #include "earlier_outputs.h"
 #include "generator.h"
 #include "memory.h"
+#include "support/linereader.h"
 #include "support/message.h"
 #include "support/options.h"
 #include "support/out_of_memory.h"
@@ -88,7 +89,7 @@ const std::vector<qt::OptionRow>& rows() {
       {"raw-trait", nullptr, "do not centre the trait (indicator 1)", "off"},
       {"pedigree", "NAME", "name of the pedigree data file", d.pedigree_file},
       {"result", "NAME", "name of qtshare's output file", d.result_file},
-      {"force", nullptr, "write into a folder that holds an earlier run's results, removing them", "off"},
+      {"force", nullptr, "replace the outputs of an earlier qtshare run in DIR", "off"},
   };
   return table;
 }
@@ -198,10 +199,11 @@ int main(int argc, char** argv) {
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());
   }
-  if (const std::string problem =
-          qt::tools::clear_earlier_outputs(s.out, {s.design.result_file}, options.flag("force"));
-      !problem.empty()) {
-    qt::print_error("qtshare-simulate", problem);
+  try {
+    qt::tools::replace_earlier_outputs(s.out, qt::tools::earlier_run_outputs(s.out, {s.design.result_file}),
+                                       options.flag("force"));
+  } catch (const qt::InputError& e) {
+    qt::print_error("qtshare-simulate", e.what());
     return 1;
   }
   const qt::gen::Sample sample = qt::gen::simulate(s.design);

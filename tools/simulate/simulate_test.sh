@@ -86,13 +86,13 @@ cp "$work/old/pedigree.dat" "$work/old.ped"
 status=$(status_of "$work/out" "$work/err" --families 6 --markers 4 --out "$work/old")
 check "a folder with earlier results is refused with status 1" test "$status" = 1
 check "the refusal names the earlier results and --force" test "$(cat "$work/err")" = \
-  "qtshare-simulate: $work/old holds the results of an earlier run (result.txt, mergerare.txt, pvalues.svg); give --force to remove them"
+  "qtshare-simulate: $work/old: the folder holds the outputs of an earlier run ($work/old/result.txt and 2 more): give --force to replace them, or choose another --out"
 check "the refused folder is untouched" cmp -s "$work/old/pedigree.dat" "$work/old.ped"
 # The result file the earlier parameters name counts too, whatever the new one is called.
 "$sim" --families 5 --markers 4 --result first.txt --out "$work/named" >/dev/null
 touch "$work/named/first.txt"
 status=$(status_of "$work/out" "$work/err" --families 5 --markers 4 --out "$work/named")
-check "the earlier parameters' result file is found" grep -q '(first.txt)' "$work/err"
+check "the earlier parameters' result file is found" grep -q "($work/named/first.txt)" "$work/err"
 status=$(status_of "$work/out" "$work/err" --families 6 --markers 4 --out "$work/old" --force)
 check "--force writes the folder" test "$status" = 0
 check "--force removes the earlier results and keeps other files" \
