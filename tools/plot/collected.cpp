@@ -128,6 +128,7 @@ Region region_of(const Genome& g, const std::vector<WindowRow>& windows, const s
   r.chrom = w->chrom;
   r.overall = w->overall_p;
   r.overall_below = w->overall_below;
+  r.overall_se = w->overall_se;
   r.permutations = w->permutations;
   r.test = w->test;
   const auto at = std::find(g.windows.begin(), g.windows.end(), window);

@@ -16,7 +16,9 @@ struct GenomeOptions {
   int labels = 10;          // top hits named, at most
 };
 
-std::string render_manhattan(const Genome& g, const GenomeOptions& o);
+// windows: the collected windows table, or empty; its windows whose overall
+// p-value passes the genome-wide threshold have their hit named in red.
+std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& windows, const GenomeOptions& o);
 std::string render_qq(const Genome& g, const GenomeOptions& o);
 
 // The genomic inflation factor: the median of the p-values turned into

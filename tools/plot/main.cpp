@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
       write(out.empty() ? beside(snps, "region-" + window + ".svg") : out,
             qt::plot::render_region(qt::plot::region_of(g, windows, window)));
     else if (command == "manhattan")
-      write(out.empty() ? beside(snps, "manhattan.svg") : out, qt::plot::render_manhattan(g, genome));
+      write(out.empty() ? beside(snps, "manhattan.svg") : out, qt::plot::render_manhattan(g, windows, genome));
     else
       write(out.empty() ? beside(snps, "qq.svg") : out, qt::plot::render_qq(g, genome));
   } catch (const qt::InputError& e) {

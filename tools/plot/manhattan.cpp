@@ -77,7 +77,7 @@ std::string permutations_text(const Genome& g) {
   return (*lo == *hi ? std::to_string(*lo) : std::to_string(*lo) + " to " + std::to_string(*hi)) + " permutations";
 }
 
-std::string render_manhattan(const Genome& g, const GenomeOptions& o) {
+std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& table, const GenomeOptions& o) {
   const std::size_t n = g.size();
   const double windows = static_cast<double>(o.windows > 0 ? o.windows : g.windows.size());
   const double genome_p = 0.05 / windows;
@@ -103,9 +103,19 @@ std::string render_manhattan(const Genome& g, const GenomeOptions& o) {
     std::size_t& b = lead[g.window[i]];
     if (b == n || smaller(i, b)) b = i;
   }
+  // Windows significant genome-wide: overall p below 0.05 / windows (a bound
+  // "<" at the threshold is below it too).
+  std::vector<char> significant(g.windows.size(), 0);
+  std::size_t passing = 0;
+  for (const WindowRow& w : table)
+    if (w.overall_p < genome_p || (w.overall_below && w.overall_p <= genome_p)) {
+      ++passing;
+      const auto at = std::find(g.windows.begin(), g.windows.end(), w.window);
+      if (at != g.windows.end()) significant[static_cast<std::size_t>(at - g.windows.begin())] = 1;
+    }
   std::vector<std::size_t> labelled;
   for (std::size_t b : lead)
-    if (b < n && g.p[b] < suggestive_p) labelled.push_back(b);
+    if (b < n && (g.p[b] < suggestive_p || significant[g.window[b]])) labelled.push_back(b);
   std::sort(labelled.begin(), labelled.end(), [&](std::size_t a, std::size_t b) {
     return smaller(a, b) || (!smaller(b, a) && a < b);
   });
@@ -133,6 +143,8 @@ std::string render_manhattan(const Genome& g, const GenomeOptions& o) {
                  " (Bonferroni over windows)");
   legend.add(Mark::dashed, suggestive_colour, "suggestive p = " + p_text(suggestive_p));
   if (!labelled.empty()) legend.add(Mark::bar, "#555", "\u00b11 permutation SE of a named hit, \u221a(p(1\u2212p)/n)");
+  if (passing > 0)
+    legend.add(Mark::dot, genome_colour, "named in red: the window's overall p is below the genome-wide line");
 
   // The thinning, done before the layout so that the figure can say what it did.
   Cells cells(f.box(), cell);
@@ -158,7 +170,8 @@ std::string render_manhattan(const Genome& g, const GenomeOptions& o) {
   const double height = legend_top + Legend::row_height * (legend_rows + static_cast<double>(notes.size())) + 8;
 
   const std::string title = "Haplotype sharing test, genome-wide: " + thousands(n) + " SNPs in " +
-                            fmt("%.0f", windows) + " windows";
+                            fmt("%.0f", windows) + " windows" +
+                            (table.empty() ? "" : ", " + std::to_string(passing) + " significant");
   std::string svg = svg_open(width, height, title);
   svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
   svg += text("subtitle", left, 54, 12, 's',
@@ -226,7 +239,9 @@ std::string render_manhattan(const Genome& g, const GenomeOptions& o) {
           if (k > 0 || dx != 0)
             svg += "<line class=\"leader\" x1=\"" + num(x) + "\" y1=\"" + num(yy - 4) + "\" x2=\"" + num(lx) +
                    "\" y2=\"" + num(ly + 3) + "\" stroke=\"#888\" stroke-width=\"0.8\"/>\n";
-          svg += text("hit-label", lx, ly, 11, 'm', label, "data-row=\"" + std::to_string(h + 1) + "\" fill=\"#222\" " + halo);
+          svg += text(significant[g.window[h]] ? "hit-label significant" : "hit-label", lx, ly, 11, 'm', label,
+                      "data-row=\"" + std::to_string(h + 1) + "\" fill=\"" +
+                          (significant[g.window[h]] ? genome_colour : "#222") + "\" " + halo);
           placed = true;
           break;
         }

@@ -223,7 +223,7 @@ try:
     pictures.append(("run.svg", "regional plot of a run"))
     check(root.tag == SVG + "svg", "root element is svg")
     title = by_class(root, "title")[0]
-    check("overall p = 0.03" in text_of(title), "title carries the overall p-value")
+    check("overall p = 0.03 \u00b1 0.017" in text_of(title), "title carries the overall p-value and its SE")
     expected = {1: (1.0, 0.5), 2: (1.25, 0.01), 3: (1.5, 0.01), 4: (2.0, 0.25), 5: (2.6, 1.0)}  # 3: drawn at 1/100
     to_x, to_y = axis(root, "xtick", "x"), axis(root, "ytick", "y")
     marks = by_class(root, "point")
@@ -356,6 +356,10 @@ try:
     named = sorted(int(e.get("data-row")) for e in by_class(root, "hit-label"))
     check(named == sorted(leads.values()), f"each window's top hit is named {named}")
     check(any("rs1016  < 0.001" == text_of(e) for e in by_class(root, "hit-label")), "a bound is named with its <")
+    # w003's overall p is below 1/1000 <= 0.05/6: the one window significant genome-wide.
+    check([text_of(e).split()[0] for e in by_class(root, "significant")] == ["rs1016"]
+          and "6 windows, 1 significant" in text_of(by_class(root, "title")[0]),
+          "the hit of the window significant genome-wide is marked, and counted in the title")
     check_layout(root, "manhattan")
 
     # A printed 0.001 before the bound "< 0.001" in the same window: the bound leads.

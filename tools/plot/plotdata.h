@@ -24,6 +24,7 @@ struct Region {
   std::string chrom;       // empty when unknown
   double overall = 1;      // the window's overall p-value (its largest statistic)
   bool overall_below = false;
+  double overall_se = 0;   // its permutation standard error
   long permutations = 0;   // permutations done
   std::string test;        // "one-sided" or "two-sided"
   std::vector<Point> points;

@@ -96,6 +96,7 @@ Region read_run_folder(const std::string& folder) {
     else pt.se = std::sqrt(pt.p * (1 - pt.p) / n);
   }
   if (s.overall == 0) s.overall = 1 / n, s.overall_below = true;
+  else s.overall_se = std::sqrt(s.overall * (1 - s.overall) / n);
   return s;
 }
 

@@ -82,7 +82,8 @@ std::string render_region(const Region& r) {
 
   std::string where = r.chrom.empty() ? "" : r.chrom.rfind("chr", 0) == 0 ? r.chrom : "chromosome " + r.chrom;
   const std::string title = "Haplotype sharing test, " + r.name + (where.empty() ? "" : " (" + where + ")") +
-                            ": overall " + p_is(r.overall, r.overall_below);
+                            ": overall " + p_is(r.overall, r.overall_below) +
+                            (r.overall_se > 0 ? " \u00b1 " + fmt("%.2g", r.overall_se) : "");
   std::string svg = svg_open(width, height, title);
   svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
   const Point& first = *tied.front();
