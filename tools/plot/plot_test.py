@@ -273,6 +273,19 @@ try:
           "both tied markers are named")
     check_layout(root, "tied")
 
+    # Five tied markers: five rings, one label over the group.
+    five = os.path.join(d, "five")
+    shutil.copytree(run_dir, five)
+    result = open(os.path.join(five, "result.txt")).read()
+    result = re.sub(r"(\d)th marker  [0-9.]+", r"\1th marker  0.010000", result)
+    open(os.path.join(five, "result.txt"), "w").write(result)
+    r = run(five, "-o", os.path.join(work, "five.svg"))
+    root = parse(os.path.join(work, "five.svg"))
+    pictures.append(("five.svg", "regional plot with five ties"))
+    check(len(by_class(root, "best")) == 5 and [text_of(e) for e in by_class(root, "id-label")] == ["rs101 \u2026 rs105 (5 tied)"],
+          "five tied markers: all ringed, named once as a group")
+    check_layout(root, "five ties")
+
     # An adaptive, two-sided run: the log gives the permutations done.
     with open(os.path.join(run_dir, "qtshare.log"), "w") as f:
         f.write("version\tx\ncommand\tqtshare --two-sided\ntest\ttwo-sided\nadaptive\t0\npermutations\t40\npermu\t100\n")

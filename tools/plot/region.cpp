@@ -134,7 +134,10 @@ std::string render_region(const Region& r) {
 
   // Every tied smallest p is ringed; the rings are labelled first, then the
   // other markers below 0.05 by increasing p, each where it fits.
-  std::vector<const Point*> named = tied;
+  // More than a few tied markers get one label over the group instead.
+  const bool group = tied.size() > 4;
+  std::vector<const Point*> named;
+  if (!group) named = tied;
   std::vector<const Point*> others;
   for (const Point& p : r.points)
     if (p.p < 0.05 && !tie(p, *smallest)) others.push_back(&p);
@@ -146,6 +149,17 @@ std::string render_region(const Region& r) {
     svg += "<circle class=\"best\" data-marker=\"" + std::to_string(p->marker) + "\" cx=\"" + num(x) + "\" cy=\"" +
            num(yy) + "\" r=\"7.5\" fill=\"none\" stroke=\"" + best_colour + "\" stroke-width=\"1.6\"/>\n";
     labels.take_soft({x - 8, yy - 8, x + 8, yy + 8});
+  }
+  if (group) {
+    const std::string name = marker_name(*tied.front()) + " \u2026 " + marker_name(*tied.back()) + " (" +
+                             std::to_string(tied.size()) + " tied)";
+    const double x = (f.px(tied.front()->mb) + f.px(tied.back()->mb)) / 2;
+    for (double yy = f.py(-std::log10(smallest->p)) - 12; yy > f.y0; yy -= 14) {
+      const Box b = text_box(name, x, yy, 11, 'm');
+      if (!labels.try_take(b, false)) continue;
+      svg += text("id-label tied-group", x, yy, 11, 'm', name, std::string("fill=\"") + best_colour + "\" " + halo);
+      break;
+    }
   }
   for (const Point* p : named) {
     const double x = f.px(p->mb), yy = f.py(-std::log10(p->p));
