@@ -427,7 +427,7 @@ try:
     lam = z * z / statistics.NormalDist().inv_cdf(0.75) ** 2
     check(f"\u03bb = {lam:.3f}" in text_of(by_class(root, "title")[0]), f"lambda from the median p: {lam:.3f}")
     to_x, to_y = axis(root, "xtick", "x"), axis(root, "ytick", "y")
-    order = sorted(range(36), key=lambda k: (P[k], k))
+    order = sorted(range(36), key=lambda k: (P[k], not BELOW[k], k))
     ok = True
     for rank, k in enumerate(order):
         e = [e for e in by_class(root, "point") if e.get("data-row") == str(k + 1)][0]
@@ -436,6 +436,9 @@ try:
         ok = ok and (e.tag == SVG + "polygon") == BELOW[k]
     check(ok, "qq: each SNP at its expected and observed -log10 p, bounds as triangles")
     check(any("p < 1/permutations" in text_of(e) for e in by_class(root, "legend-entry")), "qq: the legend explains the triangle")
+    r = run("qq", os.path.join(work, "tie.snps.tsv"), "--keep", "1", "-o", os.path.join(work, "tie.qq.svg"))
+    ranked = sorted(by_class(parse(os.path.join(work, "tie.qq.svg")), "point"), key=lambda e: -float(e.get("data-expected")))
+    check([e.get("data-row") for e in ranked[:2]] == ["16", "15"], "qq: the bound ranks before an equal printed p")
     check_layout(root, "qq")
 
     # The regional plot of one window of the tables.

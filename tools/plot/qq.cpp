@@ -63,7 +63,10 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
   const std::size_t n = g.size();
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g.p[a] < g.p[b]; });
+  // Increasing p; a bound below 1/permutations before an equal printed p.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return g.p[a] < g.p[b] || (g.p[a] == g.p[b] && g.below[a] && !g.below[b]);
+  });
   const double count = static_cast<double>(n);
   auto expected = [&](std::size_t rank) { return -std::log10((static_cast<double>(rank) + 0.5) / count); };
 
