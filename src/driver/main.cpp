@@ -6,8 +6,11 @@
 #include "driver/run.h"
 #include "driver/runlog.h"
 #include "support/folder_lock.h"
+#include "support/memory_budget.h"
+#include "support/message.h"
 #include "support/options.h"
 #include "support/out_of_memory.h"
+#include "support/state.h"
 #include "support/streams.h"
 #include "support/threads.h"
 
@@ -58,6 +61,10 @@ const std::vector<qt::OptionRow> kOptions = {
      "same permutations, so in a window that stops early they are coarse: use it to screen many "
      "windows, not for per-marker results. Writes qtshare.log",
      "all permu permutations"},
+    {"max-memory", "SIZE",
+     "memory the run may use, as 4G, 500M or bytes: a block whose compatible configurations would "
+     "need more than a third of it stops the run with a message naming the block and the family",
+     "the memory this process may use (its cgroup limit, else the RAM available)"},
 };
 
 }  // namespace
@@ -73,6 +80,12 @@ int main(int argc, char** argv) {
     qt::use_threads(static_cast<int>(options.whole("threads", 1, 4096, qt::available_threads())));
     run.test.two_sided = options.flag("two-sided");
     run.test.adaptive = static_cast<int>(options.whole("adaptive", 1, 2147483647, 0));
+    if (options.given("max-memory")) {
+      qt::max_memory = qt::parse_memory_size(options.text("max-memory"));
+      if (qt::max_memory < 1)
+        throw qt::UsageError("--max-memory: expected a size such as 4G, 500M or a byte count, found " +
+                             qt::quoted(options.text("max-memory")));
+    }
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());
   }

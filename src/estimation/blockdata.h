@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "haplotype/cfgtable.h"
+#include "support/memory_budget.h"
 #include "support/onebased.h"
 #include "support/sink.h"
 
@@ -22,6 +23,7 @@ struct BlockGenotypes {
   IMatrix f1, f2, m1, m2;  // [family 1..sample][marker 1..n_b] father's, mother's alleles
   IArray c1, c2;           // [family][child 1..maxnumch][marker 1..n_b]
   IVector nall;            // [1..n_b] block allele counts: the radices of the codes
+  const ConfigBudget* budget = nullptr;  // what the configuration lists may hold; none when null
 };
 
 // The families' configurations on one block after the offspring filter, as

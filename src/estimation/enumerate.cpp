@@ -9,6 +9,7 @@
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
+#include "support/out_of_memory.h"
 
 namespace qt {
 namespace {
@@ -44,6 +45,47 @@ void for_each_candidate(int g1, int g2, int K, Visit visit) {
        " has more compatible configurations than one table row can hold; use a smaller block");
 }
 
+// The bytes a block's configuration lists hold, charged against its budget
+// as the lists grow and given back when the lists are gone.
+class ListCharge {
+ public:
+  explicit ListCharge(const BlockGenotypes& g) : g_(g) {}
+  ~ListCharge() {
+    if (g_.budget != nullptr && g_.budget->held != nullptr) g_.budget->held->fetch_sub(bytes_);
+  }
+  ListCharge(const ListCharge&) = delete;
+  ListCharge& operator=(const ListCharge&) = delete;
+
+  // Family i's lists grow by `bytes`.
+  void add(int i, std::int64_t bytes) {
+    const ConfigBudget* b = g_.budget;
+    if (b == nullptr) return;
+    bytes_ += bytes;
+    if (b->block > 0 && bytes_ > b->block)
+      fail(block_label(g_) + ": family " + std::to_string(i) +
+           ": the compatible configurations of the block need more than the " + shown_size(b->block) +
+           " they may use (a third of " + b->origin + "); use a smaller block");
+    if (b->held == nullptr) return;
+    const std::int64_t all = b->held->fetch_add(bytes) + bytes;
+    if (b->shared > 0 && all > b->shared) throw GiveWay{};
+  }
+
+ private:
+  const BlockGenotypes& g_;
+  std::int64_t bytes_ = 0;
+};
+
+// Testing every pair of parental genotypes at one marker costs the product of
+// the two parents' candidate counts: K(K+1)/2 each for an untyped parent at a
+// marker of K alleles.  Past this many a family would take hours alone.
+constexpr std::int64_t kMaxParentalPairs = std::int64_t{1} << 26;
+
+std::int64_t candidate_count(int g1, int g2, int K) {
+  if (g1 != -1 && g2 != -1) return 1;
+  if (g1 == -1 && g2 == -1) return std::int64_t{K} * (K + 1) / 2;
+  return K;
+}
+
 [[noreturn]] void family_out_of_memory(const BlockGenotypes& g, int i) {
   fail(block_label(g) + ": family " + std::to_string(i) +
        ": out of memory while listing its compatible configurations; use a smaller block");
@@ -72,6 +114,12 @@ void check_code_range(const BlockGenotypes& g) {
 std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int m) {
   const int f1 = g.f1[i][m], f2 = g.f2[i][m], g1 = g.m1[i][m], g2 = g.m2[i][m];
   const int K = g.nall[m];
+  const std::int64_t pairs = candidate_count(f1, f2, K) * candidate_count(g1, g2, K);
+  if (pairs > kMaxParentalPairs)
+    fail(block_label(g) + ": family " + std::to_string(i) + " at marker " + std::to_string(g.first + m - 1) +
+         ": its parents' missing genotypes at a marker of " + std::to_string(K) + " alleles leave " +
+         std::to_string(pairs) + " genotype pairs to test, more than " + std::to_string(kMaxParentalPairs) +
+         "; type the parents or merge rare alleles of this marker");
   std::vector<ParentPair> list;
   for_each_candidate(f1, f2, K, [&](int x, int y) {
     if (!compgp(x, y, f1, f2)) return;
@@ -91,6 +139,7 @@ std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
   std::vector<MarkerLists> lists(g.sample);
   for (int i = 1; i <= g.sample; ++i) {
     try {
+      const CatchOutOfMemory name_what_ran_out;
       lists[i - 1].resize(g.nmark);
       for (int m = 1; m <= g.nmark; ++m) lists[i - 1][m - 1] = parental_candidates(g, i, m);
     } catch (const std::bad_alloc&) {
@@ -112,8 +161,8 @@ std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
 // phase pattern t.
 class FamilyEnumerator {
  public:
-  FamilyEnumerator(const BlockGenotypes& g, int i, FamilyConfigs& out)
-      : g_(g), i_(i), n_(g.nmark), out_(out), Fs_(ivector(1, n_)), Fl_(ivector(1, n_)),
+  FamilyEnumerator(const BlockGenotypes& g, int i, FamilyConfigs& out, ListCharge& charge)
+      : g_(g), i_(i), n_(g.nmark), out_(out), charge_(charge), Fs_(ivector(1, n_)), Fl_(ivector(1, n_)),
         Ms_(ivector(1, n_)), Ml_(ivector(1, n_)), ff_(ivector(1, n_)), fs_(ivector(1, n_)),
         mf_(ivector(1, n_)), ms_(ivector(1, n_)), L_(ivector(1, n_)), L1_(ivector(1, n_)),
         digit_(ivector(1, n_)), child_(n_) {}
@@ -130,6 +179,7 @@ class FamilyEnumerator {
   const BlockGenotypes& g_;
   int i_, n_;
   FamilyConfigs& out_;
+  ListCharge& charge_;
   IVector Fs_, Fl_, Ms_, Ml_;  // completion j: each parent's smaller and larger allele
   IVector ff_, fs_, mf_, ms_;  // the configuration being built, allele by marker
   IVector L_, L1_;             // parental and child-1 list lengths: the radices of j - 1, s - 1
@@ -237,6 +287,10 @@ void FamilyEnumerator::store_phases(bool halve) {
 
 void FamilyEnumerator::store() {
   const CIRow R = g_.nall;
+  if (out_.size() == out_.capacity()) {  // the list is about to grow: it doubles
+    const std::size_t grown = std::max<std::size_t>(1, 2 * out_.capacity());
+    charge_.add(i_, static_cast<std::int64_t>((grown - out_.capacity()) * sizeof(CodeConfig)));
+  }
   out_.push_back({INdex(ff_, n_, R), INdex(fs_, n_, R), INdex(mf_, n_, R), INdex(ms_, n_, R)});
 }
 
@@ -247,7 +301,7 @@ std::string block_label(const BlockGenotypes& g) {
          std::to_string(g.first + g.nmark - 1) + ")";
 }
 
-std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out) {
+std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out, ListCharge& charge) {
   check_code_range(g);
   for (int i = 1; i <= g.sample; ++i)
     if (g.numch[i] < 1) fail("family " + std::to_string(i) + " has no offspring; the phase cannot be set");
@@ -255,7 +309,8 @@ std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out)
   std::vector<FamilyConfigs> cfgs(g.sample);
   for (int i = 1; i <= g.sample; ++i) {
     try {
-      FamilyEnumerator(g, i, cfgs[i - 1]).run(lists[i - 1]);
+      const CatchOutOfMemory name_what_ran_out;
+      FamilyEnumerator(g, i, cfgs[i - 1], charge).run(lists[i - 1]);
     } catch (const std::bad_alloc&) {
       family_out_of_memory(g, i);
     }
@@ -264,8 +319,14 @@ std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out)
   return cfgs;
 }
 
+std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out) {
+  ListCharge charge(g);
+  return enumerate_configs(g, out, charge);
+}
+
 BlockConfigs enumerate_block(const BlockGenotypes& g, Sink& out) {
-  std::vector<FamilyConfigs> cfgs = enumerate_configs(g, out);
+  ListCharge charge(g);  // given back once the lists are filtered and gone
+  std::vector<FamilyConfigs> cfgs = enumerate_configs(g, out, charge);
   return offspring_filter(g, cfgs, out);
 }
 

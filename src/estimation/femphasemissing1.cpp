@@ -1,8 +1,10 @@
 #include "estimation/femphasemissing1.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "estimation/joinblocks.h"
 #include "haplotype/haptable.h"
 #include "support/fail.h"
+#include "support/memory_budget.h"
 #include "support/progress.h"
 #include "support/sink.h"
 #include "support/state.h"
@@ -35,15 +38,51 @@ struct BlockRun {
   BlockKept kept;
   Sink out;
   std::exception_ptr stop;
+  bool gave_way = false;  // stopped short for other blocks' memory: to run again alone
 };
 
-void run_block(const Sample& s, int b, CIRow bounds, CIRow numall, BlockRun& r) {
+void run_block(const Sample& s, int b, CIRow bounds, CIRow numall, const ConfigBudget& budget, BlockRun& r) {
+  r = BlockRun{};
   try {
     DeferStops defer;
-    const BlockConfigs bc = enumerate_block(block_genotypes(s, b, bounds, numall), r.out);
+    BlockGenotypes g = block_genotypes(s, b, bounds, numall);
+    g.budget = &budget;
+    const BlockConfigs bc = enumerate_block(g, r.out);
     r.kept = estimate_block(bc, r.out);
+  } catch (const GiveWay&) {
+    r = BlockRun{};
+    r.gave_way = true;
   } catch (...) {
     r.stop = std::current_exception();
+  }
+}
+
+// A third of the memory the run may use goes to one block's configuration
+// lists (a list that doubles holds its old and new storage for a moment),
+// half to those of all blocks enumerated at once.
+ConfigBudget config_budget(std::atomic<std::int64_t>& held) {
+  ConfigBudget b;
+  const std::int64_t total = max_memory > 0 ? max_memory : available_memory();
+  b.origin = max_memory > 0 ? "--max-memory " + shown_size(max_memory)
+                            : "the " + shown_size(total) + " this process may use";
+  if (total > 0) {
+    b.block = total / 3;
+    b.shared = total / 2;
+  }
+  b.held = &held;
+  return b;
+}
+
+// A block whose allele counts multiply past a 64-bit haplotype code is
+// reported before any block starts work.
+void check_block_codes(CIRow bounds, CIRow numall) {
+  for (int b = 1; b < static_cast<int>(bounds.hi()); ++b) {
+    std::int64_t p = 1;
+    for (int m = bounds[b] + 1; m <= bounds[b + 1]; ++m)
+      if (__builtin_mul_overflow(p, std::int64_t{numall[m]}, &p))
+        fail("block " + std::to_string(b) + " (markers " + std::to_string(bounds[b] + 1) + "-" +
+             std::to_string(bounds[b + 1]) +
+             "): the allele counts multiply to more than a 64-bit haplotype code can hold; use a smaller block");
   }
 }
 
@@ -66,6 +105,9 @@ void replay(BlockRun& r) {
 // Blocks after one that stopped need not run.
 std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numall) {
   const int NB = static_cast<int>(bounds.hi()) - 1;
+  check_block_codes(bounds, numall);
+  std::atomic<std::int64_t> held{0};
+  const ConfigBudget budget = config_budget(held);
   std::vector<BlockRun> runs(NB);
   std::atomic<int> first_stop{NB + 1};  // the earliest block known to have stopped
   {
@@ -75,7 +117,7 @@ std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numa
     for (int b = 1; b <= NB; ++b) {
       if (b < first_stop.load()) {
         BlockRun& r = runs[b - 1];
-        run_block(s, b, bounds, numall, r);
+        run_block(s, b, bounds, numall, budget, r);
         if (r.stop) {
           int seen = first_stop.load();
           while (b < seen && !first_stop.compare_exchange_weak(seen, b)) {
@@ -85,6 +127,14 @@ std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numa
       const int finished = ++done;
       if (is_first_thread()) progress.update(finished);
     }
+  }
+  // Blocks that gave way to the others' memory run again, alone, in order:
+  // their results and messages are those of any other run of the block.
+  for (int b = 1; b <= NB && b < first_stop.load(); ++b) {
+    BlockRun& r = runs[b - 1];
+    if (!r.gave_way) continue;
+    run_block(s, b, bounds, numall, budget, r);
+    if (r.stop) first_stop = b;
   }
   std::vector<BlockKept> blocks;
   blocks.reserve(NB);

@@ -10,6 +10,7 @@
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
+#include "support/out_of_memory.h"
 
 namespace qt {
 namespace {
@@ -133,6 +134,7 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
   IVector ncfg = ivector(1, g.sample);
   for (int i = 1; i <= g.sample; ++i) {
     try {
+      const CatchOutOfMemory name_what_ran_out;
       cfgs[i - 1] = filter_family(g, i, cfgs[i - 1], d);
     } catch (const std::bad_alloc&) {
       fail(block_label(g) + ": family " + std::to_string(i) +
@@ -143,6 +145,7 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
   check_codes(g, cfgs, d, "error", sink);
   out.cfg = cfgtable(ncfg);
   try {
+    const CatchOutOfMemory name_what_ran_out;
     candidate_list(g, cfgs, out);
   } catch (const std::bad_alloc&) {
     fail(block_label(g) + ": out of memory while listing the candidate haplotypes; use a smaller block");

@@ -13,11 +13,13 @@ namespace qt {
 namespace {
 
 const char* program_name = "qtshare";
+thread_local int catching = 0;  // CatchOutOfMemory alive on this thread
 
 // Called by operator new when it cannot allocate; it must not allocate
 // itself.  The process ends here rather than unwinding, because a worker
 // thread of a parallel region cannot pass an exception out of it.
 void out_of_memory() {
+  if (catching > 0) throw std::bad_alloc();
   discard_outputs();
   std::fflush(stdout);
   const char* rest =
@@ -31,6 +33,9 @@ void out_of_memory() {
 }
 
 }  // namespace
+
+CatchOutOfMemory::CatchOutOfMemory() { ++catching; }
+CatchOutOfMemory::~CatchOutOfMemory() { --catching; }
 
 void end_run_when_memory_runs_out(const char* program) {
   program_name = program;

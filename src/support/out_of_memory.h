@@ -9,4 +9,15 @@ namespace qt {
 // status 1.  Call first in main.
 void end_run_when_memory_runs_out(const char* program);
 
+// While alive on a thread, a failed allocation there throws std::bad_alloc
+// instead, so that the code around it can say what ran out (a block, a
+// family).  Only for code that catches it before leaving a parallel region.
+class CatchOutOfMemory {
+ public:
+  CatchOutOfMemory();
+  ~CatchOutOfMemory();
+  CatchOutOfMemory(const CatchOutOfMemory&) = delete;
+  CatchOutOfMemory& operator=(const CatchOutOfMemory&) = delete;
+};
+
 }  // namespace qt

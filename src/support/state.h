@@ -3,6 +3,7 @@
 // every stage's results are passed between the stages as values.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "support/onebased.h"
@@ -27,5 +28,7 @@ inline DVector Hsim;    // [1..2] left and right extent of the last shared segme
 inline int k0 = 0;      // right end of the map interval holding the current point (test)
 
 inline int RX = 13, RY = 11, RZ = 3;  // random generator states, seeded by main
+
+inline std::int64_t max_memory = 0;  // bytes the run may use (--max-memory); 0: what the process may use
 
 }  // namespace qt

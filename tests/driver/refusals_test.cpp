@@ -211,5 +211,78 @@ TEST(Refusals, ArithmeticThatIsNotFinite) {
   }
 }
 
+// Configurations that would not fit stop the run before memory runs out, or
+// before testing genotype pairs would take hours, naming the block and the
+// family.  Three markers of 8 alleles with both parents untyped and a
+// heterozygous child give about 1.7 million configurations (54 MB of codes).
+TEST(Refusals, ConfigurationsPastTheBudget) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* alleles;
+    const char* parents;  // the alleles of each parent at every marker
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a third of --max-memory", "--max-memory 30M", "8 8 8", "-1 -1 -1 -1 -1 -1", 1,
+       "qtshare: block 1 (markers 1-3): family 1: the compatible configurations of the block need more than "
+       "the 10 MiB they may use (a third of --max-memory 30 MiB); use a smaller block\n"},
+      {"a 1000-allele marker with untyped parents", "", "1000 2 2", "-1 -1 0 1 0 1", 1,
+       "qtshare: block 1 (markers 1-3): family 1 at marker 1: its parents' missing genotypes at a marker of "
+       "1000 alleles leave 250500250000 genotype pairs to test, more than 67108864; type the parents or merge "
+       "rare alleles of this marker\n"},
+      {"a size that is none", "--max-memory 12X", "8 8 8", "-1 -1 -1 -1 -1 -1", 2,
+       "qtshare: --max-memory: expected a size such as 4G, 500M or a byte count, found \"12X\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ParamsText p;
+    p.nindiv = 3;
+    p.alleles = c.alleles;
+    dir.write("parameters", p.text());
+    dir.write("ped.dat", std::string("famid id fa mo trait m1a m1b m2a m2b m3a m3b\n") + "1 11 0 0 0 " + c.parents +
+                             "\n1 12 0 0 0 " + c.parents + "\n1 13 11 12 1.5 0 1 0 1 0 1\n");
+    const testing::RunResult res = testing::run_qtshare(dir, c.args);
+    EXPECT_EQ(res.status, c.status);
+    EXPECT_EQ(res.err.substr(0, res.err.find('\n') + 1), c.message);
+    EXPECT_FALSE(dir.exists("out.txt"));
+  }
+}
+
+// Blocks whose configurations fit alone but not all at once give way and run
+// again one at a time: the run is the one-thread run, byte for byte.  Eight
+// blocks of two 8-allele markers, parents untyped: about 0.5 MB of codes
+// each, against a shared third of 2 MB.
+TEST(Refusals, BlocksThatGiveWayToOthersMemory) {
+  ParamsText p;
+  p.nmarker = 16;
+  p.positions = p.alleles = "";
+  std::string header = "famid id fa mo trait", parents, child;
+  for (int m = 1; m <= 16; ++m) {
+    p.positions += std::to_string(100000 * m) + " ";
+    p.alleles += "8 ";
+    header += " m" + std::to_string(m) + "a m" + std::to_string(m) + "b";
+    parents += " -1 -1";
+    child += " 0 1";
+  }
+  p.nindiv = 3;
+  p.block = 2;
+  const std::string ped = header + "\n1 11 0 0 0" + parents + "\n1 12 0 0 0" + parents + "\n1 13 11 12 1.5" + child + "\n";
+  std::string table[2];
+  const char* args[2] = {"--threads 1 --max-memory 2M", "--threads 8 --max-memory 2M"};
+  for (int t = 0; t < 2; ++t) {
+    ScratchDir dir;
+    dir.write("parameters", p.text());
+    dir.write("ped.dat", ped);
+    const testing::RunResult res = testing::run_qtshare(dir, args[t]);
+    EXPECT_EQ(res.status, 0) << args[t] << res.err;
+    table[t] = dir.read("out.txt");
+  }
+  EXPECT_FALSE(table[0].empty());
+  EXPECT_EQ(table[0], table[1]);
+}
+
 }  // namespace
 }  // namespace qt
