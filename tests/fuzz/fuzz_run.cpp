@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
   qt::set_end_run_handler(throw_end);
+  // Inputs whose configurations would pass the fuzzer's memory limit are
+  // refused by the run's own budget, well below it.
+  qt::max_memory = std::int64_t{512} << 20;
   return 0;
 }
 
