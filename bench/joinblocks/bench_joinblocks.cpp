@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "estimation/block_em.h"
-#include "estimation/emstats.h"
 #include "estimation/joinblocks.h"
 
 namespace {
@@ -50,9 +49,9 @@ int main(int argc, char** argv) {
   qt::IVector numall = qt::ivector(1, T);
   for (int m = 1; m <= T; ++m) numall[m] = 2;
 
-  qt::emstats = qt::EmStats{};
+  std::vector<int> iterations;
   const auto t0 = std::chrono::steady_clock::now();
-  const qt::HapTable J = qt::joinblocks(blocks, bounds, numall, T);
+  const qt::HapTable J = qt::joinblocks(blocks, bounds, numall, T, iterations);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   std::printf("families %d, blocks %d, configurations per family and block %d, pool %d\n",
@@ -60,7 +59,7 @@ int main(int argc, char** argv) {
   std::printf("block list sizes:");
   for (const auto& b : blocks) std::printf(" %lld", static_cast<long long>(b.list.hi()));
   std::printf("\njoin EM iterations:");
-  for (int it : qt::emstats.join) std::printf(" %d", it);
+  for (int it : iterations) std::printf(" %d", it);
   std::printf("\nfinal haplotypes %d, joinblocks %.3f s\n", J.N, secs);
   return 0;
 }

@@ -43,7 +43,9 @@ class StageTimer : public qt::RunHooks {
     std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", s.sample, qt::nmarker,
                  s.maxnumch, qt::permu);
   }
+  void estimated(const qt::EmStats& iterations) override { em = iterations; }
   bool final_prompt() const override { return false; }
+  qt::EmStats em;
 };
 
 void print_iterations(const char* what, const std::vector<int>& it) {
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
   const int status = qt::run(timer);
   std::fprintf(stderr, "whole run    wall %9.3f s  cpu %9.3f s  peak RSS %8.1f MB\n", wall_now() - start,
                cpu_now() - cpu_start, peak_rss_mb());
-  print_iterations("blocks", qt::emstats.block);
-  print_iterations("joins", qt::emstats.join);
+  print_iterations("blocks", timer.em.block);
+  print_iterations("joins", timer.em.join);
   return status;
 }

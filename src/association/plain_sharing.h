@@ -61,9 +61,10 @@ inline int interval(double x) {
   return 1;
 }
 
-inline double shared(CIRow h, CIRow g, double x) {
-  simi(h, g, nmarker, x, k0);
-  return Hsim[1] + Hsim[2];
+inline double shared(CIRow h, CIRow g, double x, int k0) {
+  double Hsim[2];
+  simi(h, g, nmarker, x, k0, DRow(Hsim, 1, 2));
+  return Hsim[0] + Hsim[1];
 }
 
 // [family][offspring]: sharing scores of the four role haplotypes.
@@ -76,11 +77,11 @@ inline Scores score_tables(int sample, int maxnumch) {
           matrix(1, sample, 1, maxnumch)};
 }
 
-// Sets k0 for point p and fills the scores at p.
+// Fills the scores at point p.
 inline void scores_at(int p, const Roles& r, Scores& s, CIRow numch) {
   const int sample = static_cast<int>(numch.hi());
   const double x = loc1[p];
-  k0 = interval(x);
+  const int k0 = interval(x);
   for (int j = 1; j <= sample; ++j) {
     for (int k = 1; k <= numch[j]; ++k) {
       CIRow own[4] = {r.Tf[j][k], r.Nf[j][k], r.Tm[j][k], r.Nm[j][k]};
@@ -91,7 +92,7 @@ inline void scores_at(int p, const Roles& r, Scores& s, CIRow numch) {
         CIRow G[4] = {r.Tf[l][1], r.Nf[l][1], r.Tm[l][1], r.Nm[l][1]};
         for (int a = 0; a < 4; ++a) {
           double part = 0;
-          for (int b = 0; b < 4; ++b) part += shared(own[a], G[b], x);
+          for (int b = 0; b < 4; ++b) part += shared(own[a], G[b], x, k0);
           *score[a] += part;
         }
       }

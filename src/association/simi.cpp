@@ -4,7 +4,7 @@
 
 namespace qt {
 
-void simi(CIRow h1, CIRow h2, int n, double x, int k) {
+void simi(CIRow h1, CIRow h2, int n, double x, int k, DRow Hsim) {
   // The two halves are scanned independently: the right run starts at k + 1,
   // the left run ends at k.
   Hsim[2] = 0;

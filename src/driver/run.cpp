@@ -19,9 +19,7 @@ namespace qt {
 
 // Positions are measured from the first marker; one analysis point per marker.
 void set_points() {
-  points = nmarker;
-  npoint = points;
-  Hsim = dvector(1, 2);
+  npoint = nmarker;
   for (int m = 2; m <= nmarker; ++m) mdist[m] = mdist[m] - mdist[1];
   mdist[1] = 0;
   loc1 = dvector(1, npoint);
@@ -42,7 +40,9 @@ int run(RunHooks& hooks, const RunOptions& options) {
   DVector pvalue = dvector(1, nmarker);
   if (Indicator == 0) pre_data(s);
   hooks.stage("estimation", [&] {
-    const HapTable t = femphasemissing1(s, numall);
+    EmStats iterations;
+    const HapTable t = femphasemissing1(s, numall, nmarker, block, iterations);
+    hooks.estimated(iterations);
     write_haptable(stage_output(output), t, nmarker);
     resolve_phase(t, s, nmarker);
   });
@@ -70,11 +70,9 @@ int run(RunHooks& hooks, const RunOptions& options) {
     char c = 0;
     if (std::scanf("%c", &c) != 1) c = 0;  // end of input ends the wait too
   }
-  free_dvector(pvalue, 1, nmarker);
-  free_dvector(loc1, 1, npoint);
-  free_dvector(Hsim, 1, 2);
-  free_dvector(mdist, 1, nmarker);
-  free_ivector(numall, 1, nmarker);
+  loc1.release();
+  mdist.release();
+  numall.release();
   // A run whose standard output could not be written has not succeeded.
   return std::ferror(stdout) ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include "association/permutation.h"
 
+#include "estimation/emstats.h"
 #include "haplotype/sample.h"
 
 namespace qt {
@@ -18,7 +19,7 @@ struct RunOptions {
 };
 
 // Rebases the positions on the first marker and sets one analysis point per
-// marker (points, npoint, loc1) and the shared-segment result Hsim.
+// marker (npoint, loc1).
 void set_points();
 
 // What an observer of a run (the stage benchmark) may see and change; the
@@ -33,6 +34,8 @@ class RunHooks {
   }
   // Sees the families as read, before any stage changes them.
   virtual void input(const Sample& s) { (void)s; }
+  // Sees the EM iterations of the estimation.
+  virtual void estimated(const EmStats& iterations) { (void)iterations; }
   // Whether the run ends with its "Press Enter" prompt and wait.
   virtual bool final_prompt() const { return true; }
 };

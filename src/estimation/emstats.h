@@ -1,5 +1,5 @@
-// EM iteration counts of the latest estimation run, for benchmarks; qtshare
-// itself never prints them.
+// EM iteration counts of one estimation, for benchmarks; qtshare itself
+// never prints them.
 #pragma once
 
 #include <vector>
@@ -11,7 +11,5 @@ struct EmStats {
   std::vector<int> join;   // [b - 1]: iterations of the join of block b + 1;
                            // with one block, the single repeated EM
 };
-
-inline EmStats emstats;  // reset on entry to femphasemissing1
 
 }  // namespace qt

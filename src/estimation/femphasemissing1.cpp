@@ -103,7 +103,7 @@ void replay(BlockRun& r) {
 // replayed afterwards in block order, up to the first block that stopped,
 // so stdout, stderr and the exit status are those of blocks run one by one.
 // Blocks after one that stopped need not run.
-std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numall) {
+std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numall, std::vector<int>& iterations) {
   const int NB = static_cast<int>(bounds.hi()) - 1;
   check_block_codes(bounds, numall);
   std::atomic<std::int64_t> held{0};
@@ -139,10 +139,9 @@ std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numa
   std::vector<BlockKept> blocks;
   blocks.reserve(NB);
   for (int b = 1; b <= NB; ++b) {
-    nmarker = bounds[b + 1] - bounds[b];  // the block's size, as after estimating it
     BlockRun& r = runs[b - 1];
     replay(r);
-    emstats.block.push_back(r.kept.iterations);
+    iterations.push_back(r.kept.iterations);
     blocks.push_back(std::move(r.kept));
     r = BlockRun{};
   }
@@ -151,16 +150,12 @@ std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numa
 
 }  // namespace
 
-HapTable femphasemissing1(Sample& s, CIRow numall) {
-  emstats = EmStats{};
-  const int T = nmarker;
+HapTable femphasemissing1(Sample& s, CIRow numall, int T, int block, EmStats& iterations) {
   const IVector bounds = block_bounds(T, block);
   order_allele_pairs(s, T);
-  std::vector<BlockKept> blocks = estimate_blocks(s, bounds, numall);
+  std::vector<BlockKept> blocks = estimate_blocks(s, bounds, numall, iterations.block);
   check_kept_counts(blocks);
-  HapTable t = joinblocks(blocks, bounds, numall, T);
-  nmarker = T;
-  return t;
+  return joinblocks(blocks, bounds, numall, T, iterations.join);
 }
 
 }  // namespace qt

@@ -2,15 +2,18 @@
 // block EM and joining.
 #pragma once
 
+#include "estimation/emstats.h"
 #include "haplotype/haptable.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
 
 namespace qt {
 
-// Estimates haplotype frequencies over all markers: the haplotypes, their
-// frequencies and every family's kept configurations.  Orders every allele
-// pair of the sample's genotypes (first allele at most the second).
-HapTable femphasemissing1(Sample& s, CIRow numall);
+// Estimates haplotype frequencies over markers 1..T (numall[1..T] alleles)
+// in blocks of `block` markers: the haplotypes, their frequencies and every
+// family's kept configurations.  Orders every allele pair of the sample's
+// genotypes (first allele at most the second); the EM iterations of the
+// blocks and joins go to `iterations`.
+HapTable femphasemissing1(Sample& s, CIRow numall, int T, int block, EmStats& iterations);
 
 }  // namespace qt

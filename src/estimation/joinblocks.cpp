@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "estimation/emstats.h"
 #include "haplotype/primitives.h"
 #include "support/progress.h"
 
@@ -87,12 +86,13 @@ State start(const BlockKept& first, CIRow bounds, CIRow numall, int T) {
 
 // Joins block b + 1 onto s; returns the join-EM frequency of every new
 // haplotype (used for the last join only).
-DVector join(State& s, int b, const BlockKept& blk, CIRow bounds, CIRow numall, int T) {
+DVector join(State& s, int b, const BlockKept& blk, CIRow bounds, CIRow numall, int T,
+             std::vector<int>& iterations) {
   const int Hb = static_cast<int>(blk.list.hi());
   Candidates c = candidates(s.cur, s.H, blk.cfg);
   const double p0 = 1.0 / static_cast<double>(static_cast<std::int64_t>(s.H) * Hb);
   const EmResult em = emfreq(static_cast<int>(c.prod.size()), p0, c.cfg);
-  emstats.join.push_back(em.iterations);
+  iterations.push_back(em.iterations);
 
   const int nfam = static_cast<int>(s.cur.n.hi());
   std::vector<std::vector<Quad>> kept(nfam);
@@ -139,19 +139,20 @@ std::vector<int> keep_by_rank_joined(CDRow w, int nj, int kb) {
   return kept;
 }
 
-HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T) {
+HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T,
+                    std::vector<int>& iterations) {
   const int NB = static_cast<int>(blocks.size());
   State s = start(blocks[0], bounds, numall, T);
   DVector freq;
   if (NB == 1) {
     EmResult em = emfreq(s.H, 1.0 / s.H, s.cur);
-    emstats.join.push_back(em.iterations);
+    iterations.push_back(em.iterations);
     freq = std::move(em.p);
   }
   if (NB >= 2) {
     Progress progress("estimation: joins", NB - 1);
     for (int b = 1; b <= NB - 1; ++b) {
-      freq = join(s, b, blocks[b], bounds, numall, T);
+      freq = join(s, b, blocks[b], bounds, numall, T, iterations);
       progress.update(b);
     }
   }

@@ -70,12 +70,6 @@ void Arrayindex(std::int64_t code, IRow v, int n, CIRow R) {
   }
 }
 
-int ipower(int a, int n) {
-  unsigned r = 1;  // wraps like 32-bit two's complement
-  for (int i = 0; i < n; ++i) r *= static_cast<unsigned>(a);
-  return static_cast<int>(r);
-}
-
 int compvect(CIRow A, CIRow B, int n) {
   for (int m = 1; m <= n; ++m)
     if (A[m] != B[m]) return 0;

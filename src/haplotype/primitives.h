@@ -28,9 +28,6 @@ std::int64_t INdex(CIRow v, int n, CIRow R);
 // Inverse of INdex: fills v[1..n] from code (the top digit is not reduced).
 void Arrayindex(std::int64_t code, IRow v, int n, CIRow R);
 
-// a to the power n (1 when n <= 0).
-int ipower(int a, int n);
-
 // 1 if A[m] == B[m] for m = 1..n.
 int compvect(CIRow A, CIRow B, int n);
 

@@ -72,18 +72,4 @@ IArray iarray(std::int64_t alo, std::int64_t ahi, std::int64_t blo, std::int64_t
   return IArray(alo, ahi, blo, bhi, clo, chi);
 }
 
-void free_ivector(IVector& v, std::int64_t, std::int64_t) { v.release(); }
-void free_dvector(DVector& v, std::int64_t, std::int64_t) { v.release(); }
-void free_imatrix(IMatrix& m, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
-  m.release();
-}
-void free_matrix(DMatrix& m, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
-  m.release();
-}
-void free_ihmatrix(IMatrix& m, std::int64_t, std::int64_t) { m.release(); }
-void free_iarray(IArray& t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
-                 std::int64_t) {
-  t.release();
-}
-
 }  // namespace qt

@@ -217,7 +217,7 @@ using DRow = Row<double>;
 using CIRow = Row<const int>;
 using CDRow = Row<const double>;
 
-// The allocators and their release operations.
+// The allocators.  Every table releases itself, or earlier on release().
 IVector ivector(std::int64_t lo, std::int64_t hi);
 DVector dvector(std::int64_t lo, std::int64_t hi);
 // 64-bit integer vector (haplotype codes, product indices); reports like ivector.
@@ -228,16 +228,6 @@ DMatrix matrix(std::int64_t rlo, std::int64_t rhi, std::int64_t clo, std::int64_
 IMatrix ihmatrix(std::int64_t rlo, std::int64_t rhi, CIRow rowlen);
 IArray iarray(std::int64_t alo, std::int64_t ahi, std::int64_t blo, std::int64_t bhi,
               std::int64_t clo, std::int64_t chi);
-
-void free_ivector(IVector& v, std::int64_t lo, std::int64_t hi);
-void free_dvector(DVector& v, std::int64_t lo, std::int64_t hi);
-void free_imatrix(IMatrix& m, std::int64_t rlo, std::int64_t rhi, std::int64_t clo,
-                  std::int64_t chi);
-void free_matrix(DMatrix& m, std::int64_t rlo, std::int64_t rhi, std::int64_t clo,
-                 std::int64_t chi);
-void free_ihmatrix(IMatrix& m, std::int64_t rlo, std::int64_t rhi);
-void free_iarray(IArray& t, std::int64_t alo, std::int64_t ahi, std::int64_t blo,
-                 std::int64_t bhi, std::int64_t clo, std::int64_t chi = 0);
 
 }  // namespace qt
 

@@ -13,7 +13,7 @@ namespace qt {
 inline int FT = 0;          // analysis mode: 2 runs the test and the report (parameters)
 inline std::string output;  // output file: haplotype table, then the report (parameters)
 inline int Indicator = 0;   // 0 centres the offspring trait on its mean (parameters)
-inline int nmarker = 0;     // number of markers; the current block's size while estimating
+inline int nmarker = 0;     // number of markers (parameters)
 inline IVector numall;      // [1..nmarker] allele count of each marker (parameters)
 inline DVector mdist;       // [1..nmarker] position / 100000, rebased on marker 1 by main
 inline int permu = 0;       // number of sign-flip permutations (parameters)
@@ -21,11 +21,8 @@ inline int block = 0;       // markers per block in the estimation (parameters)
 inline int INDM = 0;        // 1 merges rare haplotypes (parameters)
 inline double alpha = 0.0;  // rare-haplotype frequency cut-off, read only when INDM is 1
 
-inline int points = 0;  // number of analysis points (= nmarker), set by main
-inline int npoint = 0;  // the same count, set by main
-inline DVector loc1;    // [1..npoint] positions of the analysis points, set by main
-inline DVector Hsim;    // [1..2] left and right extent of the last shared segment (simi)
-inline int k0 = 0;      // right end of the map interval holding the current point (test)
+inline int npoint = 0;  // number of analysis points (= nmarker), set by set_points
+inline DVector loc1;    // [1..npoint] positions of the analysis points, set by set_points
 
 inline int RX = 13, RY = 11, RZ = 3;  // random generator states, seeded by main
 

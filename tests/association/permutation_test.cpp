@@ -34,8 +34,6 @@ struct Result {
   std::vector<double> pvalue;
   double overall = 0;
   int rx = 0, ry = 0, rz = 0;
-  int k0 = 0;
-  double hsim[2] = {0, 0};
 };
 
 template <class Test>
@@ -47,9 +45,6 @@ Result run(const Sample& s, Test t) {
   r.rx = RX;
   r.ry = RY;
   r.rz = RZ;
-  r.k0 = k0;
-  r.hsim[0] = Hsim[1];
-  r.hsim[1] = Hsim[2];
   return r;
 }
 
@@ -66,9 +61,6 @@ void expect_same(const Result& a, const Result& b, const std::string& label) {
   EXPECT_EQ(a.rx, b.rx) << label;
   EXPECT_EQ(a.ry, b.ry) << label;
   EXPECT_EQ(a.rz, b.rz) << label;
-  EXPECT_EQ(a.k0, b.k0) << label;
-  EXPECT_EQ(bits(a.hsim[0]), bits(b.hsim[0])) << label;
-  EXPECT_EQ(bits(a.hsim[1]), bits(b.hsim[1])) << label;
 }
 
 // The two-marker sample worked out in sharing_test.cpp, with traits 1, -1

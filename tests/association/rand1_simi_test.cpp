@@ -50,8 +50,8 @@ class SimiTest : public ::testing::Test {
   void SetUp() override {
     nmarker = 4;
     mdist = testing::dvec({0, 1, 3, 6});
-    Hsim = dvector(1, 2);
   }
+  DVector Hsim = dvector(1, 2);
 };
 
 TEST_F(SimiTest, ExtentsAroundAPointOnMarkerTwo) {
@@ -64,7 +64,7 @@ TEST_F(SimiTest, ExtentsAroundAPointOnMarkerTwo) {
   for (const Case& c : cases) {
     IVector h2 = testing::ivec({0, 1, 0, 1});
     if (c.differs > 0) h2[c.differs] = 1 - h2[c.differs];
-    simi(h1, h2, 4, 1.0, 2);
+    simi(h1, h2, 4, 1.0, 2, Hsim);
     EXPECT_EQ(Hsim[1], c.left) << "differs at " << c.differs;
     EXPECT_EQ(Hsim[2], c.right) << "differs at " << c.differs;
   }
@@ -72,7 +72,7 @@ TEST_F(SimiTest, ExtentsAroundAPointOnMarkerTwo) {
 
 TEST_F(SimiTest, PointOnTheLastMarkerHasNoRightExtent) {
   IVector h = testing::ivec({2, 2, 2, 2});
-  simi(h, h, 4, 6.0, 4);
+  simi(h, h, 4, 6.0, 4, Hsim);
   EXPECT_EQ(Hsim[1], 6);
   EXPECT_EQ(Hsim[2], 0);
 }

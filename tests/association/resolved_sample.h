@@ -36,11 +36,10 @@ inline Hap hap(const std::string& alleles) {
 inline Sample install(const std::vector<ResolvedFamily>& fams, const std::vector<double>& positions,
                       int permutations) {
   const int n = static_cast<int>(positions.size());
-  nmarker = points = npoint = n;
+  nmarker = npoint = n;
   mdist = dvector(1, n);
   loc1 = dvector(1, n);
   for (int m = 1; m <= n; ++m) mdist[m] = loc1[m] = positions[m - 1];
-  Hsim = dvector(1, 2);
   IVector numch = ivector(1, static_cast<int>(fams.size()));
   for (int i = 1; i <= numch.hi(); ++i) numch[i] = static_cast<int>(fams[i - 1].C1.size());
   Sample s = make_sample(numch, n);

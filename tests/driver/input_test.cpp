@@ -75,13 +75,11 @@ TEST(Driver, PositionsAreRebasedOnTheFirstMarker) {
   EXPECT_EQ(mdist[1], 1.0);  // 100000 is held as 1 before rebasing
   set_points();
   EXPECT_EQ(npoint, 3);
-  EXPECT_EQ(points, 3);
   const double want[] = {0, 2, 6};
   for (int m = 1; m <= 3; ++m) {
     EXPECT_EQ(mdist[m], want[m - 1]);
     EXPECT_EQ(loc1[m], want[m - 1]);
   }
-  EXPECT_EQ(Hsim.size(), 2);
 }
 
 // A member line of family `fam` with trait t and genotype 0/1 everywhere.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "emtestutil.h"
-#include "estimation/emstats.h"
 #include "testutil.h"
 
 namespace qt {
@@ -36,8 +35,8 @@ TEST(Joinblocks, OneBlockRunsTheEmAgainOverTheKeptConfigurations) {
   b.push_back(kept({5, 0, 3}, {{{1, 2, 1, 3}}, {{3, 3, 2, 2}}}));
   const IVector bounds = testing::ivec({0, 2});
   const IVector nall = testing::ivec({2, 3});
-  emstats = EmStats{};
-  const HapTable J = joinblocks(b, bounds, nall, 2);
+  std::vector<int> iterations;
+  const HapTable J = joinblocks(b, bounds, nall, 2, iterations);
   ASSERT_EQ(J.N, 3);
   EXPECT_EQ(alleles(J, 1, 2), (std::vector<int>{1, 2}));
   EXPECT_EQ(alleles(J, 2, 2), (std::vector<int>{0, 0}));
@@ -48,7 +47,7 @@ TEST(Joinblocks, OneBlockRunsTheEmAgainOverTheKeptConfigurations) {
   EXPECT_EQ(J.freq[3], 0.375);
   EXPECT_EQ(family_of(J.cfg, 1), (std::vector<Cfg>{{1, 2, 1, 3}}));
   EXPECT_EQ(family_of(J.cfg, 2), (std::vector<Cfg>{{3, 3, 2, 2}}));
-  EXPECT_EQ(emstats.join, (std::vector<int>{3}));
+  EXPECT_EQ(iterations, (std::vector<int>{3}));
 }
 
 TEST(Joinblocks, TwoBlocksWithOneConfigurationPerFamily) {
@@ -59,8 +58,8 @@ TEST(Joinblocks, TwoBlocksWithOneConfigurationPerFamily) {
   b.push_back(kept({2, 0}, {{{1, 1, 2, 1}}, {{2, 1, 2, 2}}}));
   const IVector bounds = testing::ivec({0, 2, 3});
   const IVector nall = testing::ivec({2, 2, 3});
-  emstats = EmStats{};
-  const HapTable J = joinblocks(b, bounds, nall, 3);
+  std::vector<int> iterations;
+  const HapTable J = joinblocks(b, bounds, nall, 3, iterations);
   // Product indices (q - 1) * 3 + r: family 1 (1, 2, 5, 3), family 2 (6, 3, 4, 5).
   ASSERT_EQ(J.N, 6);
   const std::vector<std::vector<int>> rows = {{1, 1, 2}, {0, 0, 2}, {0, 0, 0},
@@ -70,7 +69,7 @@ TEST(Joinblocks, TwoBlocksWithOneConfigurationPerFamily) {
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(J.freq[k], freq[k - 1]) << k;
   EXPECT_EQ(family_of(J.cfg, 1), (std::vector<Cfg>{{1, 2, 3, 4}}));
   EXPECT_EQ(family_of(J.cfg, 2), (std::vector<Cfg>{{5, 4, 6, 3}}));
-  EXPECT_EQ(emstats.join, (std::vector<int>{3}));
+  EXPECT_EQ(iterations, (std::vector<int>{3}));
 }
 
 TEST(Joinblocks, FrequenciesAreRenormalisedAfterTheLastPruning) {
@@ -85,7 +84,8 @@ TEST(Joinblocks, FrequenciesAreRenormalisedAfterTheLastPruning) {
   b.push_back(kept({0, 1}, {one, one, one, {{1, 2, 1, 2}, {2, 1, 2, 1}}}));
   const IVector bounds = testing::ivec({0, 1, 2});
   const IVector nall = testing::ivec({2, 2});
-  const HapTable J = joinblocks(b, bounds, nall, 2);
+  std::vector<int> iterations;
+  const HapTable J = joinblocks(b, bounds, nall, 2, iterations);
   ASSERT_EQ(J.N, 2);
   EXPECT_EQ(alleles(J, 1, 2), (std::vector<int>{0, 0}));
   EXPECT_EQ(alleles(J, 2, 2), (std::vector<int>{1, 1}));
@@ -106,7 +106,8 @@ TEST(Joinblocks, TooManyEvenCandidatesKeepExactlyAHundred) {
   b.push_back(kept(codes, {side}));
   const IVector bounds = testing::ivec({0, 1, 2});
   const IVector nall = testing::ivec({44, 44});
-  const HapTable J = joinblocks(b, bounds, nall, 2);
+  std::vector<int> iterations;
+  const HapTable J = joinblocks(b, bounds, nall, 2, iterations);
   ASSERT_EQ(J.cfg.n[1], 100);
   EXPECT_EQ(J.N, 400);
   std::set<std::vector<int>> pairs;

@@ -30,7 +30,7 @@ struct RunEnded {
 void reset_state() {
   qt::FT = qt::Indicator = qt::nmarker = qt::permu = qt::block = qt::INDM = 0;
   qt::alpha = 0;
-  qt::points = qt::npoint = qt::k0 = 0;
+  qt::npoint = 0;
 }
 
 void write(const char* name, const std::string& text) {

@@ -99,9 +99,7 @@ TEST(Primitives, WideCodesAreExact) {
   for (int m = 1; m <= 40; ++m) EXPECT_EQ(back[m], v[m]);
 }
 
-TEST(Primitives, PowerAndVectors) {
-  EXPECT_EQ(ipower(2, 0), 1);
-  EXPECT_EQ(ipower(2, 10), 1024);
+TEST(Primitives, Vectors) {
   IVector a = ivec({1, 2, 3}), b = ivec({1, 2, 4});
   EXPECT_EQ(compvect(a, b, 2), 1);
   EXPECT_EQ(compvect(a, b, 3), 0);

@@ -67,7 +67,7 @@ TEST(OneBased, ZeroElementRequestsAreServed) {
 
 TEST(OneBased, ReleaseAndReuse) {
   IMatrix m = imatrix(1, 4, 1, 4);
-  free_imatrix(m, 1, 4, 1, 4);
+  m.release();
   m = imatrix(1, 2, 1, 2);
   m[2][2] = 7;
   EXPECT_EQ(m[2][2], 7);
