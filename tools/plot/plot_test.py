@@ -286,6 +286,28 @@ try:
           "five tied markers: all ringed, named once as a group")
     check_layout(root, "five ties")
 
+    # A window folder of an import: the manifest beside it gives the core (markers 2-4 here).
+    manifest = os.path.join(d, "manifest.tsv")
+    mheader = ["window", "folder", "chrom", "first", "last", "core_first", "core_last", "first_id", "last_id"]
+    write_table(manifest, mheader, [[1, "other", 7, 1, 5, 1, 5, "a", "b"], [2, "run", 7, 11, 15, 12, 14, "rs101", "rs105"]])
+    run(run_dir, "-o", os.path.join(work, "flanks.svg"))
+    root = parse(os.path.join(work, "flanks.svg"))
+    pictures.append(("flanks.svg", "regional plot with flanks"))
+    to_x = axis(root, "xtick", "x")
+    frame = by_class(root, "frame")[0]
+    fx0, fx1 = float(frame.get("x")), float(frame.get("x")) + float(frame.get("width"))
+    spans = [(float(e.get("x")), float(e.get("x")) + float(e.get("width"))) for e in by_class(root, "flank")]
+    want = [(fx0, (to_x(1.0) + to_x(1.25)) / 2), ((to_x(2.0) + to_x(2.6)) / 2, fx1)]
+    check(len(spans) == 2 and all(abs(a - b) < 0.05 for s, w in zip(spans, want) for a, b in zip(s, w)),
+          "the flanks (markers 1 and 5) are shaded to halfway towards the core")
+    check(any("flank" in text_of(e) for e in by_class(root, "legend-entry")), "the legend explains the shading")
+    for rows_, what in ([[2, "run", 7, 11, 16, 12, 14, "x", "y"]], "a manifest row of another size"), \
+                       ([[2, "run", 7, 11, 15]], "a manifest without cores"):
+        write_table(manifest, mheader[:len(rows_[0])], rows_)
+        r = run(run_dir, "-o", os.path.join(work, "noflank.svg"))
+        check(r.returncode == 0 and not by_class(parse(os.path.join(work, "noflank.svg")), "flank"), f"{what}: no flanks")
+    os.remove(manifest)
+
     # An adaptive, two-sided run: the log gives the permutations done.
     with open(os.path.join(run_dir, "qtshare.log"), "w") as f:
         f.write("version\tx\ncommand\tqtshare --two-sided\ntest\ttwo-sided\nadaptive\t0\npermutations\t40\npermu\t100\n")

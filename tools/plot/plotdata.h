@@ -28,6 +28,9 @@ struct Region {
   long permutations = 0;   // permutations done
   std::string test;        // "one-sided" or "two-sided"
   std::vector<Point> points;
+  // The window's core, markers core_first..core_last; the others are flanks,
+  // analysed for context and reported by the neighbouring windows. 0: no flanks known.
+  int core_first = 0, core_last = 0;
 };
 
 // The collected per-SNP table, column by column.

@@ -1,6 +1,7 @@
 // A finished run folder: the map and the output file's name from
 // "parameters", the p-values from the result report appended to the output
 // file, marker names from an optional "markers.tsv".
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,33 @@ void read_marker_names(const std::string& file, Region& s) {
   }
 }
 
+// A window folder of an import: the manifest beside it gives the window's
+// core among its markers. Silently nothing when there is no such row.
+void read_core(const std::string& manifest, const std::string& folder, Region& s) {
+  const std::vector<std::string> columns = {"folder", "first", "last", "core_first", "core_last"};
+  {
+    // A manifest without cores (an older import) draws no flanks.
+    LineReader in(manifest);
+    std::string line;
+    std::vector<std::string> header;
+    if (!in.next_line(line)) return;
+    split_tabs(line, header);
+    for (const std::string& c : columns)
+      if (std::find(header.begin(), header.end(), c) == header.end()) return;
+  }
+  enum { name, first, last, core_first, core_last };
+  TableReader t(manifest, columns);
+  while (t.next()) {
+    if (t.field(name) != folder) continue;
+    const long long a = t.whole(first, 1, 1LL << 40), b = t.whole(last, a, 1LL << 40);
+    const long long c = t.whole(core_first, a, b), d = t.whole(core_last, c, b);
+    if (b - a + 1 != static_cast<long long>(s.points.size())) return;  // not this run's markers
+    s.core_first = static_cast<int>(c - a + 1);
+    s.core_last = static_cast<int>(d - a + 1);
+    return;
+  }
+}
+
 }  // namespace
 
 Region read_run_folder(const std::string& folder) {
@@ -88,6 +116,8 @@ Region read_run_folder(const std::string& folder) {
   read_report((dir / output).string(), s);
   if (fs::exists(dir / "markers.tsv")) read_marker_names((dir / "markers.tsv").string(), s);
   if (fs::exists(dir / "qtshare.log")) read_log((dir / "qtshare.log").string(), s);
+  const fs::path manifest = fs::weakly_canonical(fs::absolute(dir)).parent_path() / "manifest.tsv";
+  if (fs::is_regular_file(manifest)) read_core(manifest.string(), s.name, s);
   if (s.permutations < 1) refuse(folder + ": the run did no permutations");
   // As the collected tables give them: a printed 0 is below 1/permutations.
   const double n = static_cast<double>(s.permutations);

@@ -67,6 +67,8 @@ std::string render_region(const Region& r) {
   const std::string n_text = fmt("%.0f", n);
   Legend legend;
   legend.add(Mark::dot, point_colour, "per-marker p-value");
+  const bool flanks = r.core_first > 1 || (r.core_last > 0 && r.core_last < static_cast<int>(r.points.size()));
+  if (flanks) legend.add(Mark::shade, "#000", "flank: analysed for context, reported by the neighbouring window");
   if (any_below)
     legend.add(Mark::triangle, point_colour, "p < 1/" + n_text + " (no permutation reached it), drawn at 1/" + n_text);
   legend.add(Mark::ring, best_colour,
@@ -94,6 +96,18 @@ std::string render_region(const Region& r) {
   svg += text("subtitle", left, 54, 12, 's', subtitle, "fill=\"#444\"");
 
   svg += y_axis(f, "\u2212log10 p");
+  if (flanks) {
+    // Each flank shaded to halfway towards the core.
+    const auto& pts = r.points;
+    const auto shade = [&](double x0, double x1) {
+      svg += "<rect class=\"flank\" x=\"" + num(x0) + "\" y=\"" + num(f.y0) + "\" width=\"" + num(x1 - x0) +
+             "\" height=\"" + num(f.h) + "\" fill=\"#000\" fill-opacity=\"0.08\"/>\n";
+    };
+    if (r.core_first > 1)
+      shade(f.x0, (f.px(pts[r.core_first - 2].mb) + f.px(pts[r.core_first - 1].mb)) / 2);
+    if (r.core_last < static_cast<int>(pts.size()))
+      shade((f.px(pts[r.core_last - 1].mb) + f.px(pts[r.core_last].mb)) / 2, f.x0 + f.w);
+  }
   svg += x_axis(f, (where.empty() ? std::string("Position") : "Position on " + where) + " (Mb)");
 
   // The labels must keep clear of the points, of each other and of the

@@ -180,6 +180,11 @@ std::string mark(Mark m, double x, double y, const std::string& colour, double s
                          "\" stroke=" + c + " stroke-width=\"1.4\"" +
                          (m == Mark::dashed ? " stroke-dasharray=\"5 3\"" : ""),
                      extra, inner);
+    case Mark::shade:
+      return element("rect",
+                     "x=\"" + num(x - 9) + "\" y=\"" + num(y - 6) + "\" width=\"18\" height=\"12\" fill=" + c +
+                         " fill-opacity=\"0.08\" stroke=\"#bbb\" stroke-width=\"0.6\"",
+                     extra, inner);
     case Mark::bar:
       return element("path",
                      "d=\"M" + num(x) + " " + num(y - 6) + "V" + num(y + 6) + "M" + num(x - 3) + " " + num(y - 6) +

@@ -82,7 +82,7 @@ std::string threshold_line(const Frame& f, const std::string& cls, double v, con
 // The marks the pictures use, drawn at (x, y) in a colour (a triangle is
 // centred on (x, y) between its apex and its base); extra attributes come
 // first, inner (a <title>) inside the element.
-enum class Mark { dot, triangle, ring, dashed, solid, bar, faint };
+enum class Mark { dot, triangle, ring, dashed, solid, bar, faint, shade };
 std::string mark(Mark m, double x, double y, const std::string& colour, double size = 3.5,
                  const std::string& extra = "", const std::string& inner = "");
 
