@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The genome-wide workflow (workflow/Snakefile) end to end on the bundled
+# PLINK example.
+#   workflow.sh local|slurm SOURCE_DIR QTSHARE QTSHARE_IMPORT QTSHARE_PLOT
+# local: the collected tables equal those of the recipe done by hand (import
+#   in windows, qtshare in every folder, collect); a rerun does nothing; a
+#   workflow killed midway, or with a failing window, resumes and computes
+#   only the windows that are missing.
+# slurm: the same through the Slurm profile on a running cluster: tables
+#   byte-identical to a local run, and a killed workflow resumed.
+# Every window run logs one line, so "computed twice" is counted, not guessed.
+# Exit status 77: skipped (a tool or the cluster is missing).
+set -u
+mode=${1:?usage: $0 local|slurm SOURCE_DIR QTSHARE QTSHARE_IMPORT QTSHARE_PLOT}
+source_dir=$(readlink -f "$2")
+[ -x "$4" ] || { echo "SKIP: qtshare-import was not built (it needs htslib: Debian package libhts-dev)"; exit 77; }
+qtshare_bin=$(readlink -f "$3") import_bin=$(readlink -f "$4") plot_bin=$(readlink -f "$5")
+command -v snakemake >/dev/null || { echo "SKIP: snakemake is not installed (Debian package snakemake)"; exit 77; }
+if [ "$mode" = slurm ]; then
+  for tool in sbatch squeue scontrol sinfo; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (Debian packages slurm-wlm and munge)"; exit 77; }
+  done
+  if ! sinfo -h -N -o %t 2>/dev/null | grep -qE '^(idle|mix|alloc)'; then
+    echo "SKIP: no Slurm node answers: start munged, slurmctld and slurmd (Debian packages munge, slurm-wlm) with .ci/slurm/start.sh, then export SLURM_CONF"
+    exit 77
+  fi
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+checks=0
+pass() { checks=$((checks + 1)); }
+fail() {
+  checks=$((checks + 1))
+  failures=$((failures + 1))
+  echo "FAIL: $*"
+}
+finish() {
+  echo "$((checks - failures)) passed, $failures failed"
+  [ "$failures" = 0 ]
+  exit $?
+}
+# Snakemake polls cluster jobs every second instead of every ten when CI=true.
+export CI=true
+
+# The example (120 families, 40 markers on chromosome 1) in windows of 4 core
+# markers with 2 flanking markers, 200 permutations.
+import_options="--file $source_dir/examples/plink/study"
+window=4 flank=2 permutations=200
+if "$import_bin" --help | grep -q -- --flank; then
+  window_options=(--window $window --flank $flank)
+  tables=(genome.snps.tsv genome.windows.tsv)
+else
+  window_options=(--window $((window + 2 * flank)) --step $window)
+  tables=(genome.snps.tsv)
+fi
+
+# A qtshare in front of the real one, for the runs that are interrupted:
+# with KILL_AFTER=K (and the pid of the workflow's process group in
+# KILL_GROUP) the first window run that starts after K windows were computed
+# kills the whole workflow, as a lost node or a closed terminal would;
+# with FAIL_WINDOW=W the run of window W fails.
+cat >qtshare-wrapper <<EOF
+#!/usr/bin/env bash
+if [ "\$1" != --version ]; then
+  window=\$(basename "\$PWD"); window=\${window%%.part.*}
+  if [ -n "\${KILL_AFTER:-}" ] && [ "\$(grep -c computed "\$RUNS_LOG" 2>/dev/null)" -ge "\$KILL_AFTER" ]; then
+    kill -KILL -- "-\$(cat "\$KILL_GROUP")"
+    sleep 5
+  fi
+  [ "\$window" = "\${FAIL_WINDOW:-}" ] && { echo "planted failure" >&2; exit 3; }
+fi
+exec "$qtshare_bin" "\$@"
+EOF
+chmod +x qtshare-wrapper
+
+# workflow DIR [snakemake options...]: runs the workflow in DIR, its output in DIR/snake.log
+workflow() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  snakemake -s "$source_dir/workflow/Snakefile" --directory "$dir" \
+    --config out=genome qtshare="$work/qtshare-wrapper" qtshare_import="$import_bin" qtshare_plot="$plot_bin" \
+    import_options="$import_options" window=$window flank=$flank permutations=$permutations threads=2 \
+    "$@" >>"$dir/snake.log" 2>&1
+}
+# workflow_killed DIR [snakemake options...]: as workflow, in its own process group, killed by the wrapper
+workflow_killed() {
+  local dir=$1
+  mkdir -p "$dir"
+  KILL_AFTER=3 KILL_GROUP=$work/$dir/group RUNS_LOG=$work/$dir/genome/runs.log setsid bash -c \
+    "echo \$\$ >'$dir/group'; \"\$@\"" workflow-session workflow_in_group "$@" &
+  { wait $!; } 2>/dev/null
+}
+export -f workflow
+export source_dir work import_bin plot_bin import_options window flank permutations
+workflow_in_group() { workflow "$@"; }
+export -f workflow_in_group
+computed() { grep -c computed "$1/genome/runs.log" 2>/dev/null || echo 0; }
+# no window computed twice, and every window of the manifest computed once
+each_once() {
+  local what=$1 dir=$2 twice
+  twice=$(grep computed "$dir/genome/runs.log" | sort | uniq -d)
+  [ -z "$twice" ] && pass || fail "$what: computed twice: $twice"
+  [ "$(computed "$dir")" = "$windows" ] && pass || fail "$what: $(computed "$dir") windows computed, expected $windows"
+}
+same_tables() {
+  local what=$1 a=$2 b=$3 t
+  for t in "${tables[@]}"; do
+    if cmp -s "$a/$t" "$b/$t"; then pass; else fail "$what: $t differs"; diff "$a/$t" "$b/$t" | head -5; fi
+  done
+}
+
+# The recipe by hand: the reference tables.
+mkdir -p byhand
+"$import_bin" $import_options "${window_options[@]}" --permu $permutations --out byhand/import 2>byhand/import.err ||
+  { fail "import: $(cat byhand/import.err)"; finish; }
+windows=$(($(grep -vc '^#' byhand/import/manifest.tsv) - 1))
+for folder in $(tail -n +2 byhand/import/manifest.tsv | cut -f2); do
+  (cd "byhand/import/$folder" && "$qtshare_bin" </dev/null >stdout.txt 2>&1) || fail "qtshare in $folder"
+done
+if [ ${#tables[@]} = 2 ]; then
+  "$import_bin" collect --out byhand/genome byhand/import/manifest.tsv 2>byhand/collect.err
+else
+  "$import_bin" collect --out byhand/genome.snps.tsv byhand/import/manifest.tsv 2>byhand/collect.err
+fi || { fail "collect: $(cat byhand/collect.err)"; finish; }
+[ "$windows" -ge 8 ] && pass || fail "expected at least 8 windows, found $windows"
+
+if [ "$mode" = local ]; then
+  workflow full --cores 3 && pass || { fail "workflow: $(tail -20 full/snake.log)"; finish; }
+  same_tables "workflow and recipe by hand" byhand full/genome
+  each_once "full run" full
+  [ -s full/genome/genome.svg ] && pass || fail "no plot"
+  for run in full/genome/runs/w*/; do
+    [ -s "$run/result.txt" ] && [ -s "$run/inputs" ] || fail "incomplete run folder $run"
+  done
+  workflow full --cores 3 && grep -q 'Nothing to be done' full/snake.log && pass || fail "the rerun did something"
+  [ "$(computed full)" = "$windows" ] && pass || fail "the rerun computed windows"
+
+  # Killed after 3 windows, with 2 running at a time: the windows in flight die with it.
+  workflow_killed killed --cores 2
+  k=$(computed killed)
+  [ "$k" -ge 3 ] && [ "$k" -lt "$windows" ] && pass || fail "killed after $k of $windows windows"
+  [ ! -e killed/genome/genome.snps.tsv ] && pass || fail "tables written by a killed workflow"
+  for run in killed/genome/runs/w*; do
+    case $run in
+      *.part.*) ;;
+      *.done) ;;
+      *) [ -s "$run/result.txt" ] && [ -s "$run/inputs" ] || fail "a killed run left $run looking finished" ;;
+    esac
+  done
+  # A killed snakemake leaves its lock behind: unlock, then resume.
+  workflow killed --unlock && workflow killed --cores 2 && pass || fail "resume: $(tail -20 killed/snake.log)"
+  each_once "killed and resumed" killed
+  same_tables "killed and resumed" byhand killed/genome
+
+  # One window fails; the others go on (--keep-going); the rerun computes that window only.
+  FAIL_WINDOW=w002 workflow failed --cores 3 --keep-going && fail "a failing window went unnoticed" || pass
+  [ "$(computed failed)" = $((windows - 1)) ] && pass || fail "with one failing window, $(computed failed) computed"
+  [ ! -e failed/genome/runs/w002 ] && pass || fail "the failed window left a run folder"
+  workflow failed --cores 3 && pass || fail "rerun after the failure: $(tail -20 failed/snake.log)"
+  [ "$(tail -n 1 failed/genome/runs.log)" = "w002 computed" ] && pass || fail "the rerun: $(tail -n 2 failed/genome/runs.log)"
+  each_once "failed and rerun" failed
+  same_tables "failed and rerun" byhand failed/genome
+else
+  profile=$source_dir/workflow/profiles/slurm
+  workflow cluster --profile "$profile" && pass || { fail "workflow on Slurm: $(tail -20 cluster/snake.log)"; finish; }
+  same_tables "Slurm and a local run by hand" byhand cluster/genome
+  each_once "Slurm run" cluster
+  grep -q "Submitted job .* with external jobid" cluster/snake.log && pass || fail "no job went to Slurm"
+
+  # Killed after 3 windows: Slurm jobs already submitted finish on their own;
+  # once they are done, the resumed workflow keeps their runs.
+  workflow_killed killed --profile "$profile" --jobs 2
+  for _ in $(seq 120); do
+    [ -z "$(squeue -h -o '%i %Z' | grep -F "$work/killed")" ] && break
+    sleep 0.5
+  done
+  k=$(computed killed)
+  [ "$k" -lt "$windows" ] && pass || fail "all $windows windows were computed, none is left to resume"
+  workflow killed --unlock && workflow killed --profile "$profile" && pass || fail "resume on Slurm: $(tail -20 killed/snake.log)"
+  each_once "killed and resumed on Slurm" killed
+  same_tables "killed and resumed on Slurm" byhand killed/genome
+fi
+finish

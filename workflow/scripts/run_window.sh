@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# One window's qtshare run:
+#   run_window.sh QTSHARE WINDOW_DIR RUN_DIR THREADS RUNS_LOG [QTSHARE_OPTION...]
+#
+# The run happens in a scratch copy of WINDOW_DIR beside RUN_DIR, which is
+# renamed to RUN_DIR only after qtshare has finished, so RUN_DIR is either
+# absent or a complete run: a job killed midway leaves only a scratch folder.
+# RUN_DIR/inputs holds the program version, the options and the checksums of
+# the window's files.  When RUN_DIR already holds a finished run of the same
+# inputs (a job whose bookkeeping was lost when the workflow was killed, or a
+# Slurm job that finished after it), that run is kept and not computed again.
+# Every run appends one line "WINDOW computed" or "WINDOW kept" to RUNS_LOG.
+set -euo pipefail
+qtshare=$1 window_dir=$2 run_dir=$3 threads=$4 runs_log=$5
+shift 5
+window=$(basename "$run_dir")
+
+inputs=$(
+  "$qtshare" --version
+  printf 'options:'
+  printf ' %q' "$@"
+  printf '\n'
+  cd "$window_dir" && sha256sum -- *
+)
+
+if [ -f "$run_dir/inputs" ] && [ "$(cat "$run_dir/inputs")" = "$inputs" ]; then
+  echo "$window kept" >>"$runs_log"
+  exit 0
+fi
+
+mkdir -p "$(dirname "$run_dir")"
+scratch=$(mktemp -d "$run_dir.part.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' HUP INT TERM
+cp -- "$window_dir"/* "$scratch"/
+status=0
+(cd "$scratch" && OMP_NUM_THREADS=$threads "$qtshare" "$@" </dev/null >stdout.txt 2>stderr.txt) || status=$?
+if [ "$status" != 0 ]; then
+  echo "qtshare failed in $window (exit status $status):" >&2
+  tail -n 5 "$scratch/stderr.txt" "$scratch/stdout.txt" >&2
+  exit 1
+fi
+printf '%s\n' "$inputs" >"$scratch/inputs"
+
+# A stale run of other inputs is moved aside, then the new one takes its name.
+if [ -e "$run_dir" ]; then
+  stale=$(mktemp -d "$run_dir.stale.XXXXXX")
+  mv -T "$run_dir" "$stale/run"
+  rm -rf "$stale"
+fi
+mv -T "$scratch" "$run_dir"
+trap - EXIT
+# Scratch folders of runs that were killed.
+rm -rf "$run_dir".part.*
+echo "$window computed" >>"$runs_log"
