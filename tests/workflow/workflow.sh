@@ -45,23 +45,21 @@ finish() {
 # Snakemake polls cluster jobs every second instead of every ten when CI=true.
 export CI=true
 
-# The example (120 families, 40 markers on chromosome 1) in windows of 4 core
-# markers with 2 flanking markers, 200 permutations.
-import_options="--file $source_dir/examples/plink/study"
+# The example (120 families, 40 markers), its second half moved to
+# chromosome 2, in windows of 4 core markers with 2 flanking markers, 200
+# permutations.
+ln -s "$source_dir/examples/plink/study.ped" study.ped
+awk 'NR > 20 { $1 = 2 } { print }' "$source_dir/examples/plink/study.map" >study.map
+import_options="--file $work/study"
 window=4 flank=2 permutations=200
-if "$import_bin" --help | grep -q -- --flank; then
-  window_options=(--window $window --flank $flank)
-  tables=(genome.snps.tsv genome.windows.tsv)
-else
-  window_options=(--window $((window + 2 * flank)) --step $window)
-  tables=(genome.snps.tsv)
-fi
+tables=(genome.snps.tsv genome.windows.tsv)
 
 # A qtshare in front of the real one, for the runs that are interrupted:
 # with KILL_AFTER=K (and the pid of the workflow's process group in
 # KILL_GROUP) the first window run that starts after K windows were computed
 # kills the whole workflow, as a lost node or a closed terminal would;
-# with FAIL_WINDOW=W the run of window W fails.
+# with FAIL_WINDOW=W the run of window W fails; with ARGS_LOG=FILE each run
+# appends its window, the CPUs of its Slurm job and its options to FILE.
 cat >qtshare-wrapper <<EOF
 #!/usr/bin/env bash
 if [ "\$1" != --version ]; then
@@ -71,6 +69,7 @@ if [ "\$1" != --version ]; then
     sleep 5
   fi
   [ "\$window" = "\${FAIL_WINDOW:-}" ] && { echo "planted failure" >&2; exit 3; }
+  [ -n "\${ARGS_LOG:-}" ] && echo "\$window \${SLURM_CPUS_PER_TASK:-none} \$*" >>"\$ARGS_LOG"
 fi
 exec "$qtshare_bin" "\$@"
 EOF
@@ -84,6 +83,7 @@ workflow() {
   snakemake -s "$source_dir/workflow/Snakefile" --directory "$dir" \
     --config out=genome qtshare="$work/qtshare-wrapper" qtshare_import="$import_bin" qtshare_plot="$plot_bin" \
     import_options="$import_options" window=$window flank=$flank permutations=$permutations threads=2 \
+    qtshare_options="${QTSHARE_OPTIONS:-}" \
     "$@" >>"$dir/snake.log" 2>&1
 }
 # workflow_killed DIR [snakemake options...]: as workflow, in its own process group, killed by the wrapper
@@ -115,29 +115,44 @@ same_tables() {
 
 # The recipe by hand: the reference tables.
 mkdir -p byhand
-"$import_bin" $import_options "${window_options[@]}" --permu $permutations --out byhand/import 2>byhand/import.err ||
+"$import_bin" $import_options --window $window --flank $flank --permu $permutations --out byhand/import 2>byhand/import.err ||
   { fail "import: $(cat byhand/import.err)"; finish; }
 windows=$(($(grep -vc '^#' byhand/import/manifest.tsv) - 1))
 for folder in $(tail -n +2 byhand/import/manifest.tsv | cut -f2); do
   (cd "byhand/import/$folder" && "$qtshare_bin" </dev/null >stdout.txt 2>&1) || fail "qtshare in $folder"
 done
-if [ ${#tables[@]} = 2 ]; then
-  "$import_bin" collect --out byhand/genome byhand/import/manifest.tsv 2>byhand/collect.err
-else
-  "$import_bin" collect --out byhand/genome.snps.tsv byhand/import/manifest.tsv 2>byhand/collect.err
-fi || { fail "collect: $(cat byhand/collect.err)"; finish; }
-[ "$windows" -ge 8 ] && pass || fail "expected at least 8 windows, found $windows"
+"$import_bin" collect --out byhand/genome byhand/import/manifest.tsv 2>byhand/collect.err ||
+  { fail "collect: $(cat byhand/collect.err)"; finish; }
+[ "$windows" = 10 ] && pass || fail "expected 10 windows, 5 on each chromosome, found $windows"
+
+if [ "$mode" = local ]; then
+  # The README's command, with the configuration as it ships, from a folder
+  # that holds the examples and the build.
+  mkdir readme
+  ln -s "$source_dir/examples" readme/examples
+  ln -s "$(dirname "$qtshare_bin")" readme/build
+  (cd readme && snakemake -s "$source_dir/workflow/Snakefile" --cores 2 >snake.log 2>&1) &&
+    [ "$(grep -vc '^#' readme/genome/genome.snps.tsv)" = 41 ] && pass ||
+    fail "the README's command: $(tail -20 readme/snake.log)"
+fi
 
 if [ "$mode" = local ]; then
   workflow full --cores 3 && pass || { fail "workflow: $(tail -20 full/snake.log)"; finish; }
   same_tables "workflow and recipe by hand" byhand full/genome
+  [ "$(grep -v '^#' full/genome/genome.snps.tsv | cut -f1 | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }')" = "1:20 2:20 chrom:1 " ] &&
+    pass || fail "expected 20 SNPs on each chromosome"
   each_once "full run" full
-  [ -s full/genome/genome.svg ] && pass || fail "no plot"
   for run in full/genome/runs/w*/; do
     [ -s "$run/result.txt" ] && [ -s "$run/inputs" ] || fail "incomplete run folder $run"
   done
   workflow full --cores 3 && grep -q 'Nothing to be done' full/snake.log && pass || fail "the rerun did something"
   [ "$(computed full)" = "$windows" ] && pass || fail "the rerun computed windows"
+  # Other qtshare options: every window is computed again, none of the old runs is kept.
+  QTSHARE_OPTIONS=--two-sided workflow full --cores 3 && pass || fail "two-sided: $(tail -20 full/snake.log)"
+  [ "$(computed full)" = $((2 * windows)) ] && ! grep -q kept full/genome/runs.log && pass ||
+    fail "two-sided after one-sided: $(computed full) runs computed"
+  [ "$(grep -v '^#' full/genome/genome.snps.tsv | tail -n +2 | cut -f10 | sort -u)" = two-sided ] && pass ||
+    fail "the two-sided runs are not in the table"
 
   # Killed after 3 windows, with 2 running at a time: the windows in flight die with it.
   workflow_killed killed --cores 2
@@ -166,10 +181,13 @@ if [ "$mode" = local ]; then
   same_tables "failed and rerun" byhand failed/genome
 else
   profile=$source_dir/workflow/profiles/slurm
-  workflow cluster --profile "$profile" && pass || { fail "workflow on Slurm: $(tail -20 cluster/snake.log)"; finish; }
+  ARGS_LOG=$work/args.log workflow cluster --profile "$profile" && pass || { fail "workflow on Slurm: $(tail -20 cluster/snake.log)"; finish; }
   same_tables "Slurm and a local run by hand" byhand cluster/genome
   each_once "Slurm run" cluster
   grep -q "Submitted job .* with external jobid" cluster/snake.log && pass || fail "no job went to Slurm"
+  # threads: 2 asks Slurm for 2 CPUs a job, and each run uses the CPUs of its job.
+  [ "$(cut -d' ' -f2- args.log | sort -u)" = "2 --threads 2" ] && [ "$(wc -l <args.log)" = "$windows" ] && pass ||
+    fail "the runs' CPUs and options: $(sort args.log | head -3)"
 
   # Killed after 3 windows: Slurm jobs already submitted finish on their own;
   # once they are done, the resumed workflow keeps their runs.

@@ -34,7 +34,7 @@ trap 'rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 cp -- "$window_dir"/* "$scratch"/
 status=0
-(cd "$scratch" && OMP_NUM_THREADS=$threads "$qtshare" "$@" </dev/null >stdout.txt 2>stderr.txt) || status=$?
+(cd "$scratch" && "$qtshare" --threads "$threads" "$@" </dev/null >stdout.txt 2>stderr.txt) || status=$?
 if [ "$status" != 0 ]; then
   echo "qtshare failed in $window (exit status $status):" >&2
   tail -n 5 "$scratch/stderr.txt" "$scratch/stdout.txt" >&2
