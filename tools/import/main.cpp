@@ -12,9 +12,11 @@
 #include "support/message.h"
 #include "support/options.h"
 #include "support/out_of_memory.h"
+#include "support/streams.h"
 
 int main(int argc, char** argv) {
   qt::end_run_when_memory_runs_out("qtshare-import");
+  qt::keep_standard_streams();  // no file it opens may take the place of stdout or stderr
   namespace im = qt::import;
   const bool collecting = argc > 1 && std::string(argv[1]) == "collect";
   try {

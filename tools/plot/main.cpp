@@ -13,6 +13,7 @@
 #include "support/message.h"
 #include "support/options.h"
 #include "support/out_of_memory.h"
+#include "support/streams.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ void write(const std::string& out, const std::string& svg) {
 
 int main(int argc, char** argv) {
   qt::end_run_when_memory_runs_out("qtshare-plot");
+  qt::keep_standard_streams();  // no file it opens may take the place of stdout or stderr
   qt::set_program_name("qtshare-plot");  // the run's own readers stop with this name
   qt::Options options(kProgram, kOptions);
   std::string command, input, out, windows_file, window;

@@ -12,6 +12,7 @@
 #include "support/message.h"
 #include "support/options.h"
 #include "support/out_of_memory.h"
+#include "support/streams.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ Settings read_settings(const qt::Options& o) {
 
 int main(int argc, char** argv) {
   qt::end_run_when_memory_runs_out("qtshare-simulate");
+  qt::keep_standard_streams();  // no file it opens may take the place of stdout or stderr
   qt::Options options(kProgram, rows());
   Settings s;
   try {
