@@ -47,7 +47,7 @@ std::vector<double> observed_statistics(const Components& c) {
       S += d;
       Q += d * d;
     }
-    stat[p - 1] = Q < 1e-10 ? 0 : S / std::sqrt(sample * Q);
+    stat[p - 1] = statistic(S, Q, sample);
   }
   return stat;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "association/roles.h"
+#include "association/statistic.h"
 #include "haplotype/sample.h"
 
 namespace qt {
@@ -31,7 +32,7 @@ Components family_components(const Sample& s, const RoleHaplotypes& set, const s
                              int npoint);
 
 // stat[p - 1] for p = 1..npoint: S / sqrt(sample * Q) over the family terms
-// zpat + zmat (families in order), 0 when Q < 1e-10.
+// zpat + zmat (families in order), 0 when Q < kStatFloor.
 std::vector<double> observed_statistics(const Components& c);
 
 // Ends the run when a statistic, observed or under any sign flip, would not

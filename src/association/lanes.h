@@ -6,9 +6,12 @@
 // alignment.  Comparisons give all-ones or all-zero lanes (masks).
 #pragma once
 
-// The helpers are always inlined, so the lanes never cross a call.  The
-// kernels themselves (AVX2 and default clones) only pass the d8 and m8
-// pairs, which go by memory.
+// The helpers are always inlined, so the lanes never cross a call and the
+// ABI note GCC gives for vector arguments and results without AVX does not
+// apply to them; it is silenced for these definitions only.  The kernels
+// themselves (AVX2 and default clones) only pass the d8 and m8 pairs, which
+// go by memory.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace qt::lanes {
@@ -84,3 +87,5 @@ QT_LANES_INLINE m8 select(m8 m, m8 a, m8 b) { return {select(m.lo, a.lo, b.lo), 
 QT_LANES_INLINE d8 keep(m8 m, d8 a) { return {(v4d)((v4i)a.lo & m.lo), (v4d)((v4i)a.hi & m.hi)}; }
 
 }  // namespace qt::lanes
+
+#pragma GCC diagnostic pop

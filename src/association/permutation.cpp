@@ -21,6 +21,7 @@
 
 #include "association/lanes.h"
 #include "association/rand1.h"
+#include "association/statistic.h"
 #include "support/progress.h"
 #include "support/state.h"
 
@@ -31,6 +32,9 @@ namespace {
 using namespace lanes;
 
 constexpr long long kSignBit = static_cast<long long>(0x8000000000000000ULL);
+constexpr int kLanes = 4;            // permutations side by side in vector lanes
+constexpr int kMaxBlock = 64;        // permutations in one bit word
+constexpr int kBlocksPerThread = 4;  // blocks each thread should get, where permutations allow
 
 // kFlip[nibble][i]: the sign bit when bit i of the nibble is set.
 struct FlipTable {
@@ -101,7 +105,7 @@ template <bool TwoSided>
 QT_LANES_INLINE void block_counts(const Components& c, const Block& blk, const std::vector<double>& stat,
                                   const StatBounds* bounds, Counts& out, double* maxperm, double* maxhi) {
   const int sample = c.sample, npoint = c.npoint;
-  for (int b = 0; b < blk.count; ++b) maxperm[b] = maxhi[b] = -1000;
+  for (int b = 0; b < blk.count; ++b) maxperm[b] = maxhi[b] = kBelowEveryStatistic;
   const double n = sample;
   for (int v = 0; v < c.groups; ++v) {
     const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
@@ -122,7 +126,7 @@ QT_LANES_INLINE void block_counts(const Components& c, const Block& blk, const s
       for (int i = 0; i < 4 && 4 * g + i < blk.count; ++i) {
         const int b = 4 * g + i;
         for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
-          double ps = Q[i][l] < 1e-10 ? 0 : S[i][l] / std::sqrt(n * Q[i][l]);
+          double ps = statistic(S[i][l], Q[i][l], n);
           if constexpr (TwoSided) ps = std::fabs(ps);
           const int p = 4 * v + l;
           if (bounds != nullptr && bounds->approx[p]) {
@@ -174,7 +178,7 @@ QT_KERNEL void run_block_two_sided(const Components& c, const Block& blk, const 
 // observed largest, -1 when the bounds leave that open.
 void count_block(const Components& c, const Block& blk, const Observed& obs, Counts& out,
                  signed char* tally) {
-  double maxperm[64], maxhi[64];
+  double maxperm[kMaxBlock], maxhi[kMaxBlock];
   if (obs.two_sided)
     run_block_two_sided(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
   else
@@ -203,12 +207,12 @@ int max_threads() {
 #endif
 }
 
-// Permutations per block out of `count`: up to 64 (one bit word), fewer when
-// that leaves too few blocks to share among the threads.  The results do not
-// depend on it.
+// Permutations per block out of `count`: a whole number of lane groups, up to
+// one bit word, fewer when that leaves fewer than kBlocksPerThread blocks per
+// thread.  The results do not depend on it.
 int block_size(int count) {
-  const int even = count / (16 * max_threads()) * 4;
-  return std::clamp(even, 4, 64);
+  const int even = count / (kBlocksPerThread * kLanes * max_threads()) * kLanes;
+  return std::clamp(even, kLanes, kMaxBlock);
 }
 
 // All permu permutations; each thread adds up the blocks it ran.
@@ -223,7 +227,7 @@ Counts run_all(const Components& c, const Observed& obs, Rand1State start, int p
   {
     Counts mine(npoint);
     Block blk;
-    signed char tally[64];
+    signed char tally[kMaxBlock];
 #pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < nblock; ++i) {
       blk.first = i * size;
@@ -331,7 +335,7 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
   std::vector<double> size = stat;
   if (options.two_sided)
     for (double& s : size) s = std::fabs(s);
-  double maxstat = -1000;
+  double maxstat = kBelowEveryStatistic;
   for (double s : size)
     if (s > maxstat) maxstat = s;
   return run_test(c, Observed{size, maxstat, options.two_sided}, options.adaptive, pvalue);
@@ -344,14 +348,14 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
   StatBounds sized = bounds;
   if (options.two_sided) {
     for (double& s : size) s = std::fabs(s);
-    sized.maxlo = sized.maxhi = -1000;
+    sized.maxlo = sized.maxhi = kBelowEveryStatistic;
     for (std::size_t p = 0; p < size.size(); ++p) {
       size_interval(sized.lo[p], sized.hi[p]);
       if (sized.lo[p] > sized.maxlo) sized.maxlo = sized.lo[p];
       if (sized.hi[p] > sized.maxhi) sized.maxhi = sized.hi[p];
     }
   }
-  double maxstat = -1000;
+  double maxstat = kBelowEveryStatistic;
   for (double s : size)
     if (s > maxstat) maxstat = s;
   return run_test(c, Observed{size, maxstat, options.two_sided, &sized}, options.adaptive, pvalue, &undecided);

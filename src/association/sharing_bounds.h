@@ -6,10 +6,9 @@
 #include <cmath>
 #include <vector>
 
-namespace qt {
+#include "association/statistic.h"
 
-// Below this sum of squares of the family terms a statistic is 0.
-inline constexpr double kStatFloor = 1e-10;
+namespace qt {
 
 // Per point p - 1.  At an approximate point, any sign pattern's S and Q as
 // the step-by-step order adds them lie within es and eq of the S and Q

@@ -152,7 +152,7 @@ EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out) {
     }
     Lprev = L;
   }
-  out.printf("*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
+  out.printf("*WARNING* EM DOES NOT CONVERGE AFTER %d ITERATIONS\n", maxiter);
   return r;
 }
 
