@@ -169,8 +169,8 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
   const double legend_rows = legend.rows(width - 32);
   const double height = legend_top + Legend::row_height * (legend_rows + static_cast<double>(notes.size())) + 8;
 
-  const std::string title = "Haplotype sharing test, genome-wide: " + thousands(n) + " SNPs in " +
-                            fmt("%.0f", windows) + " windows" +
+  const std::string title = "Haplotype sharing test, genome-wide: " + plural(n, "SNP", "SNPs") + " in " +
+                            plural(static_cast<std::size_t>(windows), "window", "windows") +
                             (table.empty() ? "" : ", " + std::to_string(passing) + " significant");
   std::string svg = svg_open(width, height, title);
   svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");

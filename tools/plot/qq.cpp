@@ -104,7 +104,7 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
   const double legend_rows = legend.rows(width - 32);
   const double height = legend_top + Legend::row_height * (legend_rows + (notes ? 2 : 0)) + 8;
 
-  const std::string title = "QQ plot: " + thousands(n) + " SNPs, \u03bb = " + fmt("%.3f", lambda);
+  const std::string title = "QQ plot: " + plural(n, "SNP", "SNPs") + ", \u03bb = " + fmt("%.3f", lambda);
   std::string svg = svg_open(width, height, title);
   svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
   svg += text("subtitle", left, 54, 12, 's',

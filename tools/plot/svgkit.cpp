@@ -259,6 +259,10 @@ std::string thousands(std::size_t n) {
   return out;
 }
 
+std::string plural(std::size_t n, const std::string& one, const std::string& many) {
+  return thousands(n) + " " + (n == 1 ? one : many);
+}
+
 std::string svg_open(double width, double height, const std::string& title) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) +
          "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\">\n<title>" +

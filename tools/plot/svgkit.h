@@ -133,6 +133,8 @@ class Dots {
 
 // "1,234,567"
 std::string thousands(std::size_t n);
+// "1 SNP", "2,000 SNPs"
+std::string plural(std::size_t n, const std::string& one, const std::string& many);
 
 // The document's opening: the root element, its title, a white background.
 std::string svg_open(double width, double height, const std::string& title);
