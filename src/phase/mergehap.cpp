@@ -1,9 +1,13 @@
 #include "phase/mergehap.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "haplotype/haptable.h"
+#include "phase/plain_merging.h"
 #include "support/fail.h"
 #include "support/sorting.h"
 #include "support/state.h"
@@ -11,44 +15,95 @@
 namespace qt {
 namespace {
 
-constexpr int kMaxDistance = 20;  // a rare haplotype merges only this close
+// Below this many haplotypes the sort's pending ranges always fit its stack,
+// so the distance rankings skipped here could never have printed its
+// overflow message.
+constexpr int kQuietSortSize = 1 << 25;
+constexpr int kChunk = 32;  // markers summed between checks of the bound
 
-// Merges rare haplotypes into common ones, from the least frequent upwards;
-// fills map (target of a merged haplotype, the number itself otherwise) and
-// the merged numbers (merged[1..K], in order of merging).  Returns R, the
-// number of rare haplotypes on the frequencies as read.
-int merge_rare(HapTable& t, IRow map, IRow merged, int& K) {
-  const int N = t.N;
-  DVector& v = t.freq;
-  IVector order = ivector(1, N), dist = ivector(1, N), near = ivector(1, N);
-  Quickindex(v, order, N);
-  for (int h = 1; h <= N; ++h) map[h] = h;
-  int R = 0;
-  while (R < N && v[order[R + 1]] < alpha) ++R;
-  K = 0;
-  for (int k = 1; k <= R; ++k) {
-    const int h = order[k];
-    for (int g = 1; g <= N; ++g) dist[g] = hapsim(t.alleles[h], t.alleles[g], nmarker);
-    iQuickindex(dist, near, N);  // rank 1 is h itself, at distance 0
-    int q0 = 0;
-    for (int q = 2; q <= N && q0 == 0; ++q)
-      if (v[near[q]] >= alpha && dist[near[q]] <= kMaxDistance) q0 = q;
-    if (q0 == 0) continue;  // no common haplotype close enough: h stays
-    merged[++K] = h;
-    // Among the common haplotypes at the same distance, the most frequent
-    // now, the first ranked on equal frequencies.
-    int target = near[q0];
-    double tv = v[target];
-    for (int q = q0 + 1; q <= N && dist[near[q]] == dist[target]; ++q) {
-      if (v[near[q]] > tv) {
-        target = near[q];
-        tv = v[target];
-      }
-    }
-    map[h] = target;
-    v[target] += v[h];
+using Byte = std::uint8_t;
+
+// Haplotypes as rows of one byte per allele code, when every code fits.
+bool codes_fit_bytes(const HapTable& t, int M) {
+  for (int h = 1; h <= t.N; ++h)
+    for (int m = 1; m <= M; ++m)
+      if (t.alleles[h][m] < 0 || t.alleles[h][m] > 255) return false;
+  return true;
+}
+
+void pack(CIRow x, int M, Byte* out) {
+  for (int m = 1; m <= M; ++m) out[m - 1] = static_cast<Byte>(x[m]);
+}
+
+// hapsim of two byte rows, or some sum above bound once it exceeds bound.
+int bounded_distance(const Byte* a, const Byte* b, int M, int bound) {
+  int d = 0;
+  for (int m0 = 0; m0 < M; m0 += kChunk) {
+    const int end = std::min(M, m0 + kChunk);
+    for (int m = m0; m < end; ++m) d += a[m] > b[m] ? a[m] - b[m] : b[m] - a[m];
+    if (d > bound) break;
   }
-  return R;
+  return d;
+}
+
+// The common haplotypes, the only possible targets, with their alleles as
+// byte rows.  A target leaves only if a negative frequency added to it took
+// it below the cut-off.
+class Candidates {
+ public:
+  Candidates(const HapTable& t, int M) : M_(M) {
+    for (int g = 1; g <= t.N; ++g) {
+      if (!(t.freq[g] >= alpha)) continue;
+      number_.push_back(g);
+      rows_.resize(rows_.size() + static_cast<std::size_t>(M));
+      pack(t.alleles[g], M, rows_.data() + rows_.size() - static_cast<std::size_t>(M));
+    }
+  }
+  int size() const { return static_cast<int>(number_.size()); }
+  int number(int c) const { return number_[static_cast<std::size_t>(c)]; }
+  const Byte* row(int c) const { return rows_.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(M_); }
+  void remove(int g) {
+    const auto it = std::find(number_.begin(), number_.end(), g);
+    const auto c = static_cast<std::size_t>(it - number_.begin()), last = number_.size() - 1;
+    const auto M = static_cast<std::size_t>(M_);
+    std::copy_n(rows_.begin() + static_cast<std::ptrdiff_t>(last * M), M, rows_.begin() + static_cast<std::ptrdiff_t>(c * M));
+    number_[c] = number_[last];
+    number_.pop_back();
+    rows_.resize(last * M);
+  }
+
+ private:
+  int M_;
+  std::vector<int> number_;
+  std::vector<Byte> rows_;
+};
+
+// The nearest common haplotypes of a rare one, as far as distances and the
+// current frequencies tell them apart.
+struct Nearest {
+  int target = 0;    // the most frequent common haplotype at the smallest distance
+  int distance = 0;  // that distance
+  int tied = 0;      // common haplotypes there with the target's frequency
+};
+
+Nearest nearest_common(const Candidates& c, const Byte* h, CDRow v, int M) {
+  Nearest n;
+  int bound = kMaxMergeDistance;
+  for (int k = 0; k < c.size(); ++k) {
+    const int d = bounded_distance(h, c.row(k), M, bound);
+    if (d > bound) continue;
+    const int g = c.number(k);
+    if (n.target == 0 || d < n.distance) {
+      n = {g, d, 1};
+      bound = d;
+    } else if (v[g] > v[n.target]) {
+      n.target = g;
+      n.tied = 1;
+    } else if (v[g] == v[n.target]) {
+      ++n.tied;
+    }
+  }
+  return n;
 }
 
 // Recodes every configuration through map, then drops each configuration
@@ -94,18 +149,59 @@ int hapsim(CIRow x, CIRow y, int count) {
   return d;
 }
 
+// Only common haplotypes are searched, and rare ones never become common:
+// they gain no frequency, as only common ones receive.  The distance ranking
+// of all haplotypes decides only between common haplotypes of equal
+// frequency at the smallest distance (its order of equal keys), or when a
+// common haplotype lies at distance 0 (the ranking's first place is passed
+// over); there the step-by-step search places that one rare haplotype.
+Merges merge_rare(HapTable& t, int M) {
+  const int N = t.N;
+  if (N >= kQuietSortSize || !codes_fit_bytes(t, M)) return plain::merge_rare(t, M);
+  DVector& v = t.freq;
+  Merges m{ivector(1, N), ivector(1, N), 0, 0};
+  IVector order = ivector(1, N);
+  Quickindex(v, order, N);
+  for (int h = 1; h <= N; ++h) m.map[h] = h;
+  while (m.R < N && v[order[m.R + 1]] < alpha) ++m.R;
+  if (m.R >= N) return m;  // no common haplotype to merge into
+  Candidates common(t, M);
+  std::vector<Byte> row(static_cast<std::size_t>(M));
+  IVector dist, near;  // for the ranked search, allocated when first needed
+  bool ranked = false;
+  for (int k = 1; k <= m.R && common.size() > 0; ++k) {
+    const int h = order[k];
+    pack(t.alleles[h], M, row.data());
+    const Nearest n = nearest_common(common, row.data(), v, M);
+    int target = n.target;
+    if (target != 0 && (n.tied > 1 || n.distance == 0)) {
+      if (!ranked) {
+        dist = ivector(1, N);
+        near = ivector(1, N);
+        ranked = true;
+      }
+      target = plain::ranked_target(t, h, dist, near, M);
+    }
+    if (target == 0) continue;  // no common haplotype close enough: h stays
+    m.merged[++m.K] = h;
+    m.map[h] = target;
+    v[target] += v[h];
+    if (!(v[target] >= alpha)) common.remove(target);
+  }
+  return m;
+}
+
 HapTable mergehap(HapTable t) {
-  IVector map = ivector(1, t.N), merged = ivector(1, t.N);
-  int K = 0;
-  const int R = merge_rare(t, map, merged, K);
-  recode_configurations(t.cfg, map);
-  iQuicksort(merged, K);
-  if (R >= t.N) {
+  Merges m = merge_rare(t, nmarker);
+  // With every haplotype rare nothing has merged and the run ends here.
+  if (m.R >= t.N) {
     std::printf("no haplotype with frequencies more an %f\n The minmum haplotype frequency cut-off should be increased\n",
                 alpha);
     end_run(1);
   }
-  compact(t, merged, K);
+  recode_configurations(t.cfg, m.map);
+  iQuicksort(m.merged, m.K);
+  compact(t, m.merged, m.K);
   return t;
 }
 

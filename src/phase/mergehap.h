@@ -7,6 +7,22 @@
 
 namespace qt {
 
+constexpr int kMaxMergeDistance = 20;  // a rare haplotype merges only this close
+
+// Which rare haplotypes merged where.
+struct Merges {
+  IVector map;     // [1..N] target of a merged haplotype, the number itself otherwise
+  IVector merged;  // [1..K] merged haplotypes in the order of merging
+  int K = 0;
+  int R = 0;  // rare haplotypes, on the frequencies as read
+};
+
+// Merges the rare haplotypes of t (distances over M markers) from the least
+// frequent upwards, each into the most frequent common haplotype at the
+// smallest distance, ties as the distance ranking puts them; the targets'
+// frequencies in t.freq grow by what they receive.
+Merges merge_rare(HapTable& t, int M);
+
 // The table with its rare haplotypes (frequency below alpha) merged, the
 // configurations recoded and cleaned and the others renumbered.  Ends the run
 // when every haplotype is rare.

@@ -3,12 +3,16 @@
 // stop when every haplotype is rare.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "haplotype/haptable.h"
 #include "phase/mergehap.h"
+#include "phase/plain_merging.h"
 #include "phase/resolve.h"
 #include "phase/table_builder.h"
 #include "support/state.h"
@@ -183,6 +187,121 @@ TEST(Mergehap, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
   EXPECT_EQ(alleles_of(s.Hapc1[2][1], 4), T1);
   EXPECT_EQ(alleles_of(s.Hapc2[2][1], 4), T2);
   EXPECT_EQ(alleles_of(s.Hapm2[3], 4), T2);
+}
+
+// A random table for the comparison with the step-by-step merging: few
+// markers and small allele codes, so that many distances fall around the
+// limit of 20 and tie, and frequencies from a short list, so that common
+// haplotypes tie in frequency and some sit exactly at the cut-off.
+struct RandomTable {
+  HapTable table;
+  int M = 0;
+};
+
+RandomTable random_table(std::mt19937& rng, double cutoff, bool distinct, bool negative) {
+  const int N = 2 + static_cast<int>(rng() % 60), M = 1 + static_cast<int>(rng() % 12);
+  const int codes = 2 + static_cast<int>(rng() % 4);
+  const std::vector<double> palette = {0.001, 0.004, 0.004, 0.01, cutoff, cutoff, 0.06, 0.08, 0.08, 0.2,
+                                       negative ? -0.03 : 0.03};
+  Alleles alleles;
+  std::set<std::vector<int>> seen;
+  for (int tries = 0; static_cast<int>(alleles.size()) < N && tries < 50 * N; ++tries) {
+    std::vector<int> a(static_cast<std::size_t>(M));
+    for (int& x : a) x = static_cast<int>(rng() % static_cast<unsigned>(codes));
+    if (distinct && !seen.insert(a).second) continue;
+    alleles.push_back(a);
+  }
+  std::vector<double> freq;
+  for (std::size_t k = 0; k < alleles.size(); ++k) freq.push_back(palette[rng() % palette.size()]);
+  return {make_table(alleles, freq, {{{1, 1, 1, 1}}}), M};
+}
+
+HapTable copy_table(const HapTable& t, int M) {
+  HapTable c;
+  c.N = t.N;
+  c.alleles = imatrix(1, t.N, 1, M);
+  c.freq = dvector(1, t.N);
+  for (int h = 1; h <= t.N; ++h) {
+    c.freq[h] = t.freq[h];
+    for (int m = 1; m <= M; ++m) c.alleles[h][m] = t.alleles[h][m];
+  }
+  c.cfg = copy(t.cfg);
+  return c;
+}
+
+// What the random tables hold, on the frequencies as read: rare haplotypes
+// whose nearest common ones lie at distance 20 or 21, or include two of equal
+// frequency, the highest there.
+struct Situations {
+  int at_limit = 0, past_limit = 0, equal_frequencies = 0;
+};
+
+void count_situations(const HapTable& t, int M, Situations& s) {
+  for (int h = 1; h <= t.N; ++h) {
+    if (!(t.freq[h] < alpha)) continue;
+    int best = -1, top = 0;
+    double vtop = 0;
+    for (int g = 1; g <= t.N; ++g) {
+      if (!(t.freq[g] >= alpha)) continue;
+      const int d = hapsim(t.alleles[h], t.alleles[g], M);
+      if (best < 0 || d < best) {
+        best = d;
+        vtop = t.freq[g];
+        top = 1;
+      } else if (d == best && t.freq[g] > vtop) {
+        vtop = t.freq[g];
+        top = 1;
+      } else if (d == best && t.freq[g] == vtop) {
+        ++top;
+      }
+    }
+    s.at_limit += best == kMaxMergeDistance;
+    s.past_limit += best == kMaxMergeDistance + 1;
+    s.equal_frequencies += best > 0 && best <= kMaxMergeDistance && top > 1;
+  }
+}
+
+// The fast merging places every rare haplotype where the step-by-step
+// merging does: the same targets in the same order and bit-identical
+// frequencies after every merge, ties in distance and frequency, haplotypes
+// at exactly the cut-off and at the distance limit included.  Some tables
+// repeat a haplotype (a common one then lies at distance 0), some have a
+// negative frequency that takes a target below the cut-off, some have every
+// haplotype rare or none.
+TEST(MergeRare, PlacesEveryRareHaplotypeAsTheStepByStepMerging) {
+  std::mt19937 rng(20261222);
+  Situations seen;
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    const double cutoff = trial % 50 == 0 ? 1.0 : trial % 50 == 1 ? 0.0 : 0.05;
+    alpha = cutoff;
+    RandomTable r = random_table(rng, cutoff, trial % 5 != 0, trial % 7 == 0);
+    const int M = r.M;
+    count_situations(r.table, M, seen);
+    HapTable fast = copy_table(r.table, M);
+    const Merges want = plain::merge_rare(r.table, M);
+    const Merges got = merge_rare(fast, M);
+    ASSERT_EQ(got.R, want.R);
+    ASSERT_EQ(got.K, want.K);
+    for (int k = 1; k <= want.K; ++k) ASSERT_EQ(got.merged[k], want.merged[k]) << "merge " << k;
+    for (int h = 1; h <= r.table.N; ++h) {
+      ASSERT_EQ(got.map[h], want.map[h]) << "haplotype " << h;
+      ASSERT_EQ(std::memcmp(&fast.freq[h], &r.table.freq[h], sizeof(double)), 0) << "haplotype " << h;
+    }
+  }
+  EXPECT_GT(seen.at_limit, 0);
+  EXPECT_GT(seen.past_limit, 0);
+  EXPECT_GT(seen.equal_frequencies, 0);
+}
+
+// Allele codes beyond one byte take the step-by-step search.
+TEST(MergeRare, WideAlleleCodes) {
+  alpha = 0.1;
+  HapTable t = make_table({{300, 0}, {310, 0}, {300, 1}}, {0.5, 0.45, 0.05}, {{{1, 2, 3, 3}}});
+  const Merges m = merge_rare(t, 2);
+  ASSERT_EQ(m.K, 1);
+  EXPECT_EQ(m.map[3], 1);
+  EXPECT_EQ(t.freq[1], 0.5 + 0.05);
 }
 
 TEST(MergehapDeathTest, StopsWhenEveryHaplotypeIsRare) {
