@@ -130,37 +130,35 @@ Sample install_two_families(int permutations) {
 
 // Two-sided, the sizes 1 and 0.949 of the second permutation exceed 0 and
 // 0.316: each p-value is (1/2 + 1) / 2, where the one-sided ones are 1/4.
-TEST(PermutationOptionsTest, TwoSidedHandWorkedTwoFamilies) {
-  const Sample s = install_two_families(2);
-  const Result r = run_test(s, {.two_sided = true});
-  EXPECT_EQ(r.pvalue, (std::vector<double>{0.75, 0.75}));
-  EXPECT_EQ(r.overall, 0.75);
-  EXPECT_EQ(r.done, 2);
-  EXPECT_EQ(r.rx, 28625);
-  EXPECT_EQ(r.ry, 7937);
-  EXPECT_EQ(r.rz, 3221);
-}
-
+//
 // The stop with H = 1 of 10 permutations: the tie of the first permutation
 // brings the tally to 1/2, the larger size of the second to 3/2, which
-// reaches 1.  So the run stops after 2 permutations, the p-values are those
-// of the two permutations done (3/2 over 2), and the generator has made the
-// 8 draws of two permutations.  The overall p-value is the tally over the
-// permutations done, 3/4 here, not H / 2: a stop that follows a tie counts
-// the tie as the full run would.
-TEST(PermutationOptionsTest, SequentialStopHandWorkedTwoFamilies) {
-  const Sample s = install_two_families(10);
-  const Result r = run_test(s, {.two_sided = true, .adaptive = 1});
-  EXPECT_EQ(r.pvalue, (std::vector<double>{0.75, 0.75}));
-  EXPECT_EQ(r.overall, 0.75);
-  EXPECT_EQ(r.done, 2);
-  EXPECT_EQ(r.rx, 28625);
-  EXPECT_EQ(r.ry, 7937);
-  EXPECT_EQ(r.rz, 3221);
+// reaches 1.  So the run stops after 2 permutations with the p-values of
+// those two (3/2 over 2) and the generator after their 8 draws.  The overall
+// p-value is the tally over the permutations done, 3/4 here, not H / 2: a
+// stop that follows a tie counts the tie as the full run would.
+TEST(PermutationOptionsTest, TwoSidedAndItsStopHandWorkedTwoFamilies) {
+  struct Case {
+    const char* label;
+    int permutations;
+    PermutationOptions options;
+  };
+  const Case cases[] = {
+      {"two-sided", 2, {.two_sided = true}},
+      {"two-sided, stop at H = 1 of 10", 10, {.two_sided = true, .adaptive = 1}},
+  };
+  for (const Case& c : cases) {
+    const Result r = run_test(install_two_families(c.permutations), c.options);
+    EXPECT_EQ(r.pvalue, (std::vector<double>{0.75, 0.75})) << c.label;
+    EXPECT_EQ(r.overall, 0.75) << c.label;
+    EXPECT_EQ(r.done, 2) << c.label;
+    EXPECT_EQ(r.rx, 28625) << c.label;
+    EXPECT_EQ(r.ry, 7937) << c.label;
+    EXPECT_EQ(r.rz, 3221) << c.label;
+  }
   // One-sided, both statistics of the second permutation fall below the
   // observed ones: the tally stays at 1/2 and H = 1 is never reached.
-  const Sample s2 = install_two_families(2);
-  const Result one = run_test(s2, {.adaptive = 1});
+  const Result one = run_test(install_two_families(2), {.adaptive = 1});
   EXPECT_EQ(one.pvalue, (std::vector<double>{0.25, 0.25}));
   EXPECT_EQ(one.overall, 0.25);
   EXPECT_EQ(one.done, 2);

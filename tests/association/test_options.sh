@@ -56,8 +56,9 @@ report() { grep -E '^([0-9]+th marker|Overall) ' "$1"; }
 
 # Stops: each case's stopped run against a full run of as many permutations.
 # The large case with 2000 permutations stops after a few (overall p near
-# 1); H = 3 on the effect case stops within its 200.
-for spec in "large-families 5" "effect 3" "recombinants 4" "one-family 2"; do
+# 1), the case whose sharing sums pass exact addition within its 1000;
+# H = 3 on the effect case stops within its 200.
+for spec in "large-families 5" "large-lowpos 5" "effect 3" "recombinants 4" "one-family 2"; do
   read -r name h <<<"$spec"
   for side in "" --two-sided; do
     run=$work/stop-$name$side
