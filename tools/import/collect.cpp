@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "driver/report_reader.h"
 #include "error.h"
@@ -376,6 +377,41 @@ void check_reported_once(const std::vector<CollectedWindow>& windows) {
 
 }  // namespace
 
+// The log beside the tables: the version, the command line, what was
+// collected with its permutation counts and tests, then the log of every
+// import the windows came from (each once), with its counts and coding rule.
+std::string collect_log(int argc, char** argv, const std::vector<CollectedWindow>& windows) {
+  std::string log = std::string("qtshare-import ") + QTSHARE_VERSION + "\ncommand:";
+  for (int k = 0; k < argc; ++k) log += std::string(" ") + argv[k];
+  std::size_t snps = 0;
+  long fewest = -1, most = -1;
+  std::set<std::string> tests, imports;
+  for (const CollectedWindow& cw : windows) {
+    snps += static_cast<std::size_t>(cw.where.core_last - cw.where.core_first + 1);
+    const long p = cw.run.permutations;
+    fewest = fewest < 0 || p < fewest ? p : fewest;
+    most = std::max(most, p);
+    tests.insert(cw.run.test);
+    for (const fs::path& dir : {fs::path(cw.where.folder), fs::path(cw.where.folder).parent_path()})
+      if (fs::is_regular_file(dir / "import.log")) {
+        imports.insert((dir / "import.log").string());
+        break;
+      }
+  }
+  std::string test_list;
+  for (const std::string& t : tests) test_list += (test_list.empty() ? "" : ", ") + t;
+  log += "\ncollected " + std::to_string(windows.size()) + " windows, " + std::to_string(snps) + " SNPs; test " +
+         test_list + "\npermutations: " +
+         (fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most)) + "\n";
+  std::set<std::string> seen;
+  for (const std::string& file : imports) {
+    const std::string text = qt::read_whole_file(file);
+    if (!seen.insert(text).second) continue;
+    log += "# the import, from " + file + ":\n" + text;
+  }
+  return log;
+}
+
 int run_collect(int argc, char** argv, int first) {
   Options options = collect_command_line();
   if (!options.parse(argc, argv, first)) return 0;
@@ -416,6 +452,7 @@ int run_collect(int argc, char** argv, int first) {
   const std::string base = folder ? (fs::path(prefix) / "").string() : prefix + ".";
   write_file(base + "snps.tsv", snps);
   write_file(base + "windows.tsv", table);
+  write_file(base + "collect.log", collect_log(argc, argv, windows));
   if (!note.empty()) std::fprintf(stderr, "qtshare-import: %s\n", note.c_str());
   return 0;
 }

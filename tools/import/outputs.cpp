@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kOutputs[] = {"parameters",    "pedigree.dat", "markers.tsv", "families.tsv", "mendel.tsv",
                                     "import.log",    "manifest.tsv", "result.txt",  "mergerare.txt", "qtshare.log",
-                                    "stdout.txt",    "stderr.txt",   "pvalues.svg"};
+                                    "stdout.txt",    "stderr.txt",   "pvalues.svg", "snps.tsv",    "windows.tsv",
+                                    "collect.log"};
 
 bool is_window_folder(const fs::path& p) {
   const std::string n = p.filename().string();
