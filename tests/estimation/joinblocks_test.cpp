@@ -72,6 +72,33 @@ TEST(Joinblocks, TwoBlocksWithOneConfigurationPerFamily) {
   EXPECT_EQ(iterations, (std::vector<int>{3}));
 }
 
+TEST(Joinblocks, AllelesFollowEachHaplotypeBackThroughEveryJoin) {
+  // Three one-marker blocks of 4 alleles (codes = alleles), listed in
+  // different orders, one configuration per family.  Join 1 numbers the
+  // pairs (block-1 haplotype, block-2 position): family 1 (1,2) (2,1) (3,4)
+  // (4,3), family 2 (4,1) (1,1): haplotypes 1..6.  Join 2 adds block-3
+  // positions 4, 3, 2, 1 and 2, 3.  Haplotype 5 is block-1 position 4
+  // (allele 2), block-2 position 1 (2), block-3 position 2 (3).
+  std::vector<BlockKept> b;
+  b.push_back(kept({3, 1, 0, 2}, {{{1, 2, 3, 4}}, {{4, 4, 1, 1}}}));
+  b.push_back(kept({2, 0, 1, 3}, {{{2, 1, 4, 3}}, {{1, 1, 1, 1}}}));
+  b.push_back(kept({1, 3, 2, 0}, {{{4, 3, 2, 1}}, {{2, 2, 3, 3}}}));
+  const IVector bounds = testing::ivec({0, 1, 2, 3});
+  const IVector nall = testing::ivec({4, 4, 4});
+  std::vector<int> iterations;
+  const HapTable J = joinblocks(b, bounds, nall, 3, iterations);
+  ASSERT_EQ(J.N, 6);
+  const std::vector<std::vector<int>> rows = {{3, 0, 0}, {1, 2, 2}, {0, 3, 3},
+                                              {2, 1, 1}, {2, 2, 3}, {3, 2, 2}};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(alleles(J, k, 3), rows[k - 1]) << k;
+  // 8 haplotype copies: 1..4 once each, 5 and 6 twice.
+  const double freq[] = {0.125, 0.125, 0.125, 0.125, 0.25, 0.25};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(J.freq[k], freq[k - 1]) << k;
+  EXPECT_EQ(family_of(J.cfg, 1), (std::vector<Cfg>{{1, 2, 3, 4}}));
+  EXPECT_EQ(family_of(J.cfg, 2), (std::vector<Cfg>{{5, 5, 6, 6}}));
+  EXPECT_EQ(iterations.size(), 2u);
+}
+
 TEST(Joinblocks, FrequenciesAreRenormalisedAfterTheLastPruning) {
   // One marker per block, two alleles, codes = alleles.  Family 4's second
   // block-2 configuration joins into (3, 2 | 3, 2), product haplotypes no one
