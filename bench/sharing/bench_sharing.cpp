@@ -15,7 +15,8 @@
 //    resident size is the process's).
 // F: the swept sharing scores on one thread at 1000, 2000, 5000 and 10000
 //    families of 1-3 offspring x 300 markers, the exponent of a power law
-//    fitted to them, the step-by-step kernel at 1000 and 2000 for scale, and
+//    fitted to them, the same with all threads, the step-by-step kernel at
+//    1000 and 2000 for scale, and
 //    the points the certified test (1000 permutations, all threads) had to
 //    recompute step by step.
 //
@@ -259,8 +260,9 @@ void bench_families(unsigned long long seed) {
       const Timing k = timed([&] { sharing_scores(set); });
       std::printf("   step-by-step kernel %8.3f s", k.wall);
     }
-    std::printf("   peak RSS %.0f MB\n", peak_rss_mb());
     set_threads(threads);
+    const Timing tn = best_of(3, [&] { swept = swept_scores(set).score; });
+    std::printf("   %d threads %8.3f s   peak RSS %.0f MB\n", threads, tn.wall, peak_rss_mb());
     print_certified("1000 permutations, all threads");
     lx.push_back(std::log(families));
     ly.push_back(std::log(t.wall));

@@ -15,6 +15,11 @@
 // below 2^53 grid units); the left sweep adds its own exactly and rounds
 // once.
 //
+// The sweeps run in stretches of steps, in parallel: a first pass in each
+// direction only orders the haplotypes and keeps the order and divergences
+// at the start of every stretch; then each stretch starts from its own.
+// The sums are exact integers, so the scores do not depend on the threads.
+//
 // Error bound where the step-by-step sums round: every extent passes through
 // at most F + 4 roundings on its way into a score (its subtraction, the
 // shared length, three within the family, one per later family of the F
@@ -29,6 +34,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "association/sharing.h"
 #include "support/state.h"
@@ -112,6 +122,11 @@ bool make_codes(const RoleHaplotypes& set, Codes& c) {
   return true;
 }
 
+// The order and the divergences before a step.
+struct SweepState {
+  std::vector<int> ord, div;
+};
+
 class Sweep {
  public:
   // Steps s = 1..n visit marker s, or marker n + 1 - s when reversed, whose
@@ -125,6 +140,15 @@ class Sweep {
   }
 
   int marker(int s) const { return reversed_ ? n_ + 1 - s : s; }
+
+  void save(SweepState& to) const {
+    to.ord = ord_;
+    to.div = div_;
+  }
+  void load(const SweepState& from) {
+    ord_ = from.ord;
+    div_ = from.div;
+  }
 
   // Brings the order and the divergences to step s (after step s - 1).
   void step(int s) {
@@ -221,6 +245,32 @@ class Sweep {
 
 double gamma(double k) { return k * kUnit / (1 - k * kUnit); }
 
+int max_threads() {
+#ifdef _OPENMP
+  return omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
+// Steps per stretch: at least 16, and at most 64 stretches, which bounds the
+// saved states at 64 orders of the haplotypes per direction.
+int stretch_length(int n) { return std::max(16, (n + 63) / 64); }
+
+// The states before the first step of every stretch.
+std::vector<SweepState> stretch_starts(const Codes& codes, const Grid& grid,
+                                       const std::vector<std::int64_t>& weight, bool reversed) {
+  const int n = static_cast<int>(codes.ncode.size()), len = stretch_length(n);
+  std::vector<SweepState> starts((n + len - 1) / len);
+  Sweep sweep(codes, grid, weight, reversed);
+  for (std::size_t c = 0; c < starts.size(); ++c) {
+    sweep.save(starts[c]);
+    if (c + 1 < starts.size())
+      for (int s = static_cast<int>(c) * len + 1; s <= (static_cast<int>(c) + 1) * len; ++s) sweep.step(s);
+  }
+  return starts;
+}
+
 }  // namespace
 
 SweptScores swept_scores(const RoleHaplotypes& set) {
@@ -267,43 +317,71 @@ SweptScores swept_scores(const RoleHaplotypes& set) {
     out.slack[p - 1] = std::ldexp(static_cast<double>(slack[p]), grid.exponent) * (1 + 4 * kUnit);
   }
 
+  std::vector<SweepState> lstart, rstart;
+#pragma omp parallel sections
+  {
+#pragma omp section
+    lstart = stretch_starts(codes, grid, weight, false);
+#pragma omp section
+    rstart = stretch_starts(codes, grid, weight, true);
+  }
+  const int len = stretch_length(n), nstretch = static_cast<int>(lstart.size());
+
   // Right extents: the run from marker k0 + 1 is visited at step n - k0.
   std::vector<unsigned char> fits(npoint + 1, 1);
+  // One sweep's tables per thread that takes a stretch.
+  const int threads = std::min(max_threads(), nstretch);
+#pragma omp parallel num_threads(threads)
   {
-    Sweep right(codes, grid, weight, true);
-    for (int s = 1; s <= n; ++s) {
-      right.step(s);
-      const int m = right.marker(s);
-      if (m < 2 || at[m - 1].empty()) continue;
-      right.sums(s);
-      for (int p : at[m - 1]) {
-        const i128 x = -grid.x[p];
-        double* row = out.score.data() + static_cast<std::size_t>(p - 1) * D;
-        bool ok = true;
-        for (int d = 0; d < D; ++d) {
-          const i128 r = right.count[d] * x - right.sum[d];
-          row[d] = static_cast<double>(r);
-          ok = ok && magnitude(r) < kExact;
+    std::optional<Sweep> sweep;
+#pragma omp for schedule(dynamic, 1)
+    for (int c = 0; c < nstretch; ++c) {
+      if (!sweep) sweep.emplace(codes, grid, weight, true);
+      Sweep& right = *sweep;
+      right.load(rstart[c]);
+      for (int s = c * len + 1; s <= std::min(n, (c + 1) * len); ++s) {
+        right.step(s);
+        const int m = right.marker(s);
+        if (m < 2 || at[m - 1].empty()) continue;
+        right.sums(s);
+        for (int p : at[m - 1]) {
+          const i128 x = -grid.x[p];
+          double* row = out.score.data() + static_cast<std::size_t>(p - 1) * D;
+          bool ok = true;
+          for (int d = 0; d < D; ++d) {
+            const i128 r = right.count[d] * x - right.sum[d];
+            row[d] = static_cast<double>(r);
+            ok = ok && magnitude(r) < kExact;
+          }
+          fits[p] = ok;
         }
-        fits[p] = ok;
       }
     }
   }
-  Sweep left(codes, grid, weight, false);
-  for (int k = 1; k <= n; ++k) {
-    left.step(k);
-    if (at[k].empty()) continue;
-    left.sums(k);
-    for (int p : at[k]) {
-      const i128 x = grid.x[p];
-      double* row = out.score.data() + static_cast<std::size_t>(p - 1) * D;
-      bool ok = fits[p];
-      for (int d = 0; d < D; ++d) {
-        const i128 t = left.count[d] * x - left.sum[d] + static_cast<i128>(row[d]);
-        row[d] = std::ldexp(static_cast<double>(t), grid.exponent);
-        ok = ok && magnitude(t) + slack[p] < kExact;
+#pragma omp parallel num_threads(threads)
+  {
+    std::optional<Sweep> sweep;
+#pragma omp for schedule(dynamic, 1)
+    for (int c = 0; c < nstretch; ++c) {
+      if (!sweep) sweep.emplace(codes, grid, weight, false);
+      Sweep& left = *sweep;
+      left.load(lstart[c]);
+      for (int k = c * len + 1; k <= std::min(n, (c + 1) * len); ++k) {
+        left.step(k);
+        if (at[k].empty()) continue;
+        left.sums(k);
+        for (int p : at[k]) {
+          const i128 x = grid.x[p];
+          double* row = out.score.data() + static_cast<std::size_t>(p - 1) * D;
+          bool ok = fits[p];
+          for (int d = 0; d < D; ++d) {
+            const i128 t = left.count[d] * x - left.sum[d] + static_cast<i128>(row[d]);
+            row[d] = std::ldexp(static_cast<double>(t), grid.exponent);
+            ok = ok && magnitude(t) + slack[p] < kExact;
+          }
+          out.exact[p - 1] = ok;
+        }
       }
-      out.exact[p - 1] = ok;
     }
   }
   return out;

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "association/plain_sharing.h"
 #include "association/resolved_sample.h"
 #include "association/roles.h"
@@ -126,6 +130,32 @@ TEST(SweptScores, CoarseGridPastExactAddition) {
   }
   EXPECT_LT(exact, npoint);
   expect_plain_pvalues(fams, pos, 64, "coarse grid");
+}
+
+// Stretches of the sweeps in parallel: 80 markers make five stretches.
+TEST(SweptScores, SameWithOneAndSeveralThreads) {
+#ifdef _OPENMP
+  const RandomDesign d{60, 1, 3, 80, 3, 3, Spacing::gaps, 14};
+  const RoleHaplotypes set =
+      role_haplotypes(testing::install(testing::random_families(d), testing::random_positions(d), 0));
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const SweptScores one = swept_scores(set);
+  omp_set_num_threads(5);
+  const SweptScores five = swept_scores(set);
+  omp_set_num_threads(before);
+  ASSERT_EQ(one.score.size(), five.score.size());
+  for (std::size_t i = 0; i < one.score.size(); ++i) ASSERT_EQ(bits(one.score[i]), bits(five.score[i])) << i;
+  EXPECT_EQ(one.exact, five.exact);
+  const std::vector<double> step = sharing_scores(set);
+  for (int p = 1; p <= npoint; ++p)
+    for (int h = 0; h < set.count; ++h) {
+      const std::size_t i = static_cast<std::size_t>(p - 1) * set.count + h;
+      ASSERT_LE(std::fabs(five.score[i] - step[i]), five.error(p, five.score[i])) << "point " << p;
+    }
+#else
+  GTEST_SKIP() << "built without OpenMP";
+#endif
 }
 
 TEST(CertifiedPvalues, MatchThePlainTestBitForBit) {
