@@ -110,7 +110,7 @@ refuses() {
   [ "$status" = 1 ] && [ "$(cat err)" = "$want" ] && [ ! -e refused.snps.tsv ] && [ ! -e refused.windows.tsv ] &&
     pass || fail "collect $*: status $status: $(cat err)"
 }
-refuses "qtshare-import: win/w002/markers.tsv:2: expected SNPs that no other window reports (windows that share no reported marker), found r2 on chromosome chr1 at 200, already reported by window 1" win/w001 win/w002
+refuses "qtshare-import: win/w002/markers.tsv:3: expected SNPs that no other window reports (windows that share no reported marker), found r2 on chromosome chr1 at 200, already reported by window 1" win/w001 win/w002
 mv win/w003/result.txt w003.result
 refuses "qtshare-import: win/w003/result.txt: cannot open it for reading: No such file or directory (has qtshare run in win/w003?)" win/w003
 printf 'haplotype table\n' > win/w003/result.txt
@@ -140,7 +140,7 @@ cp win/manifest.tsv manifest.saved
 sed -i '3s/\tr2\tr5$/\tr3\tr5/' win/manifest.tsv
 refuses "qtshare-import: win/manifest.tsv:3: expected the IDs r2 and r5 of markers 2 and 5 in win/markers.tsv, found r3 and r5" win
 mv win/markers.tsv markers.saved
-refuses "qtshare-import: win/w002/markers.tsv:2: expected the 4 markers r3 to r5 on chromosome chr1 that the manifest lists for window 2, found 4 markers r2 to r5 on chromosome chr1" win
+refuses "qtshare-import: win/w002/markers.tsv:3: expected the 4 markers r3 to r5 on chromosome chr1 that the manifest lists for window 2, found 4 markers r2 to r5 on chromosome chr1" win
 mv markers.saved win/markers.tsv
 # A window left out of the manifest would leave its SNPs out of the tables.
 sed '3d' manifest.saved > win/manifest.tsv

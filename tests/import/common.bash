@@ -17,6 +17,9 @@ need_tool() {
   fi
 }
 
+# The first line of every markers.tsv.
+coding_rule="allele codes: 0 = the allele most frequent among the founders (people whose father and mother are both 0), then by falling count, ties by allele name (byte order); the same codes from .bed, .ped and VCF/BCF input"
+
 # VCF input needs htslib; CTest says whether qtshare-import has it.
 need_htslib() {
   if [ "${QTSHARE_IMPORT_HTSLIB:-1}" = 0 ]; then

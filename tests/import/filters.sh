@@ -20,7 +20,7 @@ F3 k1 f m 1 3.1 A C  A A  A A  A A
 F3 k2 f m 2 0.2 C C  A A  0 0  0 0
 PED
 printf '1 s1 0 100\n1 s2 0 200\n1 s3 0 300\n1 s4 0 400\n' > t.map
-ids() { tail -n +2 "$1/markers.tsv" | cut -f2 | tr '\n' ' '; }
+ids() { grep -v '^#' "$1/markers.tsv" | tail -n +2 | cut -f2 | tr '\n' ' '; }
 # logged WHAT LINE: the line is on standard error
 logged() { grep -qxF "qtshare-import: $2" err && pass || fail "$1: no line \"$2\" in: $(cat err)"; }
 

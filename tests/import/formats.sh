@@ -51,7 +51,7 @@ famid id fatid motid trait rs1_a rs1_b rs2_a rs2_b rs4_a rs4_b
 2 6 0 0 -9 0 1 0 0 0 1
 2 7 5 6 2.25 0 1 0 1 0 1
 DAT
-printf 'index\tid\tchrom\tpos\talleles\n1\trs1\t1\t1000\tA,G\n2\trs2\t1\t2000\tC,T\n3\trs4\t1\t4000\tG,A\n' > expected.tsv
+{ printf '# %s\n' "$coding_rule"; printf 'index\tid\tchrom\tpos\talleles\n1\trs1\t1\t1000\tA,G\n2\trs2\t1\t2000\tC,T\n3\trs4\t1\t4000\tG,A\n'; } > expected.tsv
 
 for input in "--file fams" "--bfile fams" "--vcf fams.vcf.gz --fam fams.fam"; do
   name=${input%% *}

@@ -44,7 +44,7 @@ function line(fid, iid, pa, ma, sex, trait, a, b, role,   m, x, y) {
 
 run "$import_bin" --file sim --out run --window 10 --flank 3 --permu 50
 [ "$status" = 0 ] && pass || { fail "import: $(cat err)"; finish; }
-[ "$(tail -n +2 run/markers.tsv | wc -l)" = 200 ] && pass || fail "expected 200 markers: $(cat err)"
+[ "$(grep -v '^#' run/markers.tsv | tail -n +2 | wc -l)" = 200 ] && pass || fail "expected 200 markers: $(cat err)"
 # 95 markers in 10 cores, 7 in one, 98 in 10.
 [ "$(tail -n +2 run/manifest.tsv | cut -f3 | uniq -c | tr -s ' \n' ' ')" = " 10 1 1 2 10 3 " ] && pass ||
   fail "expected 10 + 1 + 10 windows: $(cat run/manifest.tsv)"
@@ -68,7 +68,7 @@ expected() {
     function shown(p) { return p + 0 == 0 ? sprintf("%.6g", 1 / n) : p }
     function bound(p) { return p + 0 == 0 ? "<" : "=" }
     function se(p) { return sprintf("%.3g", sqrt(p * (1 - p) / n)) }
-    FNR == 1 { next }
+    /^#/ || FNR == 1 || $1 == "index" { next }
     FILENAME == ARGV[1] { id[$1] = $2; chrom[$1] = $3; pos[$1] = $4; alleles[$1] = $5; next }
     { file = dir "/" $2 "/result.txt"; report = 0; k = 0
       while ((getline line < file) > 0) {
@@ -125,7 +125,7 @@ grep -q $'two-sided$' done.txt && ! grep -q 'one-sided' done.txt && pass || fail
 grep -qv $'^50\t' done.txt && pass || fail "no window stopped early: $(cat done.txt)"
 
 # Every SNP exactly once, in map order, and each from a window on its own chromosome.
-[ "$(tail -n +2 run/markers.tsv | cut -f2-4)" = "$(grep -v '^#' genome.snps.tsv | tail -n +2 | awk -F'\t' -v OFS='\t' '{ print $3, $1, $2 }')" ] &&
+[ "$(grep -v '^#' run/markers.tsv | tail -n +2 | cut -f2-4)" = "$(grep -v '^#' genome.snps.tsv | tail -n +2 | awk -F'\t' -v OFS='\t' '{ print $3, $1, $2 }')" ] &&
   pass || fail "the SNP table is not the marker table, each SNP once"
 awk -F'\t' 'FNR == 1 || /^#/ || $1 == "chrom" { next } FILENAME == ARGV[1] { c[$1] = $3; next } c[$5] != $1 { exit 1 }' \
   run/manifest.tsv genome.snps.tsv && pass || fail "a SNP reported by a window on another chromosome"

@@ -25,7 +25,7 @@ FAM
 # Codes by the founders' counts (f, m and x), ties by name: m1 A 2, C 1, G 1
 # (T, x's only allele, is dropped); 1:200 G 3, A 3, so A before G; m4 A 4,
 # G 1, C 1, so A, C, G.
-printf 'index\tid\tchrom\tpos\talleles\n1\tm1\t1\t100\tA,C,G\n2\t1:200\t1\t200\tA,G\n3\tm4\t1\t400\tA,C,G\n' > expected.tsv
+{ printf '# %s\n' "$coding_rule"; printf 'index\tid\tchrom\tpos\talleles\n1\tm1\t1\t100\tA,C,G\n2\t1:200\t1\t200\tA,G\n3\tm4\t1\t400\tA,C,G\n'; } > expected.tsv
 cat > expected.dat <<'DAT'
 famid id fatid motid trait m1_a m1_b 1:200_a 1:200_b m4_a m4_b
 1 1 0 0 -9 0 1 0 1 1 2

@@ -56,7 +56,7 @@ awk 'NR == FNR { n = NR; next }
       # two alleles per SNP in this example: A and C
       ca = c[k, "A"] + 0; cc = c[k, "C"] + 0
       print (ca > cc || (ca == cc)) ? "A,C" : "C,A" } }' study.map study.ped > expected-alleles.txt
-tail -n +2 out--file/markers.tsv | cut -f5 > alleles.txt
+grep -v '^#' out--file/markers.tsv | tail -n +2 | cut -f5 > alleles.txt
 same_file "codes by the founders' counts" expected-alleles.txt alleles.txt
 grep -q "^allele codes: 0 = the allele most frequent among the founders" out--vcf/import.log && pass || fail "the log does not state the coding"
 finish

@@ -11,7 +11,7 @@ need_htslib
 printf 'F f 0 0 1 -9\nF m 0 0 2 -9\nF k1 f m 1 0.5\nF k2 f m 2 0.25\n' > sel.fam
 
 # ids OUT: the IDs of OUT/markers.tsv on one line
-ids() { tail -n +2 "$1/markers.tsv" | cut -f2 | tr '\n' ' '; }
+ids() { grep -v '^#' "$1/markers.tsv" | tail -n +2 | cut -f2 | tr '\n' ' '; }
 
 run "$import_bin" --vcf sel.vcf --fam sel.fam --chr 1 --from-bp 200 --to-bp 400 --out region
 [ "$(ids region)" = "r2 r3 r4 " ] && pass || fail "region 1:200-400: $(ids region) $(cat err)"

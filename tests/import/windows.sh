@@ -32,14 +32,14 @@ window	folder	chrom	first	last	core_first	core_last	first_id	last_id
 8	w008	chr3	22	25	23	25	c10	c13
 TSV
 same_file "the manifest" manifest.expected g/manifest.tsv
-[ "$(tail -n +2 g/markers.tsv | cut -f2 | tr '\n' ' ')" = "$(printf 'a%d ' $(seq 1 10))b1 b2 $(printf 'c%d ' $(seq 1 13))" ] &&
+[ "$(grep -v '^#' g/markers.tsv | tail -n +2 | cut -f2 | tr '\n' ' ')" = "$(printf 'a%d ' $(seq 1 10))b1 b2 $(printf 'c%d ' $(seq 1 13))" ] &&
   pass || fail "the top-level marker table: $(cut -f2 g/markers.tsv | tr '\n' ' ')"
 [ "$(sed -n 11p g/w008/parameters)" = "5000 5500 6000 6500" ] && pass || fail "window 8 positions: $(sed -n 11p g/w008/parameters)"
 [ "$(sed -n 9p g/w004/parameters)" = 2 ] && pass || fail "window 4 has chr2's two markers: $(cat g/w004/parameters)"
 # Every window folder holds markers first..last of the top-level table, all on the manifest's
 # chromosome; the cores together report each marker exactly once.
 for w in $(tail -n +2 g/manifest.tsv | cut -f2); do
-  awk -F'\t' -v w="$w" 'FNR == 1 { next }
+  awk -F'\t' -v w="$w" '/^#/ || FNR == 1 || $1 == "index" { next }
     FILENAME == ARGV[1] { id[$1] = $2; chrom[$1] = $3; next }
     FILENAME == ARGV[2] { if ($2 == w) { first = $4; last = $5; c = $3 } next }
     { n = first + $1 - 1; if (n > last || $2 != id[n] || $3 != c) bad = 1; count++ }

@@ -84,12 +84,17 @@ Parameters read_parameters(const std::string& file) {
   return p;
 }
 
-std::vector<FinishedRun::Marker> read_markers(const std::string& file, bool one_chromosome) {
+// The marker table after its '#' comment lines (the coding rule); first_line
+// is the line of the first marker.
+std::vector<FinishedRun::Marker> read_markers(const std::string& file, bool one_chromosome, long* first_line = nullptr) {
   TextFile in(file);
   std::string text;
   std::vector<std::string> f;
-  if (!in.next_line(text) || text != "index\tid\tchrom\tpos\talleles")
-    input_error(file, 1, "the header \"index\tid\tchrom\tpos\talleles\"", shown(text));
+  bool got = in.next_line(text);
+  while (got && !text.empty() && text[0] == '#') got = in.next_line(text);
+  if (!got || text != "index\tid\tchrom\tpos\talleles")
+    input_error(file, in.line() + (got ? 0 : 1), "the header \"index\tid\tchrom\tpos\talleles\"", shown(text));
+  if (first_line != nullptr) *first_line = in.line() + 1;
   std::vector<FinishedRun::Marker> out;
   while (in.next_line(text)) {
     split_tabs(text, f);
@@ -173,7 +178,7 @@ TablePValue table_pvalue(const std::string& printed, long permutations) {
 
 FinishedRun read_finished_run(const std::string& dir) {
   FinishedRun run;
-  run.markers = read_markers(dir + "/markers.tsv", true);
+  run.markers = read_markers(dir + "/markers.tsv", true, &run.first_marker_line);
   const Parameters p = read_parameters(dir + "/parameters");
   if (p.nmarker != static_cast<int>(run.markers.size()))
     throw ImportError(dir + "/parameters: " + std::to_string(p.nmarker) + " markers, but markers.tsv lists " +
@@ -244,7 +249,7 @@ FinishedRun read_window_run(const ManifestWindow& w) {
   const std::size_t n = run.markers.size();
   if (n != static_cast<std::size_t>(w.last - w.first + 1) || run.markers.front().id != w.first_id ||
       run.markers.back().id != w.last_id || run.markers.front().chrom != w.chrom)
-    input_error(w.folder + "/markers.tsv", 2,
+    input_error(w.folder + "/markers.tsv", run.first_marker_line,
                 "the " + std::to_string(w.last - w.first + 1) + " markers " + w.first_id + " to " + w.last_id +
                     " on chromosome " + w.chrom + " that the manifest lists for window " + std::to_string(w.window),
                 std::to_string(n) + " markers " + run.markers.front().id + " to " + run.markers.back().id +
@@ -368,7 +373,7 @@ void check_reported_once(const std::vector<CollectedWindow>& windows) {
       const FinishedRun::Marker& mk = cw.run.markers[m - cw.where.first];
       const auto [it, fresh] = reported_by.emplace(mk.chrom + "\t" + mk.pos + "\t" + mk.id, cw.where.window);
       if (!fresh)
-        input_error(cw.where.folder + "/markers.tsv", m - cw.where.first + 2,
+        input_error(cw.where.folder + "/markers.tsv", m - cw.where.first + cw.run.first_marker_line,
                     "SNPs that no other window reports (windows that share no reported marker)",
                     mk.id + " on chromosome " + mk.chrom + " at " + mk.pos + ", already reported by window " +
                         std::to_string(it->second));

@@ -30,6 +30,7 @@ struct FinishedRun {
   std::string overall;
   long permutations = 0;
   std::string test;  // one-sided or two-sided
+  long first_marker_line = 2;  // line of the first marker in markers.tsv
 };
 
 // Reads the run in dir; throws when it has not finished (no output file, no

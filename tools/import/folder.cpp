@@ -113,6 +113,7 @@ int write_pedigree(const std::string& file, const ImportResult& r, int first, in
 void write_marker_table(const std::string& file, const ImportResult& r, int first, int last) {
   OutFile out(file);
   std::FILE* f = out.get();
+  std::fprintf(f, "# %s\n", kCodingRule);
   std::fprintf(f, "index\tid\tchrom\tpos\talleles\n");
   for (int m = first; m <= last; ++m) {
     const Marker& mk = r.markers[m - 1];
