@@ -36,10 +36,6 @@
 #include <cstdint>
 #include <optional>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "association/sharing.h"
 #include "support/state.h"
 
@@ -245,14 +241,6 @@ class Sweep {
 
 double gamma(double k) { return k * kUnit / (1 - k * kUnit); }
 
-int max_threads() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
-}
-
 // Steps per stretch: at least 16, and at most 64 stretches, which bounds the
 // saved states at 64 orders of the haplotypes per direction.
 int stretch_length(int n) { return std::max(16, (n + 63) / 64); }
@@ -269,6 +257,29 @@ std::vector<SweepState> stretch_starts(const Codes& codes, const Grid& grid,
       for (int s = static_cast<int>(c) * len + 1; s <= (static_cast<int>(c) + 1) * len; ++s) sweep.step(s);
   }
   return starts;
+}
+
+// Every stretch from its saved start, in parallel, calling visit(sweep, s)
+// after each step s.  A thread makes its sweep's tables when it takes its
+// first stretch.
+template <class Visit>
+void sweep_stretches(const Codes& codes, const Grid& grid, const std::vector<std::int64_t>& weight, bool reversed,
+                     const std::vector<SweepState>& starts, Visit visit) {
+  const int n = static_cast<int>(codes.ncode.size()), len = stretch_length(n);
+  const int nstretch = static_cast<int>(starts.size());
+#pragma omp parallel
+  {
+    std::optional<Sweep> sweep;
+#pragma omp for schedule(dynamic, 1)
+    for (int c = 0; c < nstretch; ++c) {
+      if (!sweep) sweep.emplace(codes, grid, weight, reversed);
+      sweep->load(starts[c]);
+      for (int s = c * len + 1; s <= std::min(n, (c + 1) * len); ++s) {
+        sweep->step(s);
+        visit(*sweep, s);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -325,65 +336,39 @@ SweptScores swept_scores(const RoleHaplotypes& set) {
 #pragma omp section
     rstart = stretch_starts(codes, grid, weight, true);
   }
-  const int len = stretch_length(n), nstretch = static_cast<int>(lstart.size());
-
   // Right extents: the run from marker k0 + 1 is visited at step n - k0.
   std::vector<unsigned char> fits(npoint + 1, 1);
-  // One sweep's tables per thread that takes a stretch.
-  const int threads = std::min(max_threads(), nstretch);
-#pragma omp parallel num_threads(threads)
-  {
-    std::optional<Sweep> sweep;
-#pragma omp for schedule(dynamic, 1)
-    for (int c = 0; c < nstretch; ++c) {
-      if (!sweep) sweep.emplace(codes, grid, weight, true);
-      Sweep& right = *sweep;
-      right.load(rstart[c]);
-      for (int s = c * len + 1; s <= std::min(n, (c + 1) * len); ++s) {
-        right.step(s);
-        const int m = right.marker(s);
-        if (m < 2 || at[m - 1].empty()) continue;
-        right.sums(s);
-        for (int p : at[m - 1]) {
-          const i128 x = -grid.x[p];
-          double* row = out.score.data() + static_cast<std::size_t>(p - 1) * D;
-          bool ok = true;
-          for (int d = 0; d < D; ++d) {
-            const i128 r = right.count[d] * x - right.sum[d];
-            row[d] = static_cast<double>(r);
-            ok = ok && magnitude(r) < kExact;
-          }
-          fits[p] = ok;
-        }
+  sweep_stretches(codes, grid, weight, true, rstart, [&](Sweep& right, int s) {
+    const int m = right.marker(s);
+    if (m < 2 || at[m - 1].empty()) return;
+    right.sums(s);
+    for (int p : at[m - 1]) {
+      const i128 x = -grid.x[p];
+      double* row = out.score.data() + static_cast<std::size_t>(p - 1) * D;
+      bool ok = true;
+      for (int d = 0; d < D; ++d) {
+        const i128 r = right.count[d] * x - right.sum[d];
+        row[d] = static_cast<double>(r);
+        ok = ok && magnitude(r) < kExact;
       }
+      fits[p] = ok;
     }
-  }
-#pragma omp parallel num_threads(threads)
-  {
-    std::optional<Sweep> sweep;
-#pragma omp for schedule(dynamic, 1)
-    for (int c = 0; c < nstretch; ++c) {
-      if (!sweep) sweep.emplace(codes, grid, weight, false);
-      Sweep& left = *sweep;
-      left.load(lstart[c]);
-      for (int k = c * len + 1; k <= std::min(n, (c + 1) * len); ++k) {
-        left.step(k);
-        if (at[k].empty()) continue;
-        left.sums(k);
-        for (int p : at[k]) {
-          const i128 x = grid.x[p];
-          double* row = out.score.data() + static_cast<std::size_t>(p - 1) * D;
-          bool ok = fits[p];
-          for (int d = 0; d < D; ++d) {
-            const i128 t = left.count[d] * x - left.sum[d] + static_cast<i128>(row[d]);
-            row[d] = std::ldexp(static_cast<double>(t), grid.exponent);
-            ok = ok && magnitude(t) + slack[p] < kExact;
-          }
-          out.exact[p - 1] = ok;
-        }
+  });
+  sweep_stretches(codes, grid, weight, false, lstart, [&](Sweep& left, int k) {
+    if (at[k].empty()) return;
+    left.sums(k);
+    for (int p : at[k]) {
+      const i128 x = grid.x[p];
+      double* row = out.score.data() + static_cast<std::size_t>(p - 1) * D;
+      bool ok = fits[p];
+      for (int d = 0; d < D; ++d) {
+        const i128 t = left.count[d] * x - left.sum[d] + static_cast<i128>(row[d]);
+        row[d] = std::ldexp(static_cast<double>(t), grid.exponent);
+        ok = ok && magnitude(t) + slack[p] < kExact;
       }
+      out.exact[p - 1] = ok;
     }
-  }
+  });
   return out;
 }
 
