@@ -36,7 +36,11 @@ std::string printable(std::string_view text) {
 
 std::string quoted(std::string_view field) {
   constexpr std::size_t kShown = 40;
-  return "\"" + printable(field.substr(0, kShown)) + (field.size() > kShown ? "...\"" : "\"");
+  // Appended: g++ 12 warns falsely (-Wrestrict) on "\"" + a temporary string.
+  std::string out(1, '"');
+  out += printable(field.substr(0, kShown));
+  out += field.size() > kShown ? "...\"" : "\"";
+  return out;
 }
 
 void print_error(const char* name, const std::string& message) {

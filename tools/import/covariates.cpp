@@ -76,7 +76,11 @@ Covariates read_covariates(const std::string& file, const std::string& names, co
   const std::size_t width = fields.size();
   const std::vector<std::size_t> chosen = chosen_fields(file, header ? fields : std::vector<std::string>{}, width, names, numbers);
   Covariates out;
-  for (std::size_t f : chosen) out.names.push_back(header ? fields[f] : "C" + std::to_string(f - 1));
+  for (std::size_t f : chosen) {
+    // Appended, not "C" + ...: g++ 12 warns falsely (-Wrestrict) on that form.
+    std::string name(1, 'C');
+    out.names.push_back(header ? fields[f] : name.append(std::to_string(f - 1)));
+  }
   out.values.assign(ped.people.size(), {});
   std::set<std::pair<std::string, std::string>> seen;
   bool first = true;
