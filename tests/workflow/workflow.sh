@@ -141,6 +141,9 @@ if [ "$mode" = local ]; then
   same_tables "workflow and recipe by hand" byhand full/genome
   [ "$(grep -v '^#' full/genome/genome.snps.tsv | cut -f1 | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }')" = "1:20 2:20 chrom:1 " ] &&
     pass || fail "expected 20 SNPs on each chromosome"
+  for picture in manhattan qq top-window; do
+    grep -q '</svg>' "full/genome/genome.$picture.svg" && pass || fail "no $picture plot: $(cat full/genome/logs/plots.log)"
+  done
   each_once "full run" full
   for run in full/genome/runs/w*/; do
     [ -s "$run/result.txt" ] && [ -s "$run/inputs" ] || fail "incomplete run folder $run"
