@@ -189,9 +189,10 @@ DVector join(State& s, const BlockKept& blk, std::vector<int>& iterations) {
 // The alleles of the joined haplotypes over all T markers: every block's
 // code list decoded once, then each haplotype's codes followed back
 // through the joins, the last block first.
-IMatrix joined_alleles(const State& s, const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T) {
+AlleleTable joined_alleles(const State& s, const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall,
+                           int T) {
   const int NB = static_cast<int>(blocks.size());
-  IMatrix alleles = imatrix(1, s.H, 1, T);
+  AlleleTable alleles(s.H, T);
   std::vector<int> at(s.H);  // [k - 1]: haplotype k's ancestor among the haplotypes after join b - 1
   for (int k = 1; k <= s.H; ++k) at[k - 1] = k;
   std::vector<int> digits;
@@ -212,8 +213,7 @@ IMatrix joined_alleles(const State& s, const std::vector<BlockKept>& blocks, CIR
       const int h = at[k - 1];
       const int q = link != nullptr ? link->right[h - 1] : h;
       const int* d = digits.data() + static_cast<std::size_t>(q - 1) * n;
-      const IRow row = alleles[k];
-      for (int m = 0; m < n; ++m) row[first + m] = d[m];
+      for (int m = 0; m < n; ++m) alleles.set(k, first + m, d[m]);
       if (link != nullptr) at[k - 1] = link->left[h - 1];
     }
   }
@@ -258,7 +258,7 @@ HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow nu
   double sum = 0.0;
   for (int k = 1; k <= s.H; ++k) sum = sum + freq[k];
   for (int k = 1; k <= s.H; ++k) freq[k] = freq[k] / sum;
-  IMatrix alleles = joined_alleles(s, blocks, bounds, numall, T);
+  AlleleTable alleles = joined_alleles(s, blocks, bounds, numall, T);
   return HapTable{s.H, std::move(alleles), std::move(freq), std::move(s.cur)};
 }
 

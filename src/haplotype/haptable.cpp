@@ -52,14 +52,14 @@ int read_count(TextIn& in, const std::string& what, int least) {
 void read_haplotypes_and_counts(TextIn& in, HapTable& t, IVector& count, IVector& famline, int M) {
   skip(in, 1, "the line \"No. of total haplotypes:\"");
   t.N = read_count(in, "the number of haplotypes", 1);
-  t.alleles = imatrix(1, t.N, 1, M);
+  t.alleles = AlleleTable(t.N, M);
   t.freq = dvector(1, t.N);
   skip(in, 2, "the haplotype column header");
   for (int k = 1; k <= t.N; ++k) {
     const std::string hap = "haplotype " + std::to_string(k);
     read_int_as(in, [&] { return "the number of " + hap; });  // row k is haplotype k
     for (int m = 1; m <= M; ++m)
-      t.alleles[k][m] = read_int_as(in, [&] { return "the allele of " + hap + " at marker " + std::to_string(m); });
+      t.alleles.set(k, m, read_int_as(in, [&] { return "the allele of " + hap + " at marker " + std::to_string(m); }));
     t.freq[k] = in.read_double("the frequency of " + hap);
     if (in.line() != 3 + k)
       fail_at(in.name(), in.line(), hap + " on one line (line " + std::to_string(3 + k) + ")",
@@ -107,7 +107,7 @@ void append_int(std::string& out, int v, int width) {
 
 // One haplotype line: "%12d  ", then "%1d " per allele, then "  %f\n".
 // Formatted by hand into one buffer: the table has N x M alleles.
-void write_haplotype_line(std::FILE* f, std::string& line, int k, CIRow alleles, int M, double freq) {
+void write_haplotype_line(std::FILE* f, std::string& line, int k, AlleleRow alleles, int M, double freq) {
   line.clear();
   append_int(line, k, 12);
   line += "  ";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "haplotype/alleletable.h"
 #include "haplotype/cfgtable.h"
 #include "support/onebased.h"
 
@@ -11,7 +12,7 @@ namespace qt {
 
 struct HapTable {
   int N = 0;        // number of haplotypes
-  IMatrix alleles;  // [1..N][1..M] alleles of each haplotype over all markers
+  AlleleTable alleles;  // [1..N][1..M] alleles of each haplotype over all markers
   DVector freq;     // [1..N]
   CfgTable cfg;     // every family's Ci configurations (1..100) as haplotype numbers 1..N
 };

@@ -31,7 +31,7 @@ bool codes_fit_bytes(const HapTable& t, int M) {
   return true;
 }
 
-void pack(CIRow x, int M, Byte* out) {
+void pack(AlleleRow x, int M, Byte* out) {
   for (int m = 1; m <= M; ++m) out[m - 1] = static_cast<Byte>(x[m]);
 }
 
@@ -135,19 +135,13 @@ void compact(HapTable& t, CIRow merged, int K) {
     }
     renumber[h] = h - s;
     t.freq[h - s] = t.freq[h];
-    for (int m = 1; m <= nmarker; ++m) t.alleles[h - s][m] = t.alleles[h][m];
+    t.alleles.assign_row(h - s, h);
   }
   for (int i = 1; i <= t.cfg.families(); ++i) t.cfg.recode(i, renumber);
   t.N -= K;
 }
 
 }  // namespace
-
-int hapsim(CIRow x, CIRow y, int count) {
-  int d = 0;
-  for (int m = 1; m <= count; ++m) d += std::abs(x[m] - y[m]);
-  return d;
-}
 
 // Only common haplotypes are searched, and rare ones never become common:
 // they gain no frequency, as only common ones receive.  The distance ranking

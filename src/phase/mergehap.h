@@ -2,6 +2,8 @@
 // nearest common one.
 #pragma once
 
+#include <cstdlib>
+
 #include "haplotype/haptable.h"
 #include "support/onebased.h"
 
@@ -30,6 +32,12 @@ HapTable mergehap(HapTable t);
 
 // Distance of two haplotypes: the sum over markers 1..count of the absolute
 // differences of their allele codes (codes 1 and 3 at one marker add 2).
-int hapsim(CIRow x, CIRow y, int count);
+// x and y are rows of a haplotype table or one-based vectors.
+template <class X, class Y>
+int hapsim(const X& x, const Y& y, int count) {
+  int d = 0;
+  for (int m = 1; m <= count; ++m) d += std::abs(x[m] - y[m]);
+  return d;
+}
 
 }  // namespace qt

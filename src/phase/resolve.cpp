@@ -25,10 +25,10 @@ int best_configuration(const HapTable& t, int i) {
 void choose_configuration(const HapTable& t, Sample& s, int i, int M) {
   const int j = best_configuration(t, i);
   const CfgTable& c = t.cfg;
-  cpvect(t.alleles[c.ff[i][j]], s.Hapf1[i], M);
-  cpvect(t.alleles[c.fs[i][j]], s.Hapf2[i], M);
-  cpvect(t.alleles[c.mf[i][j]], s.Hapm1[i], M);
-  cpvect(t.alleles[c.ms[i][j]], s.Hapm2[i], M);
+  t.alleles.copy_row(c.ff[i][j], s.Hapf1[i], M);
+  t.alleles.copy_row(c.fs[i][j], s.Hapf2[i], M);
+  t.alleles.copy_row(c.mf[i][j], s.Hapm1[i], M);
+  t.alleles.copy_row(c.ms[i][j], s.Hapm2[i], M);
 }
 
 // Child j of family i receives the parental pair that mismatches its

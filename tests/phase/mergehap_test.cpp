@@ -219,11 +219,11 @@ RandomTable random_table(std::mt19937& rng, double cutoff, bool distinct, bool n
 HapTable copy_table(const HapTable& t, int M) {
   HapTable c;
   c.N = t.N;
-  c.alleles = imatrix(1, t.N, 1, M);
+  c.alleles = AlleleTable(t.N, M);
   c.freq = dvector(1, t.N);
   for (int h = 1; h <= t.N; ++h) {
     c.freq[h] = t.freq[h];
-    for (int m = 1; m <= M; ++m) c.alleles[h][m] = t.alleles[h][m];
+    for (int m = 1; m <= M; ++m) c.alleles.set(h, m, t.alleles[h][m]);
   }
   c.cfg = copy(t.cfg);
   return c;

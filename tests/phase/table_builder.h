@@ -18,10 +18,10 @@ inline HapTable make_table(const std::vector<std::vector<int>>& alleles, const s
   HapTable t;
   t.N = static_cast<int>(alleles.size());
   const int M = t.N > 0 ? static_cast<int>(alleles[0].size()) : 0;
-  t.alleles = imatrix(1, t.N, 1, M);
+  t.alleles = AlleleTable(t.N, M);
   t.freq = dvector(1, t.N);
   for (int k = 1; k <= t.N; ++k) {
-    for (int m = 1; m <= M; ++m) t.alleles[k][m] = alleles[k - 1][m - 1];
+    for (int m = 1; m <= M; ++m) t.alleles.set(k, m, alleles[k - 1][m - 1]);
     t.freq[k] = freq[k - 1];
   }
   IVector count = ivector(1, static_cast<int>(families.size()));
@@ -49,7 +49,8 @@ inline Sample allocate_families(const std::vector<int>& children, int M) {
   return s;
 }
 
-inline std::vector<int> alleles_of(CIRow r, int M) {
+template <class Row>
+std::vector<int> alleles_of(const Row& r, int M) {
   std::vector<int> v;
   for (int m = 1; m <= M; ++m) v.push_back(r[m]);
   return v;
