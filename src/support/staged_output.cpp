@@ -1,6 +1,7 @@
 #include "support/staged_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,11 @@ void sync_folder(const std::string& name) {
 std::string stage_output(const std::string& name) {
   for (const Staged& s : staged())
     if (s.final_name == name) return s.partial;
+  // Only a regular file (or a new one) is replaced by renaming: a device such
+  // as /dev/null or /dev/full, a FIFO or a symbolic link is written as it is,
+  // so that it stays what it is.
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return name;
   const auto cut = name.find_last_of('/');
   const std::string partial = cut == std::string::npos
                                   ? "." + name + ".partial"

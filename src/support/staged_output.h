@@ -14,7 +14,8 @@
 namespace qt {
 
 // The temporary name under which `name` is written: ".BASENAME.partial" in
-// name's folder.  The run's folder lock keeps it to this run.
+// name's folder.  The run's folder lock keeps it to this run.  A name that is
+// a device, a FIFO or a symbolic link is written directly: name itself.
 std::string stage_output(const std::string& name);
 
 // The name a message should show for path: the final name of a staged file,

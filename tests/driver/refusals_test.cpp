@@ -284,5 +284,30 @@ TEST(Refusals, BlocksThatGiveWayToOthersMemory) {
   EXPECT_EQ(table[0], table[1]);
 }
 
+// A device named as the output file is written as it is, never replaced:
+// /dev/null takes the results, /dev/full refuses them, and both stay devices.
+TEST(Refusals, DevicesAsTheOutputFile) {
+  struct Case {
+    const char* output;
+    int status;
+    const char* message;
+  };
+  for (const Case& c : {Case{"/dev/null", 0, ""},
+                        Case{"/dev/full", 1, "qtshare: cannot write the haplotype table to '/dev/full': No space left on device\n"}}) {
+    SCOPED_TRACE(c.output);
+    ScratchDir dir;
+    ParamsText p;
+    p.output = c.output;
+    dir.write("parameters", p.text());
+    dir.write("ped.dat", kPedigree);
+    const testing::RunResult res = testing::run_qtshare(dir);
+    EXPECT_EQ(res.status, c.status);
+    EXPECT_EQ(res.err, c.message);
+    struct stat st;
+    ASSERT_EQ(stat(c.output, &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+}
+
 }  // namespace
 }  // namespace qt
