@@ -52,6 +52,16 @@ refuses "qtshare-import: cov.txt:1: expected a covariate column named \"height\"
 refuses "qtshare-import: --covar: the covariates (age, twice, flat, other) and the intercept are not linearly independent over the 4 offspring (rank 3 of 5 columns): leave out a constant covariate or one that the others determine" \
   --covar cov.txt --out x4
 
+printf 'F1 k1 0\nF1 k2 1\n' > nohead.txt
+refuses "qtshare-import: nohead.txt:1: expected a header line \"FID IID name...\" to find the covariates by name, found none" --covar nohead.txt --covar-name age --out x5
+refuses "qtshare-import: nohead.txt:1: expected a covariate column 2, found only 1 covariate columns" --covar nohead.txt --covar-number 2 --out x6
+printf 'F1 k1 0\nF1 k2 1 5\n' > ragged.txt
+refuses "qtshare-import: ragged.txt:2: expected 3 fields (as on line 1), found 4" --covar ragged.txt --out x7
+printf 'F1 k1 0\nF1 k1 1\n' > twice.txt
+refuses "qtshare-import: twice.txt:2: expected each individual once, found family \"F1\" individual \"k1\" again" --covar twice.txt --out x8
+printf 'F1 k1 young\n' > word.txt
+refuses "qtshare-import: word.txt:1: expected a covariate value (a number, or -9 or NA for none), found \"young\"" --covar word.txt --out x9
+
 # An offspring without a covariate value is left out and counted; so is one
 # the file does not list.
 sed -i 's/^F2 k4 3 6 5 1$/F2 k4 NA 6 5 1/' cov.txt

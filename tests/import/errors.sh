@@ -153,6 +153,22 @@ mkfifo fifo.vcf
 expect 1 "qtshare-import: fifo.vcf: expected a regular file, found a FIFO" --vcf fifo.vcf --fam ok.fam --out x
 fi
 
+# People and variant lists, filters, the output folder
+printf 'F\n' > people.txt
+expect 1 "qtshare-import: people.txt:1: expected 2 fields (family ID, individual ID), found 1" --file ok --keep people.txt --out x
+printf 'G nobody\n' > people.txt
+expect 1 "qtshare-import: no individual is left after --keep and --remove" --file ok --keep people.txt --out x
+printf 'r1 1\n' > places.txt
+expect 1 "qtshare-import: places.txt:1: expected 3 fields (variant ID, chromosome, base-pair position), found 2" --file ok --map places.txt --out x
+printf 'r1 1 -5\n' > places.txt
+expect 1 "qtshare-import: places.txt:1: expected a base-pair position (a whole number of at least 0), found \"-5\"" --file ok --map places.txt --out x
+expect 1 "qtshare-import: ok.map: no variant passes the filters" --file ok --maf 0.4 --out x
+printf 'not a folder\n' > afile
+expect 1 "qtshare-import: afile: cannot write the analysis folder there: it is a file, not a folder" --file ok --out afile
+expect 2 "qtshare-import: --maf: expected a frequency of at most 0.5, found \"0.6\"" --file ok --maf 0.6 --out x
+expect 2 "qtshare-import: --covar-name and --covar-number go with --covar" --file ok --covar-name age --out x
+expect 2 "qtshare-import: give --covar-name or --covar-number, not both" --file ok --covar ok.fam --covar-name a --covar-number 1 --out x
+
 # The command line
 expect 2 "qtshare-import: unknown option --bogus" --bogus
 expect 2 "qtshare-import: --out DIR is needed" --file ok

@@ -99,7 +99,7 @@ Covariates read_covariates(const std::string& file, const std::string& names, co
     bool missing = false;
     for (std::size_t f : chosen) {
       std::string value;
-      if (!read_trait(fields[f], file, in.line(), rules, value)) {
+      if (!read_trait(fields[f], file, in.line(), rules, value, "a covariate value")) {
         missing = true;
         continue;
       }

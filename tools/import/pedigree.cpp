@@ -28,11 +28,11 @@ int Pedigree::erase_if(const std::function<bool(int)>& drop) {
 }
 
 bool read_trait(const std::string& field, const std::string& file, long line, const TraitRules& rules,
-                std::string& value) {
+                std::string& value, const char* what) {
   double v = 0, missing = 0;
   if (field == "NA" || field == rules.missing) return false;
   if (!parse_real(field, v))
-    input_error(file, line, "a trait value (a number, or " + rules.missing + " or NA for none)", shown(field));
+    input_error(file, line, std::string(what) + " (a number, or " + rules.missing + " or NA for none)", shown(field));
   if (parse_real(rules.missing, missing) && v == missing) return false;
   value = field;
   return true;

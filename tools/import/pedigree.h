@@ -44,7 +44,7 @@ struct Pedigree {
 // be a finite number.  Returns false for a missing value; throws for a
 // malformed one.
 bool read_trait(const std::string& field, const std::string& file, long line, const TraitRules& rules,
-                std::string& value);
+                std::string& value, const char* what = "a trait value");
 
 // Case/control coding: when every known trait is 0, 1 or 2 and both 0 and
 // 1 or 2 occur, the 0s are missing (PLINK's convention).  Returns how many
