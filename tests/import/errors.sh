@@ -147,6 +147,8 @@ printf "$vcf_header" | sed '4s/\tc\td$/\tc\tf/' > dup.vcf
 expect 1 "qtshare-import: dup.vcf:4: expected distinct sample names in the #CHROM line, found \"f\" in columns 10 and 13" --vcf dup.vcf --fam ok.fam --out x
 { printf "$vcf_header" | sed '4s/\td$//'; printf '1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n'; } > few.vcf
 expect 1 "qtshare-import: few.vcf:5: expected 12 tab-separated fields (9 and one for each sample the #CHROM line names), found 13: the #CHROM line names fewer samples than the records have columns" --vcf few.vcf --fam ok.fam --out x
+{ printf "$vcf_header"; printf '1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\n'; } > short.vcf
+expect 1 "qtshare-import: short.vcf:5: expected 13 tab-separated fields (9 and one for each sample the #CHROM line names), found 12: the record has fewer columns than the #CHROM line names samples" --vcf short.vcf --fam ok.fam --out x
 { printf "$vcf_header" | sed '/^##FORMAT/d'; printf '1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n'; } > nogt.vcf
 expect 1 "qtshare-import: nogt.vcf:3: expected a header line ##FORMAT=<ID=GT,...> declaring the genotypes, found none (the genotypes cannot be read without it)" --vcf nogt.vcf --fam ok.fam --out x
 mkfifo fifo.vcf

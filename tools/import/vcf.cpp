@@ -222,9 +222,10 @@ std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Col
   const std::size_t want = 9 + in.samples_in_file();
   const auto check_width = [&](long at) {
     const std::size_t fields = in.text() ? in.next_record_fields() : want;
-    if (fields > want && in.samples_in_file() > 0)
+    if (fields != want && fields > 0 && in.samples_in_file() > 0)
       input_error(file, at, std::to_string(want) + " tab-separated fields (9 and one for each sample the #CHROM line names)",
-                  std::to_string(fields) + ": the #CHROM line names fewer samples than the records have columns");
+                  std::to_string(fields) + (fields > want ? ": the #CHROM line names fewer samples than the records have columns"
+                                                          : ": the record has fewer columns than the #CHROM line names samples"));
   };
   while ((ret = bcf_read(in.fp(), in.hdr(), rec)) == 0) {
     ++line;
