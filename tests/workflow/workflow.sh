@@ -126,6 +126,19 @@ done
 [ "$windows" = 10 ] && pass || fail "expected 10 windows, 5 on each chromosome, found $windows"
 
 if [ "$mode" = local ]; then
+  # Settings the workflow owns or cannot use are refused before anything runs.
+  while IFS='|' read -r setting message; do
+    snakemake -s "$source_dir/workflow/Snakefile" --directory refused -n --config qtshare="$qtshare_bin" \
+      qtshare_import="$import_bin" qtshare_plot="$plot_bin" "$setting" >refused.log 2>&1 &&
+      fail "$setting was accepted" || { grep -qF "$message" refused.log && pass || fail "$setting: $(tail -3 refused.log)"; }
+  done <<'EOF'
+window=0|config window: 0 is below 1
+flank=-1|config flank: -1 is below 0
+import_options=--file study --window=3|config import_options: --window is set by the workflow
+qtshare_options=--two-sided --threads 3|config qtshare_options: --threads is set by the workflow
+qtshare=no/such/qtshare|config qtshare: no/such/qtshare is not a program here
+EOF
+
   # The README's command, with the configuration as it ships, from a folder
   # that holds the examples and the build.
   mkdir readme
