@@ -14,34 +14,19 @@ set -u
 mode=${1:?usage: $0 local|slurm SOURCE_DIR QTSHARE QTSHARE_IMPORT QTSHARE_PLOT}
 source_dir=$(readlink -f "$2")
 [ -x "$4" ] || { echo "SKIP: qtshare-import was not built (it needs htslib: Debian package libhts-dev)"; exit 77; }
-qtshare_bin=$(readlink -f "$3") import_bin=$(readlink -f "$4") plot_bin=$(readlink -f "$5")
-command -v snakemake >/dev/null || { echo "SKIP: snakemake is not installed (Debian package snakemake)"; exit 77; }
+plot_bin=$(readlink -f "$5")
+# The import tests' helpers: import_bin and qtshare_bin, a scratch folder
+# (the working folder, removed at the end), need_tool, pass, fail, finish.
+set -- "$4" "$3"
+source "$source_dir/tests/import/common.bash"
+need_tool snakemake snakemake
 if [ "$mode" = slurm ]; then
-  for tool in sbatch squeue scontrol sinfo; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (Debian packages slurm-wlm and munge)"; exit 77; }
-  done
+  for tool in sbatch squeue scontrol sinfo; do need_tool "$tool" "slurm-wlm (with munge)"; done
   if ! sinfo -h -N -o %t 2>/dev/null | grep -qE '^(idle|mix|alloc)'; then
     echo "SKIP: no Slurm node answers: start munged, slurmctld and slurmd (Debian packages munge, slurm-wlm) with .ci/slurm/start.sh, then export SLURM_CONF"
     exit 77
   fi
 fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-checks=0
-pass() { checks=$((checks + 1)); }
-fail() {
-  checks=$((checks + 1))
-  failures=$((failures + 1))
-  echo "FAIL: $*"
-}
-finish() {
-  echo "$((checks - failures)) passed, $failures failed"
-  [ "$failures" = 0 ]
-  exit $?
-}
 # Snakemake polls cluster jobs every second instead of every ten when CI=true.
 export CI=true
 
