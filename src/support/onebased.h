@@ -99,8 +99,9 @@ class Vector {
   std::int64_t hi_ = 0;
 };
 
-// An owning one-based matrix: a table of row handles, then one separate block
-// per row.  Rows of a ragged matrix have their own upper column bounds.
+// An owning one-based matrix: a table of row handles into one block holding
+// the rows one after another.  Rows of a ragged matrix have their own upper
+// column bounds.
 template <class T>
 class Matrix {
  public:
@@ -137,11 +138,13 @@ class Matrix {
  private:
   void swap(Matrix& o) noexcept {
     std::swap(rows_, o.rows_);
+    std::swap(block_, o.block_);
     std::swap(rlo_, o.rlo_);
     std::swap(rhi_, o.rhi_);
     std::swap(clo_, o.clo_);
   }
   Handle* rows_ = nullptr;
+  T* block_ = nullptr;  // the elements of every row
   std::int64_t rlo_ = 1;
   std::int64_t rhi_ = 0;
   std::int64_t clo_ = 1;

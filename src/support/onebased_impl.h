@@ -24,25 +24,31 @@ Matrix<T> Matrix<T>::make(std::int64_t rlo, std::int64_t rhi, std::int64_t clo, 
   const std::int64_t nr = rhi - rlo + 1;
   m.rows_ = static_cast<Handle*>(alloc_block(nr, sizeof(Handle), "allocation failure 1 in matrix()"));
   m.rlo_ = rlo;
+  m.rhi_ = rlo - 1;  // holds no row until the elements are had
   m.clo_ = clo;
-  // Rows are requested in increasing order; rhi_ grows with them so that a
-  // partly built matrix releases exactly what it holds.
-  m.rhi_ = rlo - 1;
+  // All rows in one block, row after row: tables of many short rows (a
+  // family's configurations) cost one allocation, not one per row.
+  std::int64_t total = 0;
+  for (std::int64_t r = rlo; r <= rhi; ++r) {
+    const std::int64_t n = rowhi(r) - clo + 1;
+    if (n < 0 || __builtin_add_overflow(total, n, &total)) nrerror("allocation failure 2 in matrix()");
+  }
+  m.block_ = static_cast<T*>(alloc_block(total, sizeof(T), "allocation failure 2 in matrix()"));
+  T* p = m.block_;
   for (std::int64_t r = rlo; r <= rhi; ++r) {
     const std::int64_t hi = rowhi(r);
-    T* p = static_cast<T*>(alloc_block(hi - clo + 1, sizeof(T), "allocation failure 2 in matrix()"));
     m.rows_[r - rlo] = Handle{p, hi};
-    m.rhi_ = r;
+    p += hi - clo + 1;
   }
+  m.rhi_ = rhi;
   return m;
 }
 
 template <class T>
 void Matrix<T>::release() {
-  if (rows_ != nullptr) {
-    for (std::int64_t r = rhi_; r >= rlo_; --r) std::free(rows_[r - rlo_].first);
-    std::free(rows_);
-  }
+  std::free(block_);
+  std::free(rows_);
+  block_ = nullptr;
   rows_ = nullptr;
   rlo_ = 1;
   rhi_ = 0;
