@@ -1,6 +1,5 @@
 #include "association/rand1.h"
 
-#include "support/state.h"
 
 namespace qt {
 

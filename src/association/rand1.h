@@ -6,6 +6,9 @@
 
 namespace qt {
 
+// The generator states; every run starts them at 13, 11, 3.
+inline int RX = 13, RY = 11, RZ = 3;
+
 // Advances RX, RY, RZ and returns a real in [0, 1).
 double rand1();
 

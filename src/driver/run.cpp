@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "association/rand1.h"
 #include "association/test.h"
 #include "driver/input.h"
 #include "driver/report.h"

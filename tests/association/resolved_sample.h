@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "association/rand1.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
 #include "support/state.h"
