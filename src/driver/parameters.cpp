@@ -8,6 +8,7 @@
 
 #include "driver/input.h"
 #include "support/fail.h"
+#include "support/message.h"
 #include "support/regular_file.h"
 #include "support/state.h"
 #include "support/textin.h"
@@ -46,7 +47,10 @@ std::vector<double> read_positions(TextIn& in) {
 }
 
 // An output file must not be one of the run's inputs, nor the merged table
-// that a merging run writes beside it: the results would overwrite it.
+// that a merging run writes beside it, nor the run log: the results would
+// overwrite it, or it them.  Nor may it be a directory, FIFO or device: the
+// finished table is renamed into place, which would put a plain file where
+// the device was.
 void refuse_output_over_input(const std::string& file, long line, const std::string& data) {
   namespace fs = std::filesystem;
   auto same = [](const std::string& a, const std::string& b) {
@@ -61,9 +65,13 @@ void refuse_output_over_input(const std::string& file, long line, const std::str
     what = "the parameters file";
   else if (INDM == 1 && same(output, "mergerare.txt"))
     what = "the merged table that merging writes";
+  else if (same(output, "qtshare.log"))
+    what = "the run log that --two-sided and --adaptive write";
   if (!what.empty())
     fail_at(file, line, "an output file name that names none of the run's inputs and not mergerare.txt",
             "\"" + output + "\", " + what);
+  if (const std::string kind = irregular_kind(output); !kind.empty())
+    fail_at(file, line, "an output file name that names a regular file or none yet", qt::quoted(output) + ", " + kind);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "estimation/femphasemissing1.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -65,9 +66,9 @@ ConfigBudget config_budget(std::atomic<std::int64_t>& held) {
   const std::int64_t total = max_memory > 0 ? max_memory : available_memory();
   b.origin = max_memory > 0 ? "--max-memory " + shown_size(max_memory)
                             : "the " + shown_size(total) + " this process may use";
-  if (total > 0) {
-    b.block = total / 3;
-    b.shared = total / 2;
+  if (total > 0) {  // at least a byte each: 0 would mean no limit
+    b.block = std::max<std::int64_t>(total / 3, 1);
+    b.shared = std::max<std::int64_t>(total / 2, 1);
   }
   b.held = &held;
   return b;

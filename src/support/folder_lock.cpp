@@ -10,13 +10,18 @@
 
 namespace qt {
 
-void lock_run_folder() {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the run's own open of parameters reports an unreadable folder
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;  // kept open: the lock lasts as long as the process
+bool lock_folder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // kept open: the lock lasts as long as the process
   const int reason = errno;
   close(fd);
-  if (reason == EWOULDBLOCK)
+  return reason != EWOULDBLOCK;
+}
+
+void lock_run_folder() {
+  // The run's own open of parameters reports an unreadable folder.
+  if (!lock_folder("."))
     fail("another qtshare run is working in this folder; wait for it to end, or run in a copy of the folder");
 }
 

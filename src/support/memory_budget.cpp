@@ -97,8 +97,10 @@ std::string shown_size(std::int64_t bytes) {
   const double b = static_cast<double>(bytes);
   if (b >= 1024.0 * 1024 * 1024)
     std::snprintf(text, sizeof text, "%.1f GiB", b / (1024.0 * 1024 * 1024));
-  else
+  else if (b >= 1024.0 * 1024)
     std::snprintf(text, sizeof text, "%.0f MiB", b / (1024.0 * 1024));
+  else
+    std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
   return text;
 }
 

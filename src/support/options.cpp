@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "support/message.h"
+#include "support/streams.h"
 
 namespace qt {
 namespace {
@@ -115,12 +116,13 @@ bool Options::parse(int argc, char** argv, int first) {
     if (given(name)) throw UsageError(dashed(name) + " given twice");
     given_.emplace_back(name, value);
   }
-  if (given("help")) {
-    std::fputs(help().c_str(), stdout);
-    return false;
-  }
-  if (given("version")) {
-    std::printf("%s %s\n", program_.name, QTSHARE_VERSION);
+  if (given("help") || given("version")) {
+    if (given("help"))
+      std::fputs(help().c_str(), stdout);
+    else
+      std::printf("%s %s\n", program_.name, QTSHARE_VERSION);
+    // The caller ends with status 0; text that never arrived is a failure.
+    if (!flush_standard_output(program_.name)) std::exit(1);
     return false;
   }
   return true;

@@ -100,6 +100,10 @@ const Refusal kRefusals[] = {
      "found \"parameters\", the parameters file"},
     {"output is the merged table", [](ParamsText& p) { p.INDM = 1; p.output = "mergerare.txt"; }, same, same,
      "found \"mergerare.txt\", the merged table that merging writes"},
+    {"output is the run log", [](ParamsText& p) { p.output = "qtshare.log"; }, same, same,
+     "found \"qtshare.log\", the run log that --two-sided and --adaptive write"},
+    {"output is a folder", [](ParamsText& p) { p.output = "."; }, same, same,
+     "parameters:5: expected an output file name that names a regular file or none yet, found \".\", a directory"},
 };
 
 TEST(Refusals, BadInputEndsWithAClearMessageAndNoOutput) {
@@ -129,9 +133,14 @@ TEST(Refusals, InputsThatAreNotRegularFiles) {
     const char* data;     // the pedigree data file named in parameters
     bool parameters_dir;  // parameters is a directory
     const char* message;
+    const char* output = "out.txt";  // a FIFO output would be replaced by the finished table
   };
   const Case cases[] = {
       {"ped.dat", true, "qtshare: parameters: expected a regular file, found a directory\n"},
+      {"ped.dat", false,
+       "qtshare: parameters:5: expected an output file name that names a regular file or none yet, found "
+       "\"fifo\", a FIFO\n",
+       "fifo"},
       {"/dev/zero", false, "qtshare: /dev/zero: expected a regular file, found a character device\n"},
       {"fifo", false, "qtshare: fifo: expected a regular file, found a FIFO\n"},
       {"sub", false, "qtshare: sub: expected a regular file, found a directory\n"},
@@ -141,6 +150,7 @@ TEST(Refusals, InputsThatAreNotRegularFiles) {
     ScratchDir dir;
     ParamsText p;
     p.data = c.data;
+    p.output = c.output;
     if (c.parameters_dir)
       std::filesystem::create_directory(dir.path() + "/parameters");
     else
@@ -232,6 +242,9 @@ TEST(Refusals, ConfigurationsPastTheBudget) {
        "qtshare: block 1 (markers 1-3): family 1 at marker 1: its parents' missing genotypes at a marker of "
        "1000 alleles leave 250500250000 genotype pairs to test, more than 67108864; type the parents or merge "
        "rare alleles of this marker\n"},
+      {"a budget of two bytes is still a limit", "--max-memory 2", "8 8 8", "-1 -1 -1 -1 -1 -1", 1,
+       "qtshare: block 1 (markers 1-3): family 1: the compatible configurations of the block need more than "
+       "the 1 bytes they may use (a third of --max-memory 2 bytes); use a smaller block\n"},
       {"a size that is none", "--max-memory 12X", "8 8 8", "-1 -1 -1 -1 -1 -1", 2,
        "qtshare: --max-memory: expected a size such as 4G, 500M or a byte count, found \"12X\"\n"},
   };

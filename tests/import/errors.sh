@@ -126,6 +126,14 @@ mkdir -p good-ped/w001 && printf 'stale\n' > good-ped/w001/result.txt
 expect 1 "qtshare-import: good-ped: the folder holds the outputs of an earlier run (good-ped/families.tsv and 7 more): give --force to replace them, or choose another --out" --file ok --out good-ped
 expect 0 "qtshare-import: 4 individuals in ok.ped" --file ok --out good-ped --force
 [ ! -e good-ped/result.txt ] && [ ! -e good-ped/w001 ] && [ -s good-ped/pedigree.dat ] && pass || fail "--force left earlier outputs: $(ls -R good-ped)"
+# A folder that another program is writing (flock(1) holds its lock here, as
+# a running import or qtshare run does) is refused and left as it was.
+if command -v flock >/dev/null; then
+  cp good-ped/pedigree.dat held.ped
+  run flock good-ped "$import_bin" --file ok --out good-ped --force
+  [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: good-ped: another program is writing in the folder (an import or a qtshare run): wait for it to end, or choose another --out" ] &&
+    cmp -s held.ped good-ped/pedigree.dat && pass || fail "a locked folder: status $status, $(cat err)"
+fi
 mkdir -p inside && cp ok.map inside/ && cp ok.ped inside/ && printf 'FID IID t\nF c 1\nF d 2\n' > inside/markers.tsv
 expect 1 "qtshare-import: inside/markers.tsv: the input has the name of an output of the import in inside: move it out of the folder or choose another --out" --file inside/ok --pheno inside/markers.tsv --out inside
 

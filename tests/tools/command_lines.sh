@@ -58,6 +58,14 @@ for row in "${rows[@]}"; do
 
   "$bin" --version >out 2>err
   [ "$(cat out)" = "$name $version" ] || fail "$name --version: $(cat out)"
+  # Help that never reached standard output is no success.
+  if [ -c /dev/full ]; then
+    for args in --help --version; do
+      "$bin" $args >/dev/full 2>err; status=$?
+      [ "$status" = 1 ] && grep -qx "$name: standard output could not be written.*" err ||
+        fail "$name $args >/dev/full: status $status, stderr $(head -c 200 err)"
+    done
+  fi
 
   # Refusals: each gives one message line naming the program, then the usage.
   refusals=("--no-such-option|unknown option --no-such-option"

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 
@@ -40,7 +41,8 @@ void append_member(std::string& text, int family, const Person& p, bool offsprin
 std::string write_file(const std::filesystem::path& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return "cannot create " + path.string() + ": " + std::strerror(errno);
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                       fsync(fileno(f)) == 0;
   const int saved = errno;
   if (std::fclose(f) != 0 || !written)
     return "cannot write " + path.string() + ": " + std::strerror(written ? errno : saved);
@@ -134,11 +136,30 @@ std::string write_folder(const std::string& folder, const Design& d, const Sampl
   std::filesystem::create_directories(folder, ec);
   if (ec) return "cannot create the folder " + folder + ": " + ec.message();
   const std::filesystem::path dir(folder);
-  for (const auto& [name, text] : {std::pair<std::string, std::string>{"parameters", parameters_text(d, s)},
-                                   {d.pedigree_file, pedigree_text(s)},
-                                   {"simulation.txt", settings_text(d)}}) {
-    const std::string problem = write_file(dir / name, text);
-    if (!problem.empty()) return problem;
+  // Each file is written beside its place as .NAME.partial and the three are
+  // renamed into place only when all are complete, the parameters last: a
+  // full disk or a kill never leaves a cut pedigree file for qtshare to read.
+  const std::pair<std::string, std::string> files[] = {{d.pedigree_file, pedigree_text(s)},
+                                                       {"simulation.txt", settings_text(d)},
+                                                       {"parameters", parameters_text(d, s)}};
+  auto partial = [&dir](const std::string& name) { return dir / ("." + name + ".partial"); };
+  auto remove_partials = [&] {
+    for (const auto& f : files) std::filesystem::remove(partial(f.first), ec);
+  };
+  for (const auto& [name, text] : files) {
+    std::string problem = write_file(partial(name), text);
+    if (!problem.empty()) {
+      remove_partials();
+      return problem;
+    }
+  }
+  for (const auto& f : files) {
+    std::filesystem::rename(partial(f.first), dir / f.first, ec);
+    if (ec) {
+      const std::string problem = "cannot put " + (dir / f.first).string() + " in place: " + ec.message();
+      remove_partials();
+      return problem;
+    }
   }
   return "";
 }

@@ -6,6 +6,7 @@
 
 #include "earlier_outputs.h"
 #include "error.h"
+#include "support/folder_lock.h"
 
 namespace qt::import {
 namespace fs = std::filesystem;
@@ -58,11 +59,17 @@ void prepare_output_folder(const std::string& dir, bool force, const std::vector
   std::error_code ec;
   if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
     throw ImportError(dir + ": cannot write the analysis folder there: it is a file, not a folder");
-  if (!fs::exists(dir, ec)) {
+  const bool created = !fs::exists(dir, ec);
+  if (created) {
     fs::create_directories(dir, ec);
     if (ec) throw ImportError(dir + ": cannot create the folder: " + ec.message());
-    return;
   }
+  // Two writers at once would interleave their files, and neither would see
+  // the other's as an earlier run's.
+  if (!lock_folder(dir))
+    throw ImportError(dir + ": another program is writing in the folder (an import or a qtshare run): "
+                      "wait for it to end, or choose another --out");
+  if (created) return;
   for (const std::string& in : inputs) {
     const fs::path p(in);
     const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();

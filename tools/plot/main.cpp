@@ -13,6 +13,7 @@
 #include "support/message.h"
 #include "support/options.h"
 #include "support/out_of_memory.h"
+#include "support/regular_file.h"
 #include "support/streams.h"
 
 namespace {
@@ -63,7 +64,28 @@ std::string beside(const std::string& snps, const std::string& what) {
   return snps + "." + what;
 }
 
+// A picture replaces only an earlier picture: -o naming one of the inputs
+// (the run's parameters, a collected table) or a device, FIFO or folder
+// would put the picture in its place.
+void refuse_unless_picture(const std::string& out) {
+  std::error_code ec;
+  if (!fs::exists(out, ec)) return;
+  std::string found = qt::irregular_kind(out);
+  if (found.empty()) {
+    char head[5] = {};
+    if (std::FILE* f = std::fopen(out.c_str(), "rb")) {
+      const std::size_t got = std::fread(head, 1, sizeof head, f);
+      std::fclose(f);
+      if (got == sizeof head && (std::string(head, 5) == "<?xml" || std::string(head, 4) == "<svg")) return;
+    }
+    found = "a file that is not an SVG picture";
+  }
+  qt::plot::refuse(out + ": expected an SVG picture to replace, or a new name, found " + found +
+                   ": choose another -o");
+}
+
 void write(const std::string& out, const std::string& svg) {
+  refuse_unless_picture(out);
   // Into a temporary file beside the picture, renamed over it only when
   // complete: a failed write never leaves half a picture.
   const std::string part = out + ".part";
@@ -122,7 +144,7 @@ int main(int argc, char** argv) {
     if (run_folder) {
       const qt::plot::Region r = qt::plot::read_run_folder(input);
       write(out.empty() ? (fs::path(input) / "pvalues.svg").string() : out, qt::plot::render_region(r));
-      return 0;
+      return qt::flush_standard_output("qtshare-plot") ? 0 : 1;
     }
     std::string snps = input;
     if (fs::is_directory(input)) snps = (fs::path(input) / "snps.tsv").string();
@@ -145,5 +167,5 @@ int main(int argc, char** argv) {
   } catch (const qt::InputError& e) {
     qt::plot::refuse(e.what());
   }
-  return 0;
+  return qt::flush_standard_output("qtshare-plot") ? 0 : 1;
 }

@@ -18,6 +18,7 @@ import os
 import random
 import re
 import shutil
+import stat
 import statistics
 import struct
 import subprocess
@@ -500,6 +501,27 @@ try:
     check(r.returncode == 1 and "absent.snps.tsv" in r.stderr, "a missing table is refused")
     r = run("qq", work)
     check(r.returncode == 1 and "snps.tsv" in r.stderr, "a folder without snps.tsv is refused")
+
+    # -o replaces only an earlier picture: never an input table, a FIFO or a folder.
+    shutil.copy(snps, os.path.join(work, "own.snps.tsv"))
+    own = os.path.join(work, "own.snps.tsv")
+    before = open(own).read()
+    fifo = os.path.join(work, "fifo.svg")
+    os.mkfifo(fifo)
+    for target, found in [(own, "a file that is not an SVG picture"), (fifo, "a FIFO"), (work, "a directory")]:
+        r = run("qq", own, "-o", target)
+        check(r.returncode == 1 and r.stderr == f"qtshare-plot: {target}: expected an SVG picture to replace, or a "
+              f"new name, found {found}: choose another -o\n", f"-o over {found} is refused: {r.stderr.strip()}")
+    check(open(own).read() == before and stat.S_ISFIFO(os.stat(fifo).st_mode), "and they are left as they were")
+    r = run("qq", own, "-o", os.path.join(work, "again.svg"))
+    r = run("qq", own, "-o", os.path.join(work, "again.svg"))
+    check(r.returncode == 0, "an earlier picture is replaced")
+    if os.path.exists("/dev/full"):
+        with open("/dev/full", "w") as full:
+            r = subprocess.run([plot, "qq", own, "-o", os.path.join(work, "again.svg")], stdout=full,
+                               stderr=subprocess.PIPE, text=True)
+        check(r.returncode == 1 and r.stderr.startswith("qtshare-plot: standard output could not be written"),
+              f"a full standard output is a failure with a message: {r.stderr.strip()}")
 
     # ---- A large table: the band is thinned, every small p kept, the figure says so.
     random.seed(5)

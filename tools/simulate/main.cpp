@@ -2,12 +2,14 @@
 // (parameters, pedigree data file, simulation.txt) for qtshare to run in.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "earlier_outputs.h"
 #include "generator.h"
 #include "memory.h"
+#include "support/folder_lock.h"
 #include "support/linereader.h"
 #include "support/message.h"
 #include "support/options.h"
@@ -202,6 +204,12 @@ int main(int argc, char** argv) {
     return qt::usage_exit(options, e.what());
   }
   try {
+    // Two writers at once would interleave their files.
+    std::error_code ec;
+    std::filesystem::create_directories(s.out, ec);  // a failure is reported when the folder is written
+    if (!qt::lock_folder(s.out))
+      throw qt::InputError(s.out + ": another program is writing in the folder (a qtshare-simulate or qtshare "
+                           "run): wait for it to end, or choose another --out");
     qt::tools::replace_earlier_outputs(s.out, qt::tools::earlier_run_outputs(s.out, {s.design.result_file}),
                                        options.flag("force"));
   } catch (const qt::InputError& e) {
@@ -216,5 +224,5 @@ int main(int argc, char** argv) {
   std::printf("qtshare-simulate: wrote %s: %zu families, %d individuals, %zu markers, seed %llu\n", s.out.c_str(),
               sample.families.size(), sample.individuals(), sample.markers.size(),
               static_cast<unsigned long long>(s.design.seed));
-  return 0;
+  return qt::flush_standard_output("qtshare-simulate") ? 0 : 1;
 }

@@ -98,5 +98,27 @@ check "--force writes the folder" test "$status" = 0
 check "--force removes the earlier results and keeps other files" \
   test "$(cd "$work/old" && ls | tr '\n' ' ')" = "notes.txt parameters pedigree.dat simulation.txt "
 
+# Nothing half-written is left beside the files: they are staged and renamed.
+check "no staged copies are left" test "$(cd "$work/old" && ls -A | tr '\n' ' ')" = \
+  "notes.txt parameters pedigree.dat simulation.txt "
+# A folder another process is writing (here flock(1) holds the folder's lock,
+# as a running qtshare or simulation does) is refused, and left as it was.
+if command -v flock >/dev/null; then
+  cp "$work/old/pedigree.dat" "$work/old.ped"
+  status=$(flock "$work/old" "$sim" --families 7 --markers 4 --out "$work/old" --force 2>"$work/err" >/dev/null; echo $?)
+  check "a folder being written by another process is refused with status 1" test "$status" = 1
+  check "the refusal says another program is writing there" test "$(cat "$work/err")" = \
+    "qtshare-simulate: $work/old: another program is writing in the folder (a qtshare-simulate or qtshare run): wait for it to end, or choose another --out"
+  check "the locked folder is untouched" cmp -s "$work/old/pedigree.dat" "$work/old.ped"
+else
+  echo "SKIPPED the locked-folder case: flock(1) missing (Debian package util-linux)"
+fi
+# A summary line that could not be printed is a failure with a message.
+if [ -c /dev/full ]; then
+  "$sim" --families 5 --markers 4 --out "$work/full" >/dev/full 2>"$work/err"
+  check "a full standard output gives status 1" test $? = 1
+  check "and says so" grep -qx "qtshare-simulate: standard output could not be written.*" "$work/err"
+fi
+
 echo "simulate-tool: $failures failed"
 [ "$failures" = 0 ]
