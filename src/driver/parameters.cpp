@@ -48,9 +48,8 @@ std::vector<double> read_positions(TextIn& in) {
 
 // An output file must not be one of the run's inputs, nor the merged table
 // that a merging run writes beside it, nor the run log: the results would
-// overwrite it, or it them.  Nor may it be a directory, FIFO or device: the
-// finished table is renamed into place, which would put a plain file where
-// the device was.
+// overwrite it, or it them.  Nor may it be a folder: the run would learn it
+// only when it writes the table, after the estimation.
 void refuse_output_over_input(const std::string& file, long line, const std::string& data) {
   namespace fs = std::filesystem;
   auto same = [](const std::string& a, const std::string& b) {
@@ -70,8 +69,8 @@ void refuse_output_over_input(const std::string& file, long line, const std::str
   if (!what.empty())
     fail_at(file, line, "an output file name that names none of the run's inputs and not mergerare.txt",
             "\"" + output + "\", " + what);
-  if (const std::string kind = irregular_kind(output); !kind.empty())
-    fail_at(file, line, "an output file name that names a regular file or none yet", qt::quoted(output) + ", " + kind);
+  if (irregular_kind(output) == "a directory")
+    fail_at(file, line, "an output file name, not a folder's", qt::quoted(output) + ", a directory");
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ const Refusal kRefusals[] = {
     {"output is the run log", [](ParamsText& p) { p.output = "qtshare.log"; }, same, same,
      "found \"qtshare.log\", the run log that --two-sided and --adaptive write"},
     {"output is a folder", [](ParamsText& p) { p.output = "."; }, same, same,
-     "parameters:5: expected an output file name that names a regular file or none yet, found \".\", a directory"},
+     "parameters:5: expected an output file name, not a folder's, found \".\", a directory"},
 };
 
 TEST(Refusals, BadInputEndsWithAClearMessageAndNoOutput) {
@@ -133,14 +133,9 @@ TEST(Refusals, InputsThatAreNotRegularFiles) {
     const char* data;     // the pedigree data file named in parameters
     bool parameters_dir;  // parameters is a directory
     const char* message;
-    const char* output = "out.txt";  // a FIFO output would be replaced by the finished table
   };
   const Case cases[] = {
       {"ped.dat", true, "qtshare: parameters: expected a regular file, found a directory\n"},
-      {"ped.dat", false,
-       "qtshare: parameters:5: expected an output file name that names a regular file or none yet, found "
-       "\"fifo\", a FIFO\n",
-       "fifo"},
       {"/dev/zero", false, "qtshare: /dev/zero: expected a regular file, found a character device\n"},
       {"fifo", false, "qtshare: fifo: expected a regular file, found a FIFO\n"},
       {"sub", false, "qtshare: sub: expected a regular file, found a directory\n"},
@@ -150,7 +145,6 @@ TEST(Refusals, InputsThatAreNotRegularFiles) {
     ScratchDir dir;
     ParamsText p;
     p.data = c.data;
-    p.output = c.output;
     if (c.parameters_dir)
       std::filesystem::create_directory(dir.path() + "/parameters");
     else
