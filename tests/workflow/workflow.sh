@@ -183,7 +183,9 @@ if [ "$mode" = local ]; then
 else
   profile=$source_dir/workflow/profiles/slurm
   ARGS_LOG=$work/args.log workflow cluster --profile "$profile" && pass || { fail "workflow on Slurm: $(tail -20 cluster/snake.log)"; finish; }
-  same_tables "Slurm and a local run by hand" byhand cluster/genome
+  workflow local --cores 4 && pass || fail "local workflow: $(tail -20 local/snake.log)"
+  same_tables "Slurm and a local run" local/genome cluster/genome
+  same_tables "Slurm and a run by hand" byhand cluster/genome
   each_once "Slurm run" cluster
   grep -q "Submitted job .* with external jobid" cluster/snake.log && pass || fail "no job went to Slurm"
   # threads: 2 asks Slurm for 2 CPUs a job, and each run uses the CPUs of its job.
