@@ -62,8 +62,10 @@ Pedigree traits(const std::vector<std::string>& values, const TraitRules& rules 
   Pedigree ped;
   ped.file = "t.fam";
   long line = 0;
-  for (const std::string& v : values)
-    add_person(ped, {"F", std::string("p").append(std::to_string(line)), "0", "0", "0", v}, ++line, rules);
+  for (const std::string& v : values) {
+    const std::string id = "p" + std::to_string(line);
+    add_person(ped, {"F", id, "0", "0", "0", v}, ++line, rules);
+  }
   return ped;
 }
 
