@@ -5,24 +5,21 @@
 #include <cstdint>
 
 #include "haplotype/cfgtable.h"
+#include "haplotype/sample.h"
 #include "support/memory_budget.h"
 #include "support/onebased.h"
 #include "support/sink.h"
 
 namespace qt {
 
-// The genotypes of one block, allele pairs ordered (first <= second, so a
-// single missing allele is always the first).  Entry [..][m] belongs to
-// global marker first + m - 1.
-struct BlockGenotypes {
+// The sample's genotypes over one block's markers 1..n_b, allele pairs
+// ordered (first <= second, so a single missing allele is always the first).
+// Entry [..][m] belongs to global marker first + m - 1; the traits are unused.
+struct BlockGenotypes : Sample {
   int b = 0;      // block number, 1..NB
   int first = 0;  // global number of the block's first marker
   int nmark = 0;  // n_b, the block's marker count
-  int sample = 0;  // number of families
-  IVector numch;   // [1..sample] offspring count of each family
-  IMatrix f1, f2, m1, m2;  // [family 1..sample][marker 1..n_b] father's, mother's alleles
-  IArray c1, c2;           // [family][child 1..maxnumch][marker 1..n_b]
-  IVector nall;            // [1..n_b] block allele counts: the radices of the codes
+  IVector nall;   // [1..n_b] block allele counts: the radices of the codes
   const ConfigBudget* budget = nullptr;  // what the configuration lists may hold; none when null
 };
 

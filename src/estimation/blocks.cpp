@@ -31,33 +31,23 @@ void order_allele_pairs(Sample& s, int T) {
 }
 
 BlockGenotypes block_genotypes(const Sample& s, int b, CIRow bounds, CIRow numall) {
-  const int sample = s.sample, maxnumch = s.maxnumch;
-  const CIRow numch = s.numch;
   BlockGenotypes g;
   g.b = b;
   g.first = bounds[b] + 1;
   g.nmark = bounds[b + 1] - bounds[b];
   const int n = g.nmark, off = bounds[b];
-  g.sample = sample;
-  g.numch = ivector(1, sample);
-  for (int i = 1; i <= sample; ++i) g.numch[i] = numch[i];
-  g.f1 = imatrix(1, sample, 1, n);
-  g.f2 = imatrix(1, sample, 1, n);
-  g.m1 = imatrix(1, sample, 1, n);
-  g.m2 = imatrix(1, sample, 1, n);
-  g.c1 = iarray(1, sample, 1, maxnumch, 1, n);
-  g.c2 = iarray(1, sample, 1, maxnumch, 1, n);
-  for (int i = 1; i <= sample; ++i) {
+  static_cast<Sample&>(g) = make_sample(s.numch, n);
+  for (int i = 1; i <= s.sample; ++i) {
     for (int m = 1; m <= n; ++m) {
-      g.f1[i][m] = s.Hapf1[i][off + m];
-      g.f2[i][m] = s.Hapf2[i][off + m];
-      g.m1[i][m] = s.Hapm1[i][off + m];
-      g.m2[i][m] = s.Hapm2[i][off + m];
+      g.Hapf1[i][m] = s.Hapf1[i][off + m];
+      g.Hapf2[i][m] = s.Hapf2[i][off + m];
+      g.Hapm1[i][m] = s.Hapm1[i][off + m];
+      g.Hapm2[i][m] = s.Hapm2[i][off + m];
     }
-    for (int k = 1; k <= numch[i]; ++k) {
+    for (int k = 1; k <= s.numch[i]; ++k) {
       for (int m = 1; m <= n; ++m) {
-        g.c1[i][k][m] = s.Hapc1[i][k][off + m];
-        g.c2[i][k][m] = s.Hapc2[i][k][off + m];
+        g.Hapc1[i][k][m] = s.Hapc1[i][k][off + m];
+        g.Hapc2[i][k][m] = s.Hapc2[i][k][off + m];
       }
     }
   }

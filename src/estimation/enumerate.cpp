@@ -112,7 +112,7 @@ void check_code_range(const BlockGenotypes& g) {
 // child's genotype can arise: father outer (x, then y), mother inner (u,
 // then v), children tested in order.
 std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int m) {
-  const int f1 = g.f1[i][m], f2 = g.f2[i][m], g1 = g.m1[i][m], g2 = g.m2[i][m];
+  const int f1 = g.Hapf1[i][m], f2 = g.Hapf2[i][m], g1 = g.Hapm1[i][m], g2 = g.Hapm2[i][m];
   const int K = g.nall[m];
   const std::int64_t pairs = candidate_count(f1, f2, K) * candidate_count(g1, g2, K);
   if (pairs > kMaxParentalPairs)
@@ -126,7 +126,7 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
     for_each_candidate(g1, g2, K, [&](int u, int v) {
       if (!compgp(u, v, g1, g2)) return;
       for (int k = 1; k <= g.numch[i]; ++k)
-        if (!compgencc(x, y, u, v, g.c1[i][k][m], g.c2[i][k][m])) return;
+        if (!compgencc(x, y, u, v, g.Hapc1[i][k][m], g.Hapc2[i][k][m])) return;
       list.push_back({std::min(x, y), std::max(x, y), std::min(u, v), std::max(u, v)});
     });
   });
@@ -205,7 +205,7 @@ void FamilyEnumerator::run(const MarkerLists& lists) {
 }
 
 void FamilyEnumerator::child_completions() {
-  const CIRow c1 = g_.c1[i_][1], c2 = g_.c2[i_][1];
+  const CIRow c1 = g_.Hapc1[i_][1], c2 = g_.Hapc2[i_][1];
   for (int m = 1; m <= n_; ++m) {
     std::vector<ChildPair>& list = child_[m - 1];
     list.clear();

@@ -36,8 +36,8 @@ struct Agreement {
   bool father, mother;
 };
 Agreement parents_agree(const BlockGenotypes& g, int i, const Decoded& d) {
-  return {compgens(d.ff, d.fs, g.f1[i], g.f2[i], g.nmark, 0) == 1,
-          compgens(d.mf, d.ms, g.m1[i], g.m2[i], g.nmark, 0) == 1};
+  return {compgens(d.ff, d.fs, g.Hapf1[i], g.Hapf2[i], g.nmark, 0) == 1,
+          compgens(d.mf, d.ms, g.Hapm1[i], g.Hapm2[i], g.nmark, 0) == 1};
 }
 
 // The self-checks on codes, before and after the filter (tag "1error" and
@@ -61,7 +61,7 @@ void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs
 bool forms_children(const BlockGenotypes& g, int i, const Decoded& d, int t) {
   const int n = g.nmark;
   for (int k = 2; k <= g.numch[i]; ++k) {
-    const CIRow e1 = g.c1[i][k], e2 = g.c2[i][k];
+    const CIRow e1 = g.Hapc1[i][k], e2 = g.Hapc2[i][k];
     const bool formed = compgens(d.ff, d.mf, e1, e2, n, t) || compgens(d.ff, d.ms, e1, e2, n, t) ||
                         compgens(d.fs, d.mf, e1, e2, n, t) || compgens(d.fs, d.ms, e1, e2, n, t);
     if (!formed) return false;

@@ -1,7 +1,7 @@
 // The parameters of one run, from the parameters file and the command line,
-// and the analysis
-// points derived from them.  The families' data (haplotype/sample.h) and
-// every stage's results are passed between the stages as values.
+// and the analysis points derived from them.  The families' data
+// (haplotype/sample.h) and every stage's results are passed between the
+// stages as values.
 #pragma once
 
 #include <cstdint>

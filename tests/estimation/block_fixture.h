@@ -40,24 +40,14 @@ inline BlockGenotypes make_block(const std::vector<int>& nall, const std::vector
   g.first = first;
   g.nmark = static_cast<int>(nall.size());
   const int n = g.nmark;
-  const int sample = g.sample = static_cast<int>(fams.size());
-  g.numch = ivector(1, sample);
-  int maxnumch = 0;
-  for (int i = 1; i <= sample; ++i) {
-    g.numch[i] = static_cast<int>(fams[i - 1].children.size());
-    maxnumch = std::max(maxnumch, g.numch[i]);
-  }
-  g.f1 = imatrix(1, sample, 1, n);
-  g.f2 = imatrix(1, sample, 1, n);
-  g.m1 = imatrix(1, sample, 1, n);
-  g.m2 = imatrix(1, sample, 1, n);
-  g.c1 = iarray(1, sample, 1, maxnumch, 1, n);
-  g.c2 = iarray(1, sample, 1, maxnumch, 1, n);
-  for (int i = 1; i <= sample; ++i) {
+  IVector numch = ivector(1, static_cast<int>(fams.size()));
+  for (int i = 1; i <= numch.hi(); ++i) numch[i] = static_cast<int>(fams[i - 1].children.size());
+  static_cast<Sample&>(g) = make_sample(numch, n);
+  for (int i = 1; i <= g.sample; ++i) {
     const FamilyText& f = fams[i - 1];
-    read_pairs(f.father, g.f1[i], g.f2[i], n);
-    read_pairs(f.mother, g.m1[i], g.m2[i], n);
-    for (int k = 1; k <= g.numch[i]; ++k) read_pairs(f.children[k - 1], g.c1[i][k], g.c2[i][k], n);
+    read_pairs(f.father, g.Hapf1[i], g.Hapf2[i], n);
+    read_pairs(f.mother, g.Hapm1[i], g.Hapm2[i], n);
+    for (int k = 1; k <= g.numch[i]; ++k) read_pairs(f.children[k - 1], g.Hapc1[i][k], g.Hapc2[i][k], n);
   }
   g.nall = ivector(1, n);
   for (int m = 1; m <= n; ++m) g.nall[m] = nall[m - 1];

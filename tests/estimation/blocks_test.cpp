@@ -90,17 +90,17 @@ TEST(BlockGenotypes, SecondBlockCopiesItsOwnMarkersAndAlleleCounts) {
   EXPECT_EQ(row(g.nall, 1), (std::vector<int>{3}));
   EXPECT_EQ(g.sample, 2);
   EXPECT_EQ(row(g.numch, 2), (std::vector<int>{2, 1}));
-  EXPECT_EQ(g.f1[1][1], -1);
-  EXPECT_EQ(g.f2[1][1], -1);
-  EXPECT_EQ(g.m1[2][1], -1);
-  EXPECT_EQ(g.m2[2][1], 1);
-  EXPECT_EQ(g.c1[1][2][1], -1);
-  EXPECT_EQ(g.c2[1][2][1], 2);
-  EXPECT_EQ(g.c1[2][1][1], 0);
-  EXPECT_EQ(g.c2[2][1][1], 2);
+  EXPECT_EQ(g.Hapf1[1][1], -1);
+  EXPECT_EQ(g.Hapf2[1][1], -1);
+  EXPECT_EQ(g.Hapm1[2][1], -1);
+  EXPECT_EQ(g.Hapm2[2][1], 1);
+  EXPECT_EQ(g.Hapc1[1][2][1], -1);
+  EXPECT_EQ(g.Hapc2[1][2][1], 2);
+  EXPECT_EQ(g.Hapc1[2][1][1], 0);
+  EXPECT_EQ(g.Hapc2[2][1][1], 2);
   const BlockGenotypes g1 = block_genotypes(s, 1, bounds, nall);
   EXPECT_EQ(row(g1.nall, 2), (std::vector<int>{5, 4}));
-  EXPECT_EQ(row(g1.c2[1][2], 2), (std::vector<int>{5, 3}));
+  EXPECT_EQ(row(g1.Hapc2[1][2], 2), (std::vector<int>{5, 3}));
 }
 
 }  // namespace
