@@ -3,9 +3,10 @@
 // per marker.  A family is a run of lines with the same number: father,
 // mother, then its offspring in file order.
 //
-// The file is read in two passes: the first checks every member line and
-// finds the families, the second fills the genotype and trait tables.
-#include <cctype>
+// The file is read once: every member line is checked and its alleles kept
+// in a compact buffer until the families, and so the shape of the genotype
+// tables, are known; then the tables are filled from the buffer.
+#include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
@@ -22,14 +23,17 @@
 namespace qt {
 namespace {
 
+// The characters isspace() takes for white space in the "C" locale.
+bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Splits a line into its whitespace-separated fields.
 void split_fields(const std::string& text, std::vector<std::string_view>& fields) {
   fields.clear();
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && white(text[i])) ++i;
     const std::size_t start = i;
-    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && !white(text[i])) ++i;
     if (i > start) fields.emplace_back(text.data() + start, i - start);
   }
 }
@@ -104,31 +108,66 @@ class MemberReader {
        " in the file) has " + what + "; expected a father, a mother and at least one offspring");
 }
 
-// Family sizes (member lines per family) from the family numbers of pass 1.
-// A new family starts on the first line and wherever the number changes.
-std::vector<int> family_sizes(TextIn& in, int nindiv) {
+// Every member line in file order: traits and alleles (2 per marker, as
+// codes of type A), and the family sizes (member lines per family).  A new
+// family starts on the first line and wherever the number changes.
+template <class A>
+struct MemberLines {
+  std::vector<int> sizes;
+  std::vector<double> trait;
+  std::vector<A> alleles;  // line r's at (r - 1) * 2 * nmarker
+};
+
+template <class A>
+MemberLines<A> read_members(TextIn& in, int nindiv) {
   MemberReader reader(in, nindiv);
   Member m;
-  std::vector<int> sizes;
+  MemberLines<A> lines;
+  lines.trait.reserve(static_cast<std::size_t>(nindiv));
+  lines.alleles.reserve(static_cast<std::size_t>(nindiv) * 2 * static_cast<std::size_t>(nmarker));
   int previous = 0;
   for (int r = 1; r <= nindiv; ++r) {
     reader.read(r, m);
     if (r == 1 || m.family != previous) {
-      if (!sizes.empty() && sizes.back() < 3) fail_family(in, sizes.size(), previous, sizes.back());
-      sizes.push_back(0);
+      if (!lines.sizes.empty() && lines.sizes.back() < 3)
+        fail_family(in, lines.sizes.size(), previous, lines.sizes.back());
+      lines.sizes.push_back(0);
       previous = m.family;
     }
-    ++sizes.back();
+    ++lines.sizes.back();
+    lines.trait.push_back(m.trait);
+    for (const int a : m.alleles) lines.alleles.push_back(static_cast<A>(a));
   }
-  if (sizes.back() < 3) fail_family(in, sizes.size(), previous, sizes.back());
-  return sizes;
+  if (lines.sizes.back() < 3) fail_family(in, lines.sizes.size(), previous, lines.sizes.back());
+  return lines;
 }
 
-void store_genotype(const Member& m, IRow first, IRow second) {
+template <class A>
+void store_genotype(const A* alleles, IRow first, IRow second) {
   for (int k = 1; k <= nmarker; ++k) {
-    first[k] = m.alleles[2 * (k - 1)];
-    second[k] = m.alleles[2 * (k - 1) + 1];
+    first[k] = alleles[2 * (k - 1)];
+    second[k] = alleles[2 * (k - 1) + 1];
   }
+}
+
+template <class A>
+Sample read_families(TextIn& in, int nindiv) {
+  const MemberLines<A> lines = read_members<A>(in, nindiv);
+  IVector offspring = ivector(1, static_cast<std::int64_t>(lines.sizes.size()));
+  for (std::size_t i = 1; i <= lines.sizes.size(); ++i) offspring[i] = lines.sizes[i - 1] - 2;
+  Sample s = make_sample(offspring, nmarker);
+  const std::size_t width = 2 * static_cast<std::size_t>(nmarker);
+  std::size_t r = 0;  // member lines stored
+  auto line = [&] { return lines.alleles.data() + width * r++; };
+  for (int i = 1; i <= s.sample; ++i) {
+    store_genotype(line(), s.Hapf1[i], s.Hapf2[i]);
+    store_genotype(line(), s.Hapm1[i], s.Hapm2[i]);
+    for (int k = 1; k <= s.numch[i]; ++k) {
+      s.y[i][k] = lines.trait[r];
+      store_genotype(line(), s.Hapc1[i][k], s.Hapc2[i][k]);
+    }
+  }
+  return s;
 }
 
 }  // namespace
@@ -140,28 +179,11 @@ Sample read_pedigree(const PedigreeSource& source) {
     end_run(1);
   }
   skipline(in, 1);
-  const std::vector<int> sizes = family_sizes(in, source.nindiv);
-  IVector offspring = ivector(1, static_cast<std::int64_t>(sizes.size()));
-  for (std::size_t i = 1; i <= sizes.size(); ++i) offspring[i] = sizes[i - 1] - 2;
-  Sample s = make_sample(offspring, nmarker);
-
-  in.rewind();
-  skipline(in, 1);
-  MemberReader reader(in, source.nindiv);
-  Member m;
-  int r = 0;
-  for (int i = 1; i <= s.sample; ++i) {
-    reader.read(++r, m);
-    store_genotype(m, s.Hapf1[i], s.Hapf2[i]);
-    reader.read(++r, m);
-    store_genotype(m, s.Hapm1[i], s.Hapm2[i]);
-    for (int k = 1; k <= s.numch[i]; ++k) {
-      reader.read(++r, m);
-      s.y[i][k] = m.trait;
-      store_genotype(m, s.Hapc1[i][k], s.Hapc2[i][k]);
-    }
-  }
-  return s;
+  // Alleles run from -1 to numall - 1: two bytes hold them at up to 32768 alleles a marker.
+  int most = 0;
+  for (int k = 1; k <= nmarker; ++k) most = std::max(most, numall[k]);
+  if (most <= 32768) return read_families<std::int16_t>(in, source.nindiv);
+  return read_families<int>(in, source.nindiv);
 }
 
 // Traits near the largest double can overflow their sum or a centred value,

@@ -112,7 +112,12 @@ void write_haplotype_line(std::FILE* f, std::string& line, int k, AlleleRow alle
   append_int(line, k, 12);
   line += "  ";
   for (int m = 1; m <= M; ++m) {
-    append_int(line, alleles[m], 1);
+    const int a = alleles[m];
+    if (a >= 0 && a <= 9) {  // nearly every code: one digit
+      line += static_cast<char>('0' + a);
+    } else {
+      append_int(line, a, 1);
+    }
     line += ' ';
   }
   char tail[400];  // holds "%f" of any double (at most 309 integer digits)

@@ -150,6 +150,37 @@ TEST(Pedigree, GenotypesAndTraitsLandInTheirTables) {
   EXPECT_EQ(s.y[1][2], -2.5);
 }
 
+TEST(Pedigree, AllelesOfEveryCountAreReadInFull) {
+  // The reader keeps alleles in two bytes up to 32768 alleles a marker and
+  // in four past that; the largest codes and -1 survive either way.
+  const struct {
+    const char* alleles;
+    int top1, top2;
+  } cases[] = {{"2 32768 2", 32767, 1}, {"2 32769 2", 32768, 1}, {"2 2000000 70000", 1999999, 69999}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alleles);
+    ScratchDir dir;
+    ParamsText p;
+    p.nindiv = 3;
+    p.alleles = c.alleles;
+    dir.write("parameters", p.text());
+    dir.write("ped.dat", "famid id fa mo trait m1a m1b m2a m2b m3a m3b\n"
+                         "4 1 0 0 0 1 0 " + std::to_string(c.top1) + " -1 0 " + std::to_string(c.top2) + "\n"
+                         "4 2 0 0 0 0 0 0 1 -1 0\n"
+                         "4 3 1 2 7 1 0 " + std::to_string(c.top1) + " 0 -1 -1\n");
+    read_parameters(dir.path() + "/parameters");
+    const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 3});
+    ASSERT_EQ(s.sample, 1);
+    EXPECT_EQ(s.Hapf1[1][2], c.top1);
+    EXPECT_EQ(s.Hapf2[1][2], -1);
+    EXPECT_EQ(s.Hapf2[1][3], c.top2);
+    EXPECT_EQ(s.Hapm2[1][2], 1);
+    EXPECT_EQ(s.Hapc1[1][1][2], c.top1);
+    EXPECT_EQ(s.Hapc2[1][1][3], -1);
+    EXPECT_EQ(s.y[1][1], 7);
+  }
+}
+
 TEST(Pedigree, CentringUsesTheOffspringOfAllFamilies) {
   // Offspring traits 1, 2 (family 1) and 6 (family 2); the parents' values
   // take no part.
