@@ -1,9 +1,7 @@
 #include "import.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <numeric>
 #include <set>
 
