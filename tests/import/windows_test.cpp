@@ -35,6 +35,11 @@ TEST(ImportWindows, CoresAndFlanksWorkedByHand) {
   EXPECT_EQ(spans({{1, 21}}, 10, 0), (Spans{{1, 7, 1, 7}, {8, 14, 8, 14}, {15, 21, 15, 21}}));
   // Single-marker cores, and a chromosome of one marker after a longer one.
   EXPECT_EQ(spans({{1, 3}, {4, 4}}, 1, 1), (Spans{{1, 2, 1, 1}, {1, 3, 2, 2}, {2, 3, 3, 3}, {4, 4, 4, 4}}));
+  // The largest --window and --flank the options allow: one window per chromosome, flanks cut
+  // at its ends (their sums once overflowed: a division by a negative count, a crash).
+  const int most = 2147483647;
+  EXPECT_EQ(spans({{1, 40}, {41, 50}}, most, 0), (Spans{{1, 40, 1, 40}, {41, 50, 41, 50}}));
+  EXPECT_EQ(spans({{1, 10}}, 5, most), (Spans{{1, 10, 1, 5}, {1, 10, 6, 10}}));
 }
 
 // Over many shapes: the cores of a chromosome cover it once, in order, ceil(n / W) of them,

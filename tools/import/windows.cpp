@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -32,15 +33,16 @@ std::vector<Window> layout_windows(const std::vector<std::pair<int, int>>& chrom
   std::vector<Window> out;
   for (const auto& [first, last] : chromosomes) {
     const int n = last - first + 1;
-    const int cores = (n + W - 1) / W;
+    // In 64 bits: W and F may be as large as the options allow (INT_MAX).
+    const int cores = static_cast<int>((std::int64_t{n} + W - 1) / W);
     const int size = n / cores, longer = n % cores;  // the first `longer` cores have size + 1 markers
     int start = first;
     for (int c = 0; c < cores; ++c) {
       Window w;
       w.core_first = start;
       w.core_last = start + size - 1 + (c < longer ? 1 : 0);
-      w.first = std::max(first, w.core_first - F);
-      w.last = std::min(last, w.core_last + F);
+      w.first = static_cast<int>(std::max<std::int64_t>(first, std::int64_t{w.core_first} - F));
+      w.last = static_cast<int>(std::min<std::int64_t>(last, std::int64_t{w.core_last} + F));
       out.push_back(w);
       start = w.core_last + 1;
     }
