@@ -12,7 +12,7 @@ namespace {
 
 std::string num(double x) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
+  std::snprintf(text, sizeof text, "%.15g", x);
   return text;
 }
 
