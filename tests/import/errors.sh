@@ -159,6 +159,13 @@ expect 1 "qtshare-import: few.vcf:5: expected 12 tab-separated fields (9 and one
 expect 1 "qtshare-import: short.vcf:5: expected 13 tab-separated fields (9 and one for each sample the #CHROM line names), found 12: the record has fewer columns than the #CHROM line names samples" --vcf short.vcf --fam ok.fam --out x
 { printf "$vcf_header" | sed '/^##FORMAT/d'; printf '1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n'; } > nogt.vcf
 expect 1 "qtshare-import: nogt.vcf:3: expected a header line ##FORMAT=<ID=GT,...> declaring the genotypes, found none (the genotypes cannot be read without it)" --vcf nogt.vcf --fam ok.fam --out x
+# Positions htslib would read as something else without a word.
+for pos in 1e308 nan -5 2000x; do
+  printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n1\t%s\tr2\tC\tT\t.\tPASS\t.\tGT\t0/0\t0/1\t0/1\t0/0\n' "$pos" > pos.vcf
+  run "$import_bin" --vcf pos.vcf --fam ok.fam --out x
+  [ "$status" = 1 ] && grep -q "^qtshare-import: pos.vcf:6: expected a position (POS) of decimal digits that htslib reads as written, found \"$pos\" (read as [0-9]*)\$" err &&
+    [ "$(wc -l < err)" = 1 ] && pass || fail "POS $pos: status $status, $(cat err)"
+done
 mkfifo fifo.vcf
 expect 1 "qtshare-import: fifo.vcf: expected a regular file, found a FIFO" --vcf fifo.vcf --fam ok.fam --out x
 fi

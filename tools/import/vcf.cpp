@@ -73,6 +73,14 @@ class VcfFile {
     for (std::size_t k = 0; k < line_.l; ++k) fields += line_.s[k] == '\t';
     return fields;
   }
+  // Field k (from 0) of the record line that next_record_fields read last.
+  std::string record_field(std::size_t k) const {
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < k && start < line_.l; ++start) n += line_.s[start] == '\t';
+    std::size_t end = start;
+    while (end < line_.l && line_.s[end] != '\t') ++end;
+    return start < line_.l ? std::string(line_.s + start, end - start) : std::string();
+  }
   ~VcfFile() { std::free(line_.s); }
   VcfFile(const VcfFile&) = delete;
   VcfFile& operator=(const VcfFile&) = delete;
@@ -235,6 +243,16 @@ std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Col
     Variant v;
     v.chrom = bcf_hdr_id2name(in.hdr(), rec->rid);
     v.pos = static_cast<long>(rec->pos) + 1;
+    if (in.text()) {
+      // htslib reads "1e308" as 1, "nan" as 0 and cuts positions past 2^31 in
+      // VCF 4.2 text, without a word: only digits that it keeps are a position.
+      const std::string written = in.record_field(1);
+      const std::size_t lead = std::min(written.find_first_not_of('0'), written.size() - 1);
+      if (written.empty() || written.find_first_not_of("0123456789") != std::string::npos ||
+          written.substr(lead) != std::to_string(v.pos))
+        input_error(file, line, "a position (POS) of decimal digits that htslib reads as written",
+                    shown(written) + " (read as " + std::to_string(v.pos) + ")");
+    }
     v.id = std::string(rec->d.id) == "." ? v.chrom + ":" + std::to_string(v.pos) : rec->d.id;
     if (!sel.admit(v.chrom, v.pos, v.id)) continue;
     v.line = line;
