@@ -168,7 +168,7 @@ if [ "$mode" = local ]; then
     esac
   done
   # A killed snakemake leaves its lock behind: unlock, then resume.
-  workflow killed --unlock && workflow killed --cores 2 && pass || fail "resume: $(tail -20 killed/snake.log)"
+  workflow killed --unlock && workflow killed --cores 2 --rerun-incomplete && pass || fail "resume: $(tail -20 killed/snake.log)"
   each_once "killed and resumed" killed
   same_tables "killed and resumed" byhand killed/genome
 
