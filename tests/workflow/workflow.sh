@@ -148,12 +148,16 @@ if [ "$mode" = local ]; then
   done
   workflow full --cores 3 && grep -q 'Nothing to be done' full/snake.log && pass || fail "the rerun did something"
   [ "$(computed full)" = "$windows" ] && pass || fail "the rerun computed windows"
-  # Other qtshare options: every window is computed again, none of the old runs is kept.
-  QTSHARE_OPTIONS=--two-sided workflow full --cores 3 && pass || fail "two-sided: $(tail -20 full/snake.log)"
+  # Other qtshare options: every window is computed again, none of the old
+  # runs is kept, and the tables show what the runs did (qtshare.log).
+  QTSHARE_OPTIONS="--two-sided --adaptive 10" workflow full --cores 3 && pass || fail "two-sided: $(tail -20 full/snake.log)"
   [ "$(computed full)" = $((2 * windows)) ] && ! grep -q kept full/genome/runs.log && pass ||
     fail "two-sided after one-sided: $(computed full) runs computed"
   [ "$(grep -v '^#' full/genome/genome.snps.tsv | tail -n +2 | cut -f10 | sort -u)" = two-sided ] && pass ||
     fail "the two-sided runs are not in the table"
+  # with H = 10, a window whose SNPs are all far from significant stops long before 200 permutations
+  [ "$(grep -v '^#' full/genome/genome.windows.tsv | tail -n +2 | awk -F'\t' '$10 < 200' | wc -l)" -gt 0 ] && pass ||
+    fail "no window stopped early: $(grep -v '^#' full/genome/genome.windows.tsv | cut -f10 | tr '\n' ' ')"
 
   # Killed after 3 windows, with 2 running at a time: the windows in flight die with it.
   workflow_killed killed --cores 2
