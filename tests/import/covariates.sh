@@ -61,6 +61,9 @@ printf 'F1 k1 0\nF1 k1 1\n' > twice.txt
 refuses "qtshare-import: twice.txt:2: expected each individual once, found family \"F1\" individual \"k1\" again" --covar twice.txt --out x8
 printf 'F1 k1 young\n' > word.txt
 refuses "qtshare-import: word.txt:1: expected a covariate value (a number, or -9 or NA for none), found \"young\"" --covar word.txt --out x9
+# Values whose squares overflow would pass for a rank-deficient design.
+printf 'F1 k1 0\nF1 k2 1e200\nF2 k3 2\nF2 k4 3\n' > huge.txt
+refuses "qtshare-import: --covar: the covariate C1 cannot be fitted in finite arithmetic (its largest value is 1e+200): rescale it" --covar huge.txt --out x10
 
 # An offspring without a covariate value is left out and counted; so is one
 # the file does not list.
