@@ -84,6 +84,15 @@ grep -q '; p_bound "=": as qtshare printed it; "<": qtshare printed 0, so the p-
   tables/snps.tsv && pass || fail "snps.tsv explains p_bound: $(grep '^#' tables/snps.tsv)"
 
 # Folders of their own report all their markers, windows numbered in the order given.
+# A write that fails (here the staged windows table cannot be created) leaves
+# the earlier tables as they were and nothing staged.
+cp tables/snps.tsv snps.before
+mkdir tables/windows.tsv.partial
+run "$import_bin" collect win --out tables/
+[ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: tables/windows.tsv: cannot create it: Is a directory" ] &&
+  cmp -s snps.before tables/snps.tsv && [ ! -e tables/snps.tsv.partial ] && pass ||
+  fail "a failed write: status $status, $(cat err); $(ls tables)"
+rmdir tables/windows.tsv.partial
 run "$import_bin" collect --out apart win/w003 win/w001
 [ "$status" = 0 ] && pass || fail "collect DIR DIR: $(cat err)"
 printf 'chr1\t400\tr4\t1\t0.300000\nchr1\t500\tr5\t1\t1.000000\nchr1\t100\tr1\t2\t0.250000\nchr1\t200\tr2\t2\t0.0025\nchr1\t300\tr3\t2\t0.500000\n' > apart.expected

@@ -1,6 +1,9 @@
 #include "collect.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "driver/report_reader.h"
 #include "error.h"
@@ -330,11 +335,30 @@ void make_tables(const std::vector<CollectedWindow>& windows, const std::string&
   }
 }
 
-void write_file(const std::string& file, const std::string& text) {
-  std::FILE* f = std::fopen(file.c_str(), "w");
-  if (f == nullptr) file_error(file, "create it");
-  const bool written = std::fputs(text.c_str(), f) >= 0;
-  if (std::fclose(f) != 0 || !written) file_error(file, "write it");
+// Each file is written beside its place as FILE.partial, and all are renamed
+// into place only when every one is complete: a full disk or a kill leaves the
+// earlier tables as they were, never a cut table.
+void write_files(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::string> staged;
+  const auto fail_with = [&staged](const std::string& file, const char* doing, std::size_t from) {
+    const int reason = errno;
+    for (std::size_t k = from; k < staged.size(); ++k) std::remove(staged[k].c_str());
+    errno = reason;
+    file_error(file, doing);
+  };
+  for (const auto& [file, text] : files) {
+    const std::string part = file + ".partial";
+    std::FILE* f = std::fopen(part.c_str(), "w");
+    if (f == nullptr) fail_with(file, "create it", 0);
+    staged.push_back(part);
+    bool written = std::fputs(text.c_str(), f) >= 0 && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    const int reason = errno;
+    if (std::fclose(f) != 0) written = false;
+    else errno = reason;
+    if (!written) fail_with(file, "write it", 0);
+  }
+  for (std::size_t k = 0; k < files.size(); ++k)
+    if (std::rename(staged[k].c_str(), files[k].first.c_str()) != 0) fail_with(files[k].first, "put it in place", k);
 }
 
 // The cores of a manifest's windows, in order, cover every marker of the
@@ -455,9 +479,7 @@ int run_collect(int argc, char** argv, int first) {
   if (folder && !fs::create_directories(prefix, failed) && failed)
     throw ImportError(prefix + ": cannot create the folder: " + failed.message());
   const std::string base = folder ? (fs::path(prefix) / "").string() : prefix + ".";
-  write_file(base + "snps.tsv", snps);
-  write_file(base + "windows.tsv", table);
-  write_file(base + "collect.log", collect_log(argc, argv, windows));
+  write_files({{base + "snps.tsv", snps}, {base + "windows.tsv", table}, {base + "collect.log", collect_log(argc, argv, windows)}});
   if (!note.empty()) std::fprintf(stderr, "qtshare-import: %s\n", note.c_str());
   return 0;
 }
