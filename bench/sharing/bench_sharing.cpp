@@ -4,7 +4,7 @@
 // resolution), traits carry an additive effect and are centred.  Prints
 // figures; it checks nothing but bit-identity.
 //
-//   qtshare-sharing-bench [M] [L] [X] [F] [--seed S]    (default: M L)
+//   qtshare-sharing-bench [M] [L] [X] [F] [T] [--seed S]    (default: M L)
 //
 // M: 300 trios x 60 markers, 1000 permutations: the plain scans against the
 //    fast scores, and the whole test plain against fast (all threads).
@@ -16,9 +16,12 @@
 // F: the swept sharing scores on one thread at 1000, 2000, 5000 and 10000
 //    families of 1-3 offspring x 300 markers, the exponent of a power law
 //    fitted to them, the same with all threads, the step-by-step kernel at
-//    1000 and 2000 for scale, and
-//    the points the certified test (1000 permutations, all threads) had to
-//    recompute step by step.
+//    1000 and 2000 for scale, and the points the certified test (1000
+//    permutations, all threads) had to recompute step by step; then 20 trios
+//    at 2500, 5000 and 10000 markers.
+// T: 10000 families of 1-3 offspring x 300 markers, 10000 permutations: the
+//    test with all threads against the test on the step-by-step kernel's
+//    scores, bit for bit.
 //
 // Every test run prints how many points the swept scores gave exactly (the
 // step-by-step bits), and how many the certified test recomputed.
@@ -278,6 +281,16 @@ void bench_families(unsigned long long seed) {
     sxx += (lx[i] - mx) * (lx[i] - mx);
   }
   std::printf("  fitted exponent (time ~ families^k): k = %.2f\n", sxy / sxx);
+  std::printf("F: swept sharing scores, 1 thread, 20 trios\n");
+  for (int markers : {2500, 5000, 10000}) {
+    install(20, 1, 1, markers, 0, 1000, seed);
+    const RoleHaplotypes set = role_haplotypes(smp);
+    set_threads(1);
+    const Timing t = best_of(3, [&] { swept_scores(set); });
+    const Timing k = timed([&] { sharing_scores(set); });
+    set_threads(threads);
+    std::printf("  %5d markers: swept %8.3f s   step-by-step kernel %8.3f s\n", markers, t.wall, k.wall);
+  }
 }
 
 void bench_M(unsigned long long seed) {
@@ -363,10 +376,10 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--seed" && i + 1 < argc)
       seed = std::strtoull(argv[++i], nullptr, 10);
-    else if (a == "M" || a == "L" || a == "X" || a == "F")
+    else if (a == "M" || a == "L" || a == "X" || a == "F" || a == "T")
       sets.push_back(a);
     else {
-      std::fprintf(stderr, "usage: qtshare-sharing-bench [M] [L] [X] [F] [--seed S]\n");
+      std::fprintf(stderr, "usage: qtshare-sharing-bench [M] [L] [X] [F] [T] [--seed S]\n");
       return 2;
     }
   }
@@ -376,6 +389,7 @@ int main(int argc, char** argv) {
     if (s == "L") bench_scaling("L", 2000, 1, 1, 200, 0, 10000, seed, true);
     if (s == "X") bench_scaling("X", 5000, 1, 3, 300, 0.1, 10000, seed, false);
     if (s == "F") bench_families(seed);
+    if (s == "T") bench_scaling("T", 10000, 1, 3, 300, 0.1, 10000, seed, false);
     std::fflush(stdout);
   }
   return 0;
