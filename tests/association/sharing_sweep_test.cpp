@@ -8,6 +8,8 @@
 #include <omp.h>
 #endif
 
+#include "association/components.h"
+#include "association/permutation.h"
 #include "association/plain_sharing.h"
 #include "association/resolved_sample.h"
 #include "association/roles.h"
@@ -191,6 +193,41 @@ TEST(CertifiedPvalues, TiesOnAFineGridFallBackToTheStepByStepOrder) {
   EXPECT_LT(how.exact_points, d.markers);
   EXPECT_GT(how.recomputed, 0);
   EXPECT_GT(how.rounds, 1);
+}
+
+// The same sample with a two-sided comparison and with the sequential stop:
+// sizes tie as often, and an undecided maximum leaves the stop open, so the
+// test is run again after the recomputation.  Against the permutation test
+// on the step-by-step kernel's scores.
+TEST(CertifiedPvalues, TwoSidedAndSequentialStopFallBackToo) {
+  const RandomDesign d{1, 2, 2, 9, 2, 0, Spacing::gaps, 61};
+  const auto fams = testing::random_families(d);
+  const auto pos = testing::random_positions(d);
+  const PermutationOptions cases[] = {{.two_sided = true}, {.adaptive = 3}, {.two_sided = true, .adaptive = 4}};
+  for (const PermutationOptions& o : cases) {
+    const std::string label =
+        std::string(o.two_sided ? "two-sided" : "one-sided") + ", H " + std::to_string(o.adaptive);
+    CertifiedRun how;
+    PermutationOutcome swept, step;
+    const Sample s = testing::install(fams, pos, 60);
+    const Outcome a = run([&](DRow pv) {
+      swept = certified_test(s, role_haplotypes(s), o, pv, &how);
+      return swept.overall;
+    });
+    const Sample again = testing::install(fams, pos, 60);
+    const Outcome b = run([&](DRow pv) {
+      const RoleHaplotypes set = role_haplotypes(again);
+      const Components c = family_components(again, set, sharing_scores(set), npoint);
+      step = permutation_test(c, observed_statistics(c), o, pv);
+      return step.overall;
+    });
+    expect_same(a, b, label);
+    EXPECT_EQ(swept.done, step.done) << label;
+    if (o.adaptive > 0) {
+      EXPECT_LT(step.done, 60) << label << ": the stop comes early";
+    }
+    EXPECT_GT(how.recomputed, 0) << label;
+  }
 }
 
 // Positions that no 120-bit grid holds (1e-300 next to 1), and a position of
