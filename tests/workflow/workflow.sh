@@ -148,10 +148,16 @@ if [ "$mode" = local ]; then
   done
   workflow full --cores 3 && grep -q 'Nothing to be done' full/snake.log && pass || fail "the rerun did something"
   [ "$(computed full)" = "$windows" ] && pass || fail "the rerun computed windows"
+  # Window jobs run again with nothing changed (as after lost bookkeeping): every run is kept.
+  workflow full --cores 3 --forcerun window && pass || fail "forced rerun: $(tail -20 full/snake.log)"
+  [ "$(computed full)" = "$windows" ] && [ "$(grep -c kept full/genome/runs.log)" = "$windows" ] && pass ||
+    fail "forced rerun: $(grep -c kept full/genome/runs.log) of $windows runs kept"
+  same_tables "forced rerun" byhand full/genome
+
   # Other qtshare options: every window is computed again, none of the old
   # runs is kept, and the tables show what the runs did (qtshare.log).
   QTSHARE_OPTIONS="--two-sided --adaptive 10" workflow full --cores 3 && pass || fail "two-sided: $(tail -20 full/snake.log)"
-  [ "$(computed full)" = $((2 * windows)) ] && ! grep -q kept full/genome/runs.log && pass ||
+  [ "$(computed full)" = $((2 * windows)) ] && [ "$(grep -c kept full/genome/runs.log)" = "$windows" ] && pass ||
     fail "two-sided after one-sided: $(computed full) runs computed"
   [ "$(grep -v '^#' full/genome/genome.snps.tsv | tail -n +2 | cut -f10 | sort -u)" = two-sided ] && pass ||
     fail "the two-sided runs are not in the table"

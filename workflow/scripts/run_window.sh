@@ -5,10 +5,11 @@
 # The run happens in a scratch copy of WINDOW_DIR beside RUN_DIR, which is
 # renamed to RUN_DIR only after qtshare has finished, so RUN_DIR is either
 # absent or a complete run: a job killed midway leaves only a scratch folder.
-# RUN_DIR/inputs holds the program version, the options and the checksums of
-# the window's files.  When RUN_DIR already holds a finished run of the same
-# inputs (a job whose bookkeeping was lost when the workflow was killed, or a
-# Slurm job that finished after it), that run is kept and not computed again.
+# RUN_DIR/inputs holds the program's version and checksum, the options and
+# the checksums of the window's files.  When RUN_DIR already holds a finished
+# run of the same inputs (a job whose bookkeeping was lost when the workflow
+# was killed, or a Slurm job that finished after it), that run is kept and
+# not computed again.
 # Every run appends one line "WINDOW computed" or "WINDOW kept" to RUNS_LOG.
 set -euo pipefail
 qtshare=$1 window_dir=$2 run_dir=$3 threads=$4 runs_log=$5
@@ -17,6 +18,7 @@ window=$(basename "$run_dir")
 
 inputs=$(
   "$qtshare" --version
+  printf 'program: %s\n' "$(sha256sum <"$qtshare" | cut -d' ' -f1)"
   printf 'options:'
   printf ' %q' "$@"
   printf '\n'
