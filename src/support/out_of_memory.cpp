@@ -13,6 +13,7 @@ namespace qt {
 namespace {
 
 const char* program_name = "qtshare";
+const char* what_to_do = "";
 thread_local int catching = 0;  // CatchOutOfMemory alive on this thread
 
 // Called by operator new when it cannot allocate; it must not allocate
@@ -22,13 +23,15 @@ void out_of_memory() {
   if (catching > 0) throw std::bad_alloc();
   discard_outputs();
   std::fflush(stdout);
-  const char* rest =
-      ": out of memory: the run needs more memory than this process may use; use a smaller block, "
-      "fewer markers per run, or a machine with more memory\n";
+  const char* rest = ": out of memory: the run needs more memory than this process may use; ";
   const ssize_t a = write(2, program_name, std::strlen(program_name));
   const ssize_t b = write(2, rest, std::strlen(rest));
+  const ssize_t c = write(2, what_to_do, std::strlen(what_to_do));
+  const ssize_t d = write(2, "\n", 1);
   (void)a;
   (void)b;
+  (void)c;
+  (void)d;
   std::_Exit(1);
 }
 
@@ -37,8 +40,9 @@ void out_of_memory() {
 CatchOutOfMemory::CatchOutOfMemory() { ++catching; }
 CatchOutOfMemory::~CatchOutOfMemory() { --catching; }
 
-void end_run_when_memory_runs_out(const char* program) {
+void end_run_when_memory_runs_out(const char* program, const char* advice) {
   program_name = program;
+  what_to_do = advice;
   std::set_new_handler(out_of_memory);
 }
 

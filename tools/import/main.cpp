@@ -15,7 +15,8 @@
 #include "support/streams.h"
 
 int main(int argc, char** argv) {
-  qt::end_run_when_memory_runs_out("qtshare-import");
+  qt::end_run_when_memory_runs_out(
+      "qtshare-import", "take fewer variants or people at a time (--chr, --extract, --keep), or a machine with more memory");
   qt::keep_standard_streams();  // no file it opens may take the place of stdout or stderr
   namespace im = qt::import;
   const bool collecting = argc > 1 && std::string(argv[1]) == "collect";

@@ -108,7 +108,8 @@ void write(const std::string& out, const std::string& svg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qt::end_run_when_memory_runs_out("qtshare-plot");
+  qt::end_run_when_memory_runs_out(
+      "qtshare-plot", "draw a smaller table (one chromosome, or the SNPs below a p-value), or use a machine with more memory");
   qt::keep_standard_streams();  // no file it opens may take the place of stdout or stderr
   qt::set_program_name("qtshare-plot");  // the run's own readers stop with this name
   qt::Options options(kProgram, kOptions);

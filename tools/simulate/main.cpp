@@ -193,7 +193,7 @@ Settings read_settings(const qt::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qt::end_run_when_memory_runs_out("qtshare-simulate");
+  qt::end_run_when_memory_runs_out("qtshare-simulate", "use fewer families, offspring or markers, or a machine with more memory");
   qt::keep_standard_streams();  // no file it opens may take the place of stdout or stderr
   qt::Options options(kProgram, rows());
   Settings s;

@@ -122,6 +122,14 @@ if [ -c /dev/full ]; then
   check "a full standard output gives status 1" test $? = 1
   check "and says so" grep -qx "qtshare-simulate: standard output could not be written.*" "$work/err"
 fi
+# Memory that runs out under an address-space limit: one line and status 1 (or
+# the size refusal, status 2, where the machine has less memory), never an abort.
+if ! ldd "$sim" 2>/dev/null | grep -q 'libasan\|libtsan'; then
+  status=$( (ulimit -v 200000; "$sim" --families 40000 --markers 2000 --out "$work/oom" >/dev/null 2>"$work/err"); echo $?)
+  check "out of memory ends with status 1 or 2, not a crash ($status)" test "$status" = 1 -o "$status" = 2
+  check "with a line naming the remedy" bash -c "head -n 1 '$work/err' | grep -q '^qtshare-simulate: .*fewer families'"
+  check "and nothing written" test ! -e "$work/oom/pedigree.dat"
+fi
 
 echo "simulate-tool: $failures failed"
 [ "$failures" = 0 ]
