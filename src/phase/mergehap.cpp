@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "haplotype/haptable.h"
 #include "phase/plain_merging.h"
@@ -19,7 +25,7 @@ namespace {
 // so the distance rankings skipped here could never have printed its
 // overflow message.
 constexpr int kQuietSortSize = 1 << 25;
-constexpr int kChunk = 32;  // markers summed between checks of the bound
+constexpr int kChunk = 16;  // markers summed between checks of the bound
 
 using Byte = std::uint8_t;
 
@@ -31,18 +37,32 @@ bool codes_fit_bytes(const HapTable& t, int M) {
   return true;
 }
 
+// Byte rows are padded with zeros to whole chunks; the padding adds nothing.
+int padded(int M) { return (M + kChunk - 1) / kChunk * kChunk; }
+
 void pack(AlleleRow x, int M, Byte* out) {
   for (int m = 1; m <= M; ++m) out[m - 1] = static_cast<Byte>(x[m]);
+  for (int m = M; m < padded(M); ++m) out[m] = 0;
 }
 
-// hapsim of two byte rows, or some sum above bound once it exceeds bound.
-int bounded_distance(const Byte* a, const Byte* b, int M, int bound) {
+// Sum of |a[k] - b[k]| over one chunk.
+int chunk_distance(const Byte* a, const Byte* b) {
+#if defined(__SSE2__)
+  const __m128i sad = _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+  return _mm_cvtsi128_si32(sad) + _mm_extract_epi16(sad, 4);
+#else
+  int s = 0;
+  for (int k = 0; k < kChunk; ++k) s += std::abs(a[k] - b[k]);
+  return s;
+#endif
+}
+
+// hapsim of two padded byte rows of P bytes, or some sum above bound once
+// it exceeds bound.
+int bounded_distance(const Byte* a, const Byte* b, int P, int bound) {
   int d = 0;
-  for (int m0 = 0; m0 < M; m0 += kChunk) {
-    const int end = std::min(M, m0 + kChunk);
-    for (int m = m0; m < end; ++m) d += a[m] > b[m] ? a[m] - b[m] : b[m] - a[m];
-    if (d > bound) break;
-  }
+  for (int m = 0; m < P && d <= bound; m += kChunk) d += chunk_distance(a + m, b + m);
   return d;
 }
 
@@ -51,29 +71,29 @@ int bounded_distance(const Byte* a, const Byte* b, int M, int bound) {
 // it below the cut-off.
 class Candidates {
  public:
-  Candidates(const HapTable& t, int M) : M_(M) {
+  Candidates(const HapTable& t, int M) : width_(padded(M)) {
     for (int g = 1; g <= t.N; ++g) {
       if (!(t.freq[g] >= alpha)) continue;
       number_.push_back(g);
-      rows_.resize(rows_.size() + static_cast<std::size_t>(M));
-      pack(t.alleles[g], M, rows_.data() + rows_.size() - static_cast<std::size_t>(M));
+      rows_.resize(rows_.size() + static_cast<std::size_t>(width_));
+      pack(t.alleles[g], M, rows_.data() + rows_.size() - static_cast<std::size_t>(width_));
     }
   }
   int size() const { return static_cast<int>(number_.size()); }
   int number(int c) const { return number_[static_cast<std::size_t>(c)]; }
-  const Byte* row(int c) const { return rows_.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(M_); }
+  const Byte* row(int c) const { return rows_.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(width_); }
   void remove(int g) {
     const auto it = std::find(number_.begin(), number_.end(), g);
     const auto c = static_cast<std::size_t>(it - number_.begin()), last = number_.size() - 1;
-    const auto M = static_cast<std::size_t>(M_);
-    std::copy_n(rows_.begin() + static_cast<std::ptrdiff_t>(last * M), M, rows_.begin() + static_cast<std::ptrdiff_t>(c * M));
+    const auto w = static_cast<std::size_t>(width_);
+    std::copy_n(rows_.begin() + static_cast<std::ptrdiff_t>(last * w), w, rows_.begin() + static_cast<std::ptrdiff_t>(c * w));
     number_[c] = number_[last];
     number_.pop_back();
-    rows_.resize(last * M);
+    rows_.resize(last * w);
   }
 
  private:
-  int M_;
+  int width_;
   std::vector<int> number_;
   std::vector<Byte> rows_;
 };
@@ -86,11 +106,11 @@ struct Nearest {
   int tied = 0;      // common haplotypes there with the target's frequency
 };
 
-Nearest nearest_common(const Candidates& c, const Byte* h, CDRow v, int M) {
+Nearest nearest_common(const Candidates& c, const Byte* h, CDRow v, int P) {
   Nearest n;
   int bound = kMaxMergeDistance;
   for (int k = 0; k < c.size(); ++k) {
-    const int d = bounded_distance(h, c.row(k), M, bound);
+    const int d = bounded_distance(h, c.row(k), P, bound);
     if (d > bound) continue;
     const int g = c.number(k);
     if (n.target == 0 || d < n.distance) {
@@ -105,6 +125,29 @@ Nearest nearest_common(const Candidates& c, const Byte* h, CDRow v, int M) {
   }
   return n;
 }
+
+// The distance ranking of all haplotypes from one rare haplotype, settled
+// only as far as the scan of the step-by-step merging reads it: through the
+// distances up to kMaxMergeDistance.  Built when first needed.
+class Ranking {
+ public:
+  Ranking(const HapTable& t, int M)
+      : N_(t.N), width_(padded(M)), rows_(static_cast<std::size_t>(t.N) * static_cast<std::size_t>(padded(M))),
+        dist_(ivector(1, t.N)), near_(ivector(1, t.N)) {
+    for (int g = 1; g <= N_; ++g) pack(t.alleles[g], M, row(g));
+  }
+  int target(int h, CDRow v) {
+    for (int g = 1; g <= N_; ++g) dist_[g] = bounded_distance(row(h), row(g), width_, std::numeric_limits<int>::max());
+    iQuickindex_through(dist_, near_, N_, kMaxMergeDistance);
+    return plain::scan_ranking(v, dist_, near_, N_);
+  }
+
+ private:
+  Byte* row(int g) { return rows_.data() + static_cast<std::size_t>(g - 1) * static_cast<std::size_t>(width_); }
+  int N_, width_;
+  std::vector<Byte> rows_;
+  IVector dist_, near_;
+};
 
 // Recodes every configuration through map, then drops each configuration
 // equal, position by position, to an earlier one of its family.
@@ -148,7 +191,8 @@ void compact(HapTable& t, CIRow merged, int K) {
 // of all haplotypes decides only between common haplotypes of equal
 // frequency at the smallest distance (its order of equal keys), or when a
 // common haplotype lies at distance 0 (the ranking's first place is passed
-// over); there the step-by-step search places that one rare haplotype.
+// over); there the ranking is made and scanned as the step-by-step merging
+// does.
 Merges merge_rare(HapTable& t, int M) {
   const int N = t.N;
   if (N >= kQuietSortSize || !codes_fit_bytes(t, M)) return plain::merge_rare(t, M);
@@ -160,21 +204,16 @@ Merges merge_rare(HapTable& t, int M) {
   while (m.R < N && v[order[m.R + 1]] < alpha) ++m.R;
   if (m.R >= N) return m;  // no common haplotype to merge into
   Candidates common(t, M);
-  std::vector<Byte> row(static_cast<std::size_t>(M));
-  IVector dist, near;  // for the ranked search, allocated when first needed
-  bool ranked = false;
+  std::vector<Byte> row(static_cast<std::size_t>(padded(M)));
+  std::unique_ptr<Ranking> ranking;
   for (int k = 1; k <= m.R && common.size() > 0; ++k) {
     const int h = order[k];
     pack(t.alleles[h], M, row.data());
-    const Nearest n = nearest_common(common, row.data(), v, M);
+    const Nearest n = nearest_common(common, row.data(), v, padded(M));
     int target = n.target;
     if (target != 0 && (n.tied > 1 || n.distance == 0)) {
-      if (!ranked) {
-        dist = ivector(1, N);
-        near = ivector(1, N);
-        ranked = true;
-      }
-      target = plain::ranked_target(t, h, dist, near, M);
+      if (!ranking) ranking = std::make_unique<Ranking>(t, M);
+      target = ranking->target(h, v);
     }
     if (target == 0) continue;  // no common haplotype close enough: h stays
     m.merged[++m.K] = h;

@@ -2,7 +2,7 @@
 // from the least frequent upwards, its distance to every haplotype of the
 // table, the ranking of those distances, and a scan of the ranking for the
 // nearest common haplotype.  It is the reference that the fast merging is
-// checked against; the program takes its per-haplotype step where the fast
+// checked against; the program scans the ranking as it does where the fast
 // search cannot decide alone (common haplotypes of equal frequency at the
 // same distance, or a common haplotype at distance 0).
 #pragma once
@@ -15,16 +15,13 @@
 
 namespace qt::plain {
 
-// The target of the rare haplotype h on the current frequencies, or 0 when
-// no common haplotype lies within kMaxMergeDistance.  dist and near are
-// scratch vectors over 1..N.
-inline int ranked_target(const HapTable& t, int h, IRow dist, IRow near, int M) {
-  const int N = t.N;
-  CDRow v = t.freq;
-  for (int g = 1; g <= N; ++g) dist[g] = hapsim(t.alleles[h], t.alleles[g], M);
-  iQuickindex(dist, near, N);  // rank 1 is h itself, at distance 0
+// The target of a rare haplotype from its distance ranking near[1..N] (over
+// dist[1..N]) on the current frequencies v, or 0 when no common haplotype
+// lies within kMaxMergeDistance.  Only ranks of distances up to
+// kMaxMergeDistance, and the first rank past them, are looked at.
+inline int scan_ranking(CDRow v, CIRow dist, CIRow near, int N) {
   int q0 = 0;
-  for (int q = 2; q <= N && q0 == 0; ++q)
+  for (int q = 2; q <= N && q0 == 0; ++q)  // rank 1 is h itself, at distance 0
     if (v[near[q]] >= alpha && dist[near[q]] <= kMaxMergeDistance) q0 = q;
   if (q0 == 0) return 0;
   // Among the common haplotypes at the same distance, the most frequent now,
@@ -38,6 +35,16 @@ inline int ranked_target(const HapTable& t, int h, IRow dist, IRow near, int M) 
     }
   }
   return target;
+}
+
+// The target of the rare haplotype h on the current frequencies: its
+// distance to every haplotype, ranked.  dist and near are scratch vectors
+// over 1..N.
+inline int ranked_target(const HapTable& t, int h, IRow dist, IRow near, int M) {
+  const int N = t.N;
+  for (int g = 1; g <= N; ++g) dist[g] = hapsim(t.alleles[h], t.alleles[g], M);
+  iQuickindex(dist, near, N);
+  return scan_ranking(t.freq, dist, near, N);
 }
 
 // Every rare haplotype merged in turn, each merge adding its frequency to its

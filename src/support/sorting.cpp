@@ -1,6 +1,8 @@
 #include "support/sorting.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 
 namespace qt {
@@ -11,8 +13,16 @@ constexpr int kStack = 50;     // entries of the pending-range stack (25 ranges)
 
 // Sorts the elements e[1..n] by key(element).  For the index routines the
 // elements are indices into the keys; for iQuicksort they are the keys.
-template <class Elem, class Key>
-void quicksort_elements(Row<Elem> e, int n, Key key) {
+//
+// With a limit, only the places of keys up to the limit are settled: a range
+// that a partition leaves holding only keys above its pivot, which is itself
+// above the limit, is not sorted further.  Every range of the sort is sorted
+// on its own once partitioned off, so the places that do get settled are
+// those of the full sort (the leading ranks, through the last key up to the
+// limit), and the skipped ranges hold the larger keys in some order.
+template <class Elem, class Key, class Limit = std::nullptr_t>
+void quicksort_elements(Row<Elem> e, int n, Key key, Limit limit = nullptr) {
+  constexpr bool limited = !std::is_same_v<Limit, std::nullptr_t>;
   IVector stack = ivector(1, kStack);
   int cap = kStack;
   int top = 0;
@@ -49,6 +59,12 @@ void quicksort_elements(Row<Elem> e, int n, Key key) {
       }
       e[l + 1] = e[j];
       e[j] = pivot;
+      if constexpr (limited) {
+        if (a > limit) {  // i..r holds keys from a upwards only
+          r = j - 1;
+          continue;
+        }
+      }
       top += 2;
       if (top > kStack) std::printf("NSTACK too small in Quicksort\n");
       if (top > cap) {  // keep going with a larger stack
@@ -80,6 +96,11 @@ void Quickindex(CDRow v, IRow idx, int n) {
 void iQuickindex(CIRow v, IRow idx, int n) {
   for (int t = 1; t <= n; ++t) idx[t] = t;
   quicksort_elements(idx, n, [&](int k) { return v[k]; });
+}
+
+void iQuickindex_through(CIRow v, IRow idx, int n, int limit) {
+  for (int t = 1; t <= n; ++t) idx[t] = t;
+  quicksort_elements(idx, n, [&](int k) { return v[k]; }, limit);
 }
 
 void iQuicksort(IRow v, int n) {

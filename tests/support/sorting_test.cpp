@@ -76,5 +76,33 @@ TEST(Sorting, UniqueMaximumRanksLast) {
   EXPECT_EQ(idx[10], 4);
 }
 
+// The ranking settled through a limit puts every key up to the limit where
+// the full ranking puts it, equal keys in the same order; the later ranks
+// hold the other indices.  Keys drawn from a few values, so that most are
+// tied, and limits below, among and above them.
+TEST(Sorting, RankingThroughALimitSettlesTheLeadingRanksAsTheFullRanking) {
+  unsigned s = 2026;
+  for (int trial = 0; trial < 400; ++trial) {
+    s = s * 1103515245u + 12345u;
+    const int n = 1 + static_cast<int>((s >> 16) % 400), spread = 1 + trial % 40;
+    IVector v = ivector(1, n), full = ivector(1, n), part = ivector(1, n);
+    for (int i = 1; i <= n; ++i) {
+      s = s * 1103515245u + 12345u;
+      v[i] = static_cast<int>((s >> 16) % static_cast<unsigned>(spread));
+    }
+    iQuickindex(v, full, n);
+    for (const int limit : {-1, 0, spread / 3, spread / 2, spread}) {
+      SCOPED_TRACE(::testing::Message() << "trial " << trial << " n " << n << " limit " << limit);
+      iQuickindex_through(v, part, n, limit);
+      std::vector<bool> seen(static_cast<std::size_t>(n) + 1, false);
+      int q = 1;
+      for (; q <= n && v[full[q]] <= limit; ++q) ASSERT_EQ(part[q], full[q]) << "rank " << q;
+      for (; q <= n; ++q) ASSERT_GT(v[part[q]], limit) << "rank " << q;
+      for (int i = 1; i <= n; ++i) seen[static_cast<std::size_t>(part[i])] = true;
+      for (int i = 1; i <= n; ++i) ASSERT_TRUE(seen[static_cast<std::size_t>(i)]) << "index " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qt
