@@ -93,20 +93,20 @@ for s in "${sets[@]}"; do
       echo "4 trios x 20000 markers, one thread: $best s, peak $peak MB"
       same_at_all_threads K10000
       ;;
-    large)
-      echo "== large: 10000 families of 1-3 offspring x 300 markers, 10000 permutations"
-      make_data F10000 --families 10000 --offspring-min 1 --offspring-max 3 --markers 300 --multiallelic 0.1 \
+    large | huge)
+      # X's families (1-3 offspring, 10 % of markers with 3-4 alleles) x 300 markers
+      if [ "$s" = large ]; then n=10000 threads=1; else n=50000 threads=$cores; fi
+      echo "== $s: $n families of 1-3 offspring x 300 markers, 10000 permutations, $threads thread(s)"
+      make_data "F$n" --families "$n" --offspring-min 1 --offspring-max 3 --markers 300 --multiallelic 0.1 \
         --max-alleles 4 --permutations 10000
-      timed_runs F10000 1
-      echo "10000 families x 300 markers, one thread: $best s (target < 30), peak $peak MB (target < 400)"
-      same_at_all_threads F10000
-      ;;
-    huge)
-      echo "== huge: 50000 families of 1-3 offspring x 300 markers, 10000 permutations, all threads"
-      make_data F50000 --families 50000 --offspring-min 1 --offspring-max 3 --markers 300 --multiallelic 0.1 \
-        --max-alleles 4 --permutations 10000
-      repeats=1 timed_runs F50000 "$cores"
-      echo "50000 families x 300 markers, $cores threads: $best s, peak $peak MB (target < 4096)"
+      if [ "$s" = large ]; then
+        timed_runs F10000 1
+        echo "10000 families x 300 markers, one thread: $best s (target < 30), peak $peak MB (target < 400)"
+        same_at_all_threads F10000
+      else
+        repeats=1 timed_runs F50000 "$cores"
+        echo "50000 families x 300 markers, $cores threads: $best s, peak $peak MB (target < 4096)"
+      fi
       ;;
     *) echo "scale.sh: unknown set '$s' (families, markers, large, huge)" >&2; exit 2 ;;
   esac
