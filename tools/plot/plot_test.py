@@ -502,6 +502,22 @@ try:
     r = run("qq", work)
     check(r.returncode == 1 and "snps.tsv" in r.stderr, "a folder without snps.tsv is refused")
 
+    # Names with control bytes or bytes that are no UTF-8 are drawn as \xHH: the picture stays well-formed XML.
+    odd = os.path.join(work, "odd.snps.tsv")
+    write_table(odd, header, rows)
+    raw = open(odd, "rb").read().replace(b"\n1\t", b"\n1\x1b[2J\xff\t", 1)
+    open(odd, "wb").write(raw)
+    for picture in ("manhattan", "qq"):
+        r = run(picture, odd, "-o", os.path.join(work, "odd.svg"))
+        data = open(os.path.join(work, "odd.svg"), "rb").read() if r.returncode == 0 else b""
+        try:
+            ET.fromstring(data)
+            well_formed = True
+        except ET.ParseError:
+            well_formed = False
+        check(r.returncode == 0 and well_formed and (picture == "qq" or b"1\\x1b[2J\\xff" in data),
+              f"{picture}: a chromosome named with an escape sequence and a byte 0xff is drawn as \\xHH")
+
     # -o replaces only an earlier picture: never an input table, a FIFO or a folder.
     shutil.copy(snps, os.path.join(work, "own.snps.tsv"))
     own = os.path.join(work, "own.snps.tsv")

@@ -17,9 +17,40 @@ std::string fmt(const char* format, double x) {
 
 std::string num(double x) { return fmt("%.2f", x); }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[k] (0 when there is none).
+std::size_t utf8_length(const std::string& text, std::size_t k) {
+  const unsigned char c = static_cast<unsigned char>(text[k]);
+  const std::size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c <= 0xdf ? 2 : 0;
+  if (n == 0 || k + n > text.size()) return 0;
+  for (std::size_t j = 1; j < n; ++j)
+    if ((static_cast<unsigned char>(text[k + j]) & 0xc0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+// Names come from the tables as they are: control bytes and bytes that are no
+// UTF-8 would make the document ill-formed XML, so they are drawn as \xHH.
 std::string escape(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80) {
+      if (const std::size_t n = utf8_length(text, k); n > 0) {
+        out.append(text, k, n);
+        k += n - 1;
+        continue;
+      }
+    }
+    if (u < 0x20 || u >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
