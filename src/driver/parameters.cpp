@@ -95,6 +95,15 @@ PedigreeSource read_parameters(const std::string& file) {
   nmarker = read_at_least(in, "the number of markers", 1);
   skipline(in, 2);
   const std::vector<double> bp_of = read_positions(in);
+  // Markers all at one position share no length at all: every statistic
+  // would be 0 and every p-value 0.5, whatever the data.
+  if (FT == 2 && nmarker >= 2 && bp_of.front() == bp_of.back()) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%.15g", bp_of.front());
+    fail_at(in.name(), in.line(),
+            "marker positions that increase somewhere (the test measures shared lengths between them)",
+            "all " + std::to_string(nmarker) + " markers at position " + at);
+  }
   skipline(in, 2);
   std::vector<int> alleles_of;
   for (int m = 1; m <= nmarker; ++m)

@@ -60,6 +60,11 @@ const Refusal kRefusals[] = {
      "parameters:11: expected the position of marker 2 (a number), found \"3e5x\""},
     {"positions decrease", [](ParamsText& p) { p.positions = "100000 700000 300000"; }, same, same,
      "parameters:11: expected the position of marker 3 at or after the position of marker 2"},
+    {"positions all equal with the test", [](ParamsText& p) { p.FT = 2; p.positions = "0 0 0"; }, same, same,
+     "parameters:11: expected marker positions that increase somewhere (the test measures shared lengths between "
+     "them), found all 3 markers at position 0"},
+    {"positions all at the largest numbers", [](ParamsText& p) { p.FT = 2; p.positions = "1.7e308 1.7e308 1.7e308"; },
+     same, same, "found all 3 markers at position 1.7e+308"},
     {"fewer member lines", [](ParamsText& p) { p.nindiv = 7; }, same, same,
      "ped.dat:8: expected 7 member lines (the count given in parameters), found only 6"},
     {"short member line", keep, same, [](std::string s) { return testing::replace_first(s, "0 0 1 1\n1 12", "0 0 1\n1 12"); },
