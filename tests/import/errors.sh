@@ -43,6 +43,8 @@ same_file "a hand-made .bed" good-ped/pedigree.dat good-bed/pedigree.dat
 # PLINK binary filesets
 mkdir -p b && cp ok.fam ok.bed b/ && sed '2s/\tC$//' ok.bim > b/ok.bim
 expect 1 "qtshare-import: b/ok.bim:2: expected 6 fields (chromosome, ID, cM, bp, A1, A2), found 5" --bfile b/ok --out x
+mkdir -p b2 && cp ok.fam ok.bed b2/ && sed '2s/\tT\tC$/\tC\tC/' ok.bim > b2/ok.bim
+expect 1 "qtshare-import: b2/ok.bim:2: expected two different allele names (A1, A2) for \"r2\", found \"C\" twice" --bfile b2/ok --out x
 mkdir -p c && cp ok.fam ok.bim c/ && printf 'hello' > c/ok.bed
 expect 1 "qtshare-import: c/ok.bed: expected the PLINK 1 .bed magic bytes 6c 1b 01, found 68 65 6c" --bfile c/ok --out x
 printf '\x6c\x1b\x00\x2e\x2b' > c/ok.bed

@@ -32,6 +32,9 @@ std::vector<Variant> read_bim(const std::string& file, Selection& sel, std::vect
     v.chrom = chrom;
     v.id = f[1];
     v.pos = bp;
+    // A1 = A2 would name a heterozygote like a homozygote.
+    if (f[4] == f[5] && f[4] != "0")
+      input_error(file, in.line(), "two different allele names (A1, A2) for " + shown(f[1]), shown(f[4]) + " twice");
     // "0" is PLINK's name for an allele it has not seen.
     v.alleles = {f[5] == "0" ? "A2" : f[5], f[4] == "0" ? "A1" : f[4]};
     v.line = in.line();
