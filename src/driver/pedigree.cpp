@@ -17,6 +17,7 @@
 
 #include "driver/input.h"
 #include "support/fail.h"
+#include "support/message.h"
 #include "support/state.h"
 #include "support/textin.h"
 
@@ -175,7 +176,7 @@ Sample read_families(TextIn& in, int nindiv) {
 Sample read_pedigree(const PedigreeSource& source) {
   TextIn in(source.name);
   if (!in.is_open()) {
-    std::printf("can't open the file %s for reading in current directory\n", source.name.c_str());
+    std::printf("can't open the file %s for reading in current directory\n", printable(source.name).c_str());
     end_run(1);
   }
   skipline(in, 1);

@@ -175,6 +175,17 @@ TEST(Refusals, MissingFilesPrintTheirMessageAndFail) {
   EXPECT_EQ(res.status, 1);
 }
 
+// A name with an escape sequence is shown as \xHH, like every other message's.
+TEST(Refusals, UnprintableFileNamesAreEscaped) {
+  ScratchDir dir;
+  ParamsText p;
+  p.data = "ped\x1b[2J.dat";
+  dir.write("parameters", p.text());
+  const testing::RunResult res = testing::run_qtshare(dir);
+  EXPECT_EQ(res.out, "can't open the file ped\\x1b[2J.dat for reading in current directory\n");
+  EXPECT_EQ(res.status, 1);
+}
+
 TEST(Refusals, LongFileNamesAreNotCut) {
   ScratchDir dir;
   ParamsText p;
