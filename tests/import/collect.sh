@@ -93,6 +93,11 @@ run "$import_bin" collect win --out tables/
   cmp -s snps.before tables/snps.tsv && [ ! -e tables/snps.tsv.partial ] && pass ||
   fail "a failed write: status $status, $(cat err); $(ls tables)"
 rmdir tables/windows.tsv.partial
+if command -v flock >/dev/null; then
+  run flock tables "$import_bin" collect win --out tables/
+  [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: tables: another program is writing in the folder (a collect or an import): wait for it to end, or choose another --out" ] &&
+    cmp -s snps.before tables/snps.tsv && pass || fail "a locked folder: status $status, $(cat err)"
+fi
 run "$import_bin" collect --out apart win/w003 win/w001
 [ "$status" = 0 ] && pass || fail "collect DIR DIR: $(cat err)"
 printf 'chr1\t400\tr4\t1\t0.300000\nchr1\t500\tr5\t1\t1.000000\nchr1\t100\tr1\t2\t0.250000\nchr1\t200\tr2\t2\t0.0025\nchr1\t300\tr3\t2\t0.500000\n' > apart.expected

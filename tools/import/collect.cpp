@@ -16,6 +16,7 @@
 
 #include "driver/report_reader.h"
 #include "error.h"
+#include "support/folder_lock.h"
 #include "options.h"
 #include "textfile.h"
 
@@ -479,6 +480,12 @@ int run_collect(int argc, char** argv, int first) {
   if (folder && !fs::create_directories(prefix, failed) && failed)
     throw ImportError(prefix + ": cannot create the folder: " + failed.message());
   const std::string base = folder ? (fs::path(prefix) / "").string() : prefix + ".";
+  // Two writers of one folder's tables would mix their staged files.
+  const fs::path into = fs::path(base).parent_path();
+  if (!qt::lock_folder(into.empty() ? "." : into.string()))
+    throw ImportError((into.empty() ? std::string(".") : into.string()) +
+                      ": another program is writing in the folder (a collect or an import): wait for it to end, "
+                      "or choose another --out");
   write_files({{base + "snps.tsv", snps}, {base + "windows.tsv", table}, {base + "collect.log", collect_log(argc, argv, windows)}});
   if (!note.empty()) std::fprintf(stderr, "qtshare-import: %s\n", note.c_str());
   return 0;
