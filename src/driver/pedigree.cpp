@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,8 +125,14 @@ MemberLines<A> read_members(TextIn& in, int nindiv) {
   MemberReader reader(in, nindiv);
   Member m;
   MemberLines<A> lines;
-  lines.trait.reserve(static_cast<std::size_t>(nindiv));
-  lines.alleles.reserve(static_cast<std::size_t>(nindiv) * 2 * static_cast<std::size_t>(nmarker));
+  // Room for the lines the file can hold (each of its 5 + 2 nmarker fields
+  // takes a byte and a separator), not for a count that it does not bear out.
+  std::error_code unknown;
+  const std::uintmax_t bytes = std::filesystem::file_size(in.name(), unknown);
+  const std::size_t fit = unknown ? 0 : static_cast<std::size_t>(bytes / (2 * (5 + 2 * static_cast<std::uintmax_t>(nmarker))) + 1);
+  const std::size_t room = std::min(static_cast<std::size_t>(nindiv), fit);
+  lines.trait.reserve(room);
+  lines.alleles.reserve(room * 2 * static_cast<std::size_t>(nmarker));
   int previous = 0;
   for (int r = 1; r <= nindiv; ++r) {
     reader.read(r, m);

@@ -40,5 +40,12 @@ for kb in $(seq $base 250 $((base + 5000))) $((base + 20000)); do
     *) echo "FAIL: $kb kB: exit status $status: $err"; exit 1 ;;
   esac
 done
+# A member count the pedigree file does not bear out is refused for what it
+# is, not stopped for the memory it would take.
+rm -rf "$work/run" && mkdir "$work/run" && cp "$case_dir"/input/* "$work/run/"
+sed -i '17s/.*/2147483647/' "$work/run/parameters"
+(cd "$work/run" && ulimit -v $((base + 20000)) && exec "$bin" </dev/null >stdout 2>stderr)
+grep -q "^qtshare: .*: expected 2147483647 member lines (the count given in parameters), found only" "$work/run/stderr" ||
+  { echo "FAIL: a member count of 2147483647: $(head -c 300 "$work/run/stderr")"; exit 1; }
 echo "ok: $stopped limits stopped with the message, $ran ran to the usual result"
 [ "$stopped" -gt 0 ] && [ "$ran" -gt 0 ] || { echo "FAIL: the limits no longer span the run's needs"; exit 1; }

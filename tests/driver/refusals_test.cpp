@@ -67,6 +67,8 @@ const Refusal kRefusals[] = {
      same, same, "found all 3 markers at position 1.7e+308"},
     {"fewer member lines", [](ParamsText& p) { p.nindiv = 7; }, same, same,
      "ped.dat:8: expected 7 member lines (the count given in parameters), found only 6"},
+    {"a member count near the largest int", [](ParamsText& p) { p.nindiv = 2147483647; }, same, same,
+     "ped.dat:8: expected 2147483647 member lines (the count given in parameters), found only 6"},
     {"short member line", keep, same, [](std::string s) { return testing::replace_first(s, "0 0 1 1\n1 12", "0 0 1\n1 12"); },
      "ped.dat:2: expected 11 fields (5 + 2 per marker for 3 markers), found 10"},
     {"long member line", keep, same, [](std::string s) { return testing::replace_first(s, "-0.5 0 1 1 0 1 1", "-0.5 0 1 1 0 1 1 0"); },
