@@ -82,7 +82,7 @@ constexpr std::int64_t kMaxParentalPairs = std::int64_t{1} << 26;
 
 std::int64_t candidate_count(int g1, int g2, int K) {
   if (g1 != -1 && g2 != -1) return 1;
-  if (g1 == -1 && g2 == -1) return std::int64_t{K} * (K + 1) / 2;
+  if (g1 == -1 && g2 == -1) return std::int64_t{K} * (std::int64_t{K} + 1) / 2;
   return K;
 }
 
@@ -114,11 +114,16 @@ void check_code_range(const BlockGenotypes& g) {
 std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int m) {
   const int f1 = g.Hapf1[i][m], f2 = g.Hapf2[i][m], g1 = g.Hapm1[i][m], g2 = g.Hapm2[i][m];
   const int K = g.nall[m];
-  const std::int64_t pairs = candidate_count(f1, f2, K) * candidate_count(g1, g2, K);
-  if (pairs > kMaxParentalPairs)
+  // Two untyped parents at a marker of 2^31 - 1 alleles pass 2^63: such a
+  // product is shown as its two factors.
+  const std::int64_t father = candidate_count(f1, f2, K), mother = candidate_count(g1, g2, K);
+  std::int64_t pairs = 0;
+  const bool past = __builtin_mul_overflow(father, mother, &pairs);
+  if (past || pairs > kMaxParentalPairs)
     fail(block_label(g) + ": family " + std::to_string(i) + " at marker " + std::to_string(g.first + m - 1) +
          ": its parents' missing genotypes at a marker of " + std::to_string(K) + " alleles leave " +
-         std::to_string(pairs) + " genotype pairs to test, more than " + std::to_string(kMaxParentalPairs) +
+         (past ? std::to_string(father) + " x " + std::to_string(mother) : std::to_string(pairs)) +
+         " genotype pairs to test, more than " + std::to_string(kMaxParentalPairs) +
          "; type the parents or merge rare alleles of this marker");
   std::vector<ParentPair> list;
   for_each_candidate(f1, f2, K, [&](int x, int y) {

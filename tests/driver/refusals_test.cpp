@@ -257,6 +257,10 @@ TEST(Refusals, ConfigurationsPastTheBudget) {
       {"a budget of two bytes is still a limit", "--max-memory 2", "8 8 8", "-1 -1 -1 -1 -1 -1", 1,
        "qtshare: block 1 (markers 1-3): family 1: the compatible configurations of the block need more than "
        "the 1 bytes they may use (a third of --max-memory 2 bytes); use a smaller block\n"},
+      {"a marker of 2^31 - 1 alleles with untyped parents", "", "2147483647 2 2", "-1 -1 0 1 0 1", 1,
+       "qtshare: block 1 (markers 1-3): family 1 at marker 1: its parents' missing genotypes at a marker of "
+       "2147483647 alleles leave 2305843008139952128 x 2305843008139952128 genotype pairs to test, more than "
+       "67108864; type the parents or merge rare alleles of this marker\n"},
       {"a size that is none", "--max-memory 12X", "8 8 8", "-1 -1 -1 -1 -1 -1", 2,
        "qtshare: --max-memory: expected a size such as 4G, 500M or a byte count, found \"12X\"\n"},
   };
