@@ -25,8 +25,9 @@ std::string check_file_name(const char* what, const std::string& name) {
   if (name.empty() || name.size() > 99) return std::string(what) + " must have 1 to 99 characters";
   if (name.find_first_of(" \t\n\r/") != std::string::npos)
     return std::string(what) + " must not contain blanks or '/': " + name;
-  if (name == "parameters" || name == "simulation.txt" || name == "mergerare.txt")
-    return std::string(what) + " must not be named " + name;
+  // The folder's other files, what qtshare and the plotter write beside them, and the folder itself.
+  for (const char* taken : {"parameters", "simulation.txt", "mergerare.txt", "qtshare.log", "pvalues.svg", ".", ".."})
+    if (name == taken) return std::string(what) + " must not be named " + name;
   return "";
 }
 

@@ -60,6 +60,10 @@ for bad in "--frobnicate 1 --out $work/e" "--families x --out $work/e" "--famili
 done
 check "unknown option is named" bash -c "'$sim' --frobnicate 2>&1 | grep -q 'unknown option --frobnicate'"
 check "nothing written after a refusal" test ! -e "$work/e"
+for taken in qtshare.log pvalues.svg .; do
+  status_of "$work/out" "$work/err" --result "$taken" --out "$work/e" >/dev/null
+  check "a result file named $taken is refused" grep -qx "qtshare-simulate: the result file name must not be named $taken" "$work/err"
+done
 status_of "$work/out" "$work/err" --families 2147483647 --out "$work/e" >/dev/null
 check "a value out of range is named as given" \
   grep -qx 'qtshare-simulate: the number of families must be between 1 and 10000000, not 2147483647' "$work/err"
