@@ -331,6 +331,12 @@ try:
     r = run(os.path.join(d, "unfinished"), "-o", os.path.join(work, "unfinished.svg"))
     check(r.returncode == 1 and "expected" in r.stderr and "did not finish" in r.stderr, "an unfinished run is refused")
     check(not os.path.exists(os.path.join(work, "unfinished.svg")), "nothing is drawn for it")
+    fifo_run = os.path.join(work, "fifo-run")
+    os.mkdir(fifo_run)
+    os.mkfifo(os.path.join(fifo_run, "parameters"))
+    r = run(fifo_run, "-o", os.path.join(work, "fifo-run.svg"))
+    check(r.returncode == 1 and r.stderr == f"qtshare-plot: {fifo_run}/parameters: expected a regular file, found a FIFO\n",
+          f"a run whose parameters is a FIFO is refused as such: {r.stderr.strip()}")
     for bad in ["nan", "-0.100000", "1.500000", "inf"]:
         broken = os.path.join(d, "broken-" + bad)
         shutil.copytree(run_dir, broken)

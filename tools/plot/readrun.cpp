@@ -12,6 +12,7 @@
 #include "plotdata.h"
 #include "support/linereader.h"
 #include "support/message.h"
+#include "support/regular_file.h"
 #include "support/state.h"
 #include "tables.h"
 
@@ -106,6 +107,8 @@ void read_core(const std::string& manifest, const std::string& folder, Region& s
 Region read_run_folder(const std::string& folder) {
   namespace fs = std::filesystem;
   const fs::path dir(folder);
+  if (const std::string kind = qt::irregular_kind((dir / "parameters").string()); !kind.empty())
+    refuse((dir / "parameters").string() + ": expected a regular file, found " + kind);
   if (!fs::is_regular_file(dir / "parameters")) refuse(folder + " holds no \"parameters\" file");
   read_parameters((dir / "parameters").string());
   Region s;
