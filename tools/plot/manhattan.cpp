@@ -125,7 +125,21 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
   // own mark) and the named hits.
   std::vector<char> single(n);
   for (std::size_t i = 0; i < n; ++i) single[i] = g.p[i] < o.keep || g.below[i];
-  for (std::size_t h : labelled) single[h] = 1;
+  std::size_t capped = 0;  // small p-values thinned past kMostSinglePoints
+  {
+    std::vector<std::size_t> small;
+    for (std::size_t i = 0; i < n; ++i)
+      if (single[i]) small.push_back(i);
+    if (small.size() > kMostSinglePoints) {
+      std::stable_sort(small.begin(), small.end(), smaller);
+      for (std::size_t k = kMostSinglePoints; k < small.size(); ++k) single[small[k]] = 0;
+      capped = small.size() - kMostSinglePoints;
+    }
+  }
+  for (std::size_t h : labelled) {
+    if (!single[h] && capped > 0) --capped;
+    single[h] = 1;
+  }
   std::size_t kept = 0, band = 0;
   bool any_below = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -157,7 +171,12 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
   }
   const std::size_t marks = thinned[0].size() + thinned[1].size();
   std::vector<std::string> notes;
-  if (marks < band)
+  if (capped > 0)
+    notes.push_back("Thinned: " + thousands(kept) + " SNPs are drawn one by one, the smallest p-values and the named "
+                    "hits; the other " + thousands(band) + " (" + thousands(capped) + " of them with p < " +
+                    p_text(o.keep) + " or p < 1/permutations) are drawn as " + thousands(marks) + " marks, one per " +
+                    fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell.");
+  else if (marks < band)
     notes.push_back("Thinned: the " + thousands(band) + " SNPs with p \u2265 " + p_text(o.keep) + " are drawn as " +
                     thousands(marks) + " marks, one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) +
                     "-pixel cell; all " + thousands(kept) + " SNPs with p < " + p_text(o.keep) +

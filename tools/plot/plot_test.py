@@ -577,6 +577,28 @@ try:
         check(os.path.getsize(out) < 600_000, f"{kind}: {os.path.getsize(out)} bytes")
         check_layout(root, kind + " of a large table")
 
+    # A table whose p-values are nearly all small: at most 50000 drawn one by one (the smallest), the others
+    # thinned, and the figure says so; the size stays bounded.
+    n_small = 60000
+    inflated_rows = [[1 + k * 22 // n_small, 1000 + 37 * k, f"rs{k}", "A,G", f"w{k // 40}",
+                      f"{1e-5 * (1 + (k * 7919) % n_small) / n_small:.6g}", "=", "0", perms, "one-sided"]
+                     for k in range(n_small)]
+    inflated = os.path.join(work, "inflated.snps.tsv")
+    write_table(inflated, header, inflated_rows)
+    smallest = sorted(range(n_small), key=lambda k: (float(inflated_rows[k][5]), k))[:50000]
+    for kind in ("manhattan", "qq"):
+        r = run(kind, inflated)
+        out = os.path.join(work, f"inflated.{kind}.svg")
+        root = parse(out)
+        singles = {int(e.get("data-row")) for e in by_class(root, "point")}
+        named = {int(e.get("data-row")) for e in by_class(root, "hit")} if kind == "manhattan" else set()
+        check(len(singles) <= 50000 + len(named) and {k + 1 for k in smallest} - named <= singles,
+              f"{kind}: {len(singles)} of {n_small} small p-values drawn one by one, the 50000 smallest among them")
+        notes = " ".join(text_of(e) for e in by_class(root, "note"))
+        check("Thinned" in notes and ("50,000 smallest" in notes or "50,000 SNPs are drawn one by one" in notes),
+              f"{kind}: the figure says so: {notes[:160]}")
+        check(os.path.getsize(out) < 12_000_000, f"{kind}: {os.path.getsize(out)} bytes")
+
     r = run("--frobnicate", run_dir)
     check(r.returncode == 2 and r.stderr.startswith("qtshare-plot: "), "unknown option: status 2")
     r = run("qq", snps, "--window", "w1")

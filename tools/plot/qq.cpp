@@ -88,13 +88,14 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
   legend.add(Mark::solid, "#999", "expected with no association");
   // The thinning first, so that the figure can say what it did.
   std::vector<char> single(n);
-  std::size_t band = 0;
+  std::size_t band = 0, capped = 0;  // capped: small p-values thinned past kMostSinglePoints
   Cells cells(f.box(), cell);
   Dots thinned;
   for (std::size_t rank = 0; rank < n; ++rank) {
     const std::size_t i = order[rank];
-    single[i] = g.p[i] < o.keep || g.below[i];
+    single[i] = (g.p[i] < o.keep || g.below[i]) && rank < kMostSinglePoints;
     if (single[i]) continue;
+    if (g.p[i] < o.keep || g.below[i]) ++capped;
     ++band;
     const double px = f.px(expected(rank)), py = f.py(-std::log10(g.p[i]));
     if (cells.claim(px, py)) thinned.add(px, py);
@@ -139,8 +140,9 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
     // Two lines: the canvas is narrow.
     const double at = legend_top + Legend::row_height * legend_rows;
     svg += text("note", 16, at, 12, 's',
-                "Thinned: the " + thousands(band) + " SNPs with p \u2265 " + p_text(o.keep) + " are drawn as " +
-                    thousands(thinned.size()) + " marks,",
+                "Thinned: the " + thousands(band) + " SNPs with p \u2265 " + p_text(o.keep) +
+                    (capped > 0 ? " or beyond the " + thousands(kMostSinglePoints) + " smallest" : std::string()) +
+                    " are drawn as " + thousands(thinned.size()) + " marks,",
                 "fill=\"#444\"");
     svg += text("note", 16, at + Legend::row_height, 12, 's',
                 "one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell; all " +

@@ -104,6 +104,11 @@ class Legend {
   std::vector<Item> items_;
 };
 
+// At most this many SNPs are drawn one by one: past it (a table whose p-values
+// are nearly all small), only the smallest are, and the others join the
+// thinned band, so that a picture's size stays bounded whatever the table.
+constexpr std::size_t kMostSinglePoints = 50000;
+
 // Thinning of a dense band: the area cut into square cells, each taking the
 // first mark that falls in it; a cell already taken refuses the later ones.
 class Cells {
