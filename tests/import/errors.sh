@@ -135,6 +135,12 @@ if command -v flock >/dev/null; then
   run flock good-ped "$import_bin" --file ok --out good-ped --force
   [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: good-ped: another program is writing in the folder (an import or a qtshare run): wait for it to end, or choose another --out" ] &&
     cmp -s held.ped good-ped/pedigree.dat && pass || fail "a locked folder: status $status, $(cat err)"
+  # ... and so is one with a qtshare run still working in a window folder.
+  mkdir -p good-ped/w001
+  run flock good-ped/w001 "$import_bin" --file ok --out good-ped --force
+  [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: good-ped/w001: a qtshare run is working in the folder: wait for it to end, or choose another --out" ] &&
+    cmp -s held.ped good-ped/pedigree.dat && pass || fail "a locked window folder: status $status, $(cat err)"
+  rmdir good-ped/w001
 fi
 mkdir -p inside && cp ok.map inside/ && cp ok.ped inside/ && printf 'FID IID t\nF c 1\nF d 2\n' > inside/markers.tsv
 expect 1 "qtshare-import: inside/markers.tsv: the input has the name of an output of the import in inside: move it out of the folder or choose another --out" --file inside/ok --pheno inside/markers.tsv --out inside

@@ -70,6 +70,11 @@ void prepare_output_folder(const std::string& dir, bool force, const std::vector
     throw ImportError(dir + ": another program is writing in the folder (an import or a qtshare run): "
                       "wait for it to end, or choose another --out");
   if (created) return;
+  // Nor may a qtshare run still work in one of its window folders: its result
+  // would land in the new import's folder.
+  for (const std::string& w : window_folders(dir))
+    if (!lock_folder(w))
+      throw ImportError(w + ": a qtshare run is working in the folder: wait for it to end, or choose another --out");
   for (const std::string& in : inputs) {
     const fs::path p(in);
     const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
