@@ -24,7 +24,8 @@
 //    scores, bit for bit.
 //
 // Every test run prints how many points the swept scores gave exactly (the
-// step-by-step bits), and how many the certified test recomputed.
+// step-by-step bits), and how many the certified test recomputed; L, X and
+// T also time the step-by-step scores at one point both ways.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -238,10 +239,26 @@ void print_certified(const char* label) {
   RZ = 3;
   const Timing t = timed([&] { certified_test(smp, set, PermutationOptions{}, pv, &how); });
   std::printf(
-      "  certified test (%s): %8.3f s; swept %s, %d of %d points exact, %d recomputed step by step, %d "
-      "permutation pass%s\n",
-      label, t.wall, how.swept ? "yes" : "NO", how.exact_points, npoint, how.recomputed, how.rounds,
+      "  certified test (%s): %8.3f s; swept %s, %d of %d points exact, %d recomputed step by step (%d through "
+      "the orders), %d permutation pass%s\n",
+      label, t.wall, how.swept ? "yes" : "NO", how.exact_points, npoint, how.recomputed, how.by_orders, how.rounds,
       how.rounds == 1 ? "" : "es");
+}
+
+// The step-by-step scores at one point, as a certified test recomputes an
+// undecided one: through the sweeps' orders and by the kernel, bit for bit.
+void print_one_point() {
+  const RoleHaplotypes set = role_haplotypes(smp);
+  const std::vector<int> point{npoint / 3 + 1};
+  std::vector<double> a(static_cast<std::size_t>(npoint) * set.count, 0.0), b = a;
+  const Timing o = timed([&] { stepwise_scores_at(set, point, a); });
+  const Timing k = timed([&] { sharing_scores_at(set, point, b); });
+  const std::size_t at = static_cast<std::size_t>(point[0] - 1) * set.count;
+  const bool same = std::memcmp(a.data() + at, b.data() + at, set.count * sizeof(double)) == 0;
+  std::printf(
+      "  one point step by step (%d threads): through the orders %8.3f s, kernel %8.3f s; bit-identical: %s; "
+      "the orders %s\n",
+      max_threads(), o.wall, k.wall, same ? "yes" : "NO", stepwise_pays(set, 1) ? "chosen" : "not chosen");
 }
 
 // Swept scores on one thread against the number of families, with a power
@@ -358,6 +375,7 @@ void bench_scaling(const char* name, int families, int kids_min, int kids_max, i
   const Timing tk = timed([&] { ok = run_test(stepwise_test); });
   std::printf("  on the step-by-step kernel's scores (%d threads) %8.3f s; p-values bit-identical: %s\n", threads,
               tk.wall, ok == on ? "yes" : "NO");
+  print_one_point();
   std::printf("  steps:\n");
   if (one_thread) {
     set_threads(1);

@@ -150,7 +150,12 @@ bool near_overflow(const Components& c) {
 }
 
 void recompute(const RoleHaplotypes& set, const std::vector<int>& points, SweptScores& sw, CertifiedRun& run) {
-  sharing_scores_at(set, points, sw.score);
+  if (stepwise_pays(set, points.size())) {
+    stepwise_scores_at(set, points, sw.score);
+    run.by_orders += static_cast<int>(points.size());
+  } else {
+    sharing_scores_at(set, points, sw.score);
+  }
   for (int p : points) sw.exact[p - 1] = 1;
   run.recomputed += static_cast<int>(points.size());
 }

@@ -15,6 +15,7 @@ struct CertifiedRun {
   bool swept = false;    // the positions fitted the grid
   int exact_points = 0;  // points whose swept scores are the step-by-step ones
   int recomputed = 0;    // points recomputed in the step-by-step order
+  int by_orders = 0;     // of them, through the sweeps' orders (stepwise_scores_at)
   int rounds = 0;        // permutation passes
 };
 

@@ -372,4 +372,113 @@ SweptScores swept_scores(const RoleHaplotypes& set) {
   return out;
 }
 
+bool stepwise_pays(const RoleHaplotypes& set, std::size_t points) {
+  // Per haplotype, the kernel walks the markers for every other haplotype
+  // (twice, eight haplotypes to a vector) and adds every reference's
+  // lengths once per point; here every point takes two walks over the
+  // haplotypes and a pass over the references.
+  const double D = set.count, W = static_cast<double>(set.refs.size()), n = set.nmark;
+  const double k = static_cast<double>(points);
+  return k * (W + 2 * D) <= D * n / 4 + k * W / 8;
+}
+
+void stepwise_scores_at(const RoleHaplotypes& set, const std::vector<int>& points, std::vector<double>& score) {
+  const int n = set.nmark, D = set.count;
+  if (D == 0 || points.empty()) return;
+  Codes codes;
+  if (!make_codes(set, codes)) {
+    sharing_scores_at(set, points, score);
+    return;
+  }
+  Grid grid;  // the sweeps' sums are not taken: their positions do not matter
+  grid.pos.assign(n + 1, 0);
+  const std::vector<std::int64_t> weight(D, 0);
+  std::vector<double> mdv(n + 1, 0.0);
+  for (int m = 1; m <= n; ++m) mdv[m] = mdist[m];
+  const double* md = mdv.data();
+  const int W = static_cast<int>(set.refs.size());
+  const int* refs = set.refs.data();
+  std::vector<int> lpos(D), rpos(D);
+  for (int p : points) {
+    const double x = loc1[p];
+    const int k0 = interval_end(x);
+    // The left order after marker k0: the run of d and g ending at k0
+    // starts at marker a = the largest div between them (k0 + 1: none);
+    // the right order after marker k0 + 1 (visited at step n - k0): the run
+    // from k0 + 1 ends at marker n + 1 - t for the largest div t between
+    // them (t = n - k0 + 1: none).
+    SweepState ls, rs;
+    {
+      Sweep left(codes, grid, weight, false);
+      for (int s = 1; s <= k0; ++s) left.step(s);
+      left.save(ls);
+    }
+    const int rstep = n - k0;
+    if (rstep > 0) {
+      Sweep right(codes, grid, weight, true);
+      for (int s = 1; s <= rstep; ++s) right.step(s);
+      right.save(rs);
+    }
+    for (int i = 0; i < D; ++i) lpos[ls.ord[i]] = i;
+    if (rstep > 0)
+      for (int i = 0; i < D; ++i) rpos[rs.ord[i]] = i;
+    double* row = score.data() + static_cast<std::size_t>(p - 1) * D;
+#pragma omp parallel
+    {
+      // Lengths as the kernel forms them: left = x - mdist[a] where the
+      // alleles at k0 are equal, else +0; right = mdist[b] - x where those
+      // at k0 + 1 are, else +0; the length left + right.
+      std::vector<double> left(D, 0.0), right(D, 0.0), len(D);
+#pragma omp for schedule(dynamic, 64)
+      for (int d = 0; d < D; ++d) {
+        const int* ord = ls.ord.data();
+        const int* div = ls.div.data();
+        int i = lpos[d], lo = i, hi = i;
+        left[d] = x - md[1];
+        for (int j = i + 1, a = 0; j < D; ++j) {
+          a = std::max(a, div[j]);
+          if (a > k0) break;
+          left[ord[j]] = x - md[a];
+          hi = j;
+        }
+        for (int j = i - 1, a = 0; j >= 0; --j) {
+          a = std::max(a, div[j + 1]);
+          if (a > k0) break;
+          left[ord[j]] = x - md[a];
+          lo = j;
+        }
+        int rlo = 0, rhi = -1;
+        if (rstep > 0) {
+          const int* rord = rs.ord.data();
+          const int* rdiv = rs.div.data();
+          i = rpos[d];
+          rlo = rhi = i;
+          right[d] = md[n] - x;
+          for (int j = i + 1, t = 0; j < D; ++j) {
+            t = std::max(t, rdiv[j]);
+            if (t > rstep) break;
+            right[rord[j]] = md[n + 1 - t] - x;
+            rhi = j;
+          }
+          for (int j = i - 1, t = 0; j >= 0; --j) {
+            t = std::max(t, rdiv[j + 1]);
+            if (t > rstep) break;
+            right[rord[j]] = md[n + 1 - t] - x;
+            rlo = j;
+          }
+        }
+        for (int g = 0; g < D; ++g) len[g] = left[g] + right[g];
+        double acc = 0.0;
+        for (int f = 0; f < W; f += 4) {
+          const double part = ((len[refs[f]] + len[refs[f + 1]]) + len[refs[f + 2]]) + len[refs[f + 3]];
+          acc = acc + part;
+        }
+        row[d] = acc;
+        for (int j = lo; j <= hi; ++j) left[ord[j]] = 0.0;
+        for (int j = rlo; j <= rhi; ++j) right[rs.ord[j]] = 0.0;
+      }
+    }
+  }
+}
+
 }  // namespace qt

@@ -38,4 +38,16 @@ struct SweptScores {
 // The scores of every distinct haplotype of the set at every analysis point.
 SweptScores swept_scores(const RoleHaplotypes& set);
 
+// The step-by-step kernel's scores, bit for bit, at the given points only
+// (each in 1..npoint), written into score in the layout of sharing_scores.
+// The run every haplotype shares with every other around a point comes from
+// the sweeps' orders at that point, so that a point costs time in haplotypes
+// times references; the kernel walks every marker for every pair, which for
+// a few points of a large sample costs far more.
+void stepwise_scores_at(const RoleHaplotypes& set, const std::vector<int>& points, std::vector<double>& score);
+
+// Whether stepwise_scores_at is the cheaper way to the step-by-step scores
+// at `points` points of the set (both give the same bits).
+bool stepwise_pays(const RoleHaplotypes& set, std::size_t points);
+
 }  // namespace qt

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #ifdef _OPENMP
@@ -108,6 +109,57 @@ TEST(SweptScores, StepByStepBitsWhereExactWithinTheBoundElsewhere) {
       }
     }
     EXPECT_EQ(exact == npoint, c.all_exact) << c.label << ": " << exact << " of " << npoint << " exact";
+  }
+}
+
+// The step-by-step kernel's scores through the sweeps' orders, bit for bit,
+// at every point and at a few: lengths of either sign on unsorted maps,
+// several points in one interval, points before the first marker and on the
+// last, positions off the integer grid, families without offspring.
+TEST(StepwiseScores, TheKernelsBitsAtTheGivenPoints) {
+  struct Case {
+    const char* label;
+    RandomDesign d;
+    std::vector<double> pos;  // empty: the design's own
+  };
+  const Case cases[] = {
+      {"one marker", {3, 1, 2, 1, 2, 0, Spacing::regular, 71}, {}},
+      {"one family, fine grid", {1, 2, 2, 11, 2, 0, Spacing::gaps, 72}, {}},
+      {"shared pool, ties in the map", {40, 1, 3, 23, 2, 3, Spacing::gaps, 73}, {}},
+      {"three alleles, unsorted map", {25, 1, 4, 17, 3, 0, Spacing::unsorted, 74}, {}},
+      {"long runs", {30, 2, 2, 64, 2, 2, Spacing::regular, 75}, {}},
+      {"families without offspring", {30, 0, 2, 9, 2, 2, Spacing::gaps, 76}, {}},
+      {"four alleles, many haplotypes", {70, 1, 3, 37, 4, 0, Spacing::gaps, 77}, {}},
+      {"many points in one interval", {20, 1, 2, 45, 2, 2, Spacing::clustered, 78}, {}},
+      {"off the grid, -0", {15, 1, 2, 6, 2, 2, Spacing::regular, 79}, {-0.0, 1e-300, 1, 2, 3, 4}},
+      {"near 2^50", {20, 1, 2, 5, 2, 2, Spacing::regular, 80}, {0, 0x1p50, 0x1p50 + 3, 0x1p50 + 6, 0x1p50 + 9}},
+  };
+  for (const Case& c : cases) {
+    const auto pos = c.pos.empty() ? testing::random_positions(c.d) : c.pos;
+    const RoleHaplotypes set = role_haplotypes(testing::install(testing::random_families(c.d), pos, 0));
+    const std::vector<double> step = sharing_scores(set);
+    std::vector<int> every, few;
+    for (int p = 1; p <= npoint; ++p) every.push_back(p);
+    for (int p : {1, npoint / 2 + 1, npoint})
+      if (few.empty() || few.back() < p) few.push_back(p);
+    for (const auto* points : {&every, &few}) {
+      std::vector<double> got(step.size(), -1.0);
+      stepwise_scores_at(set, *points, got);
+      int bad = 0;
+      for (int p : *points)
+        for (int d = 0; d < set.count; ++d) {
+          const std::size_t i = static_cast<std::size_t>(p - 1) * set.count + d;
+          if (bits(got[i]) != bits(step[i]) && ++bad <= 5)
+            ADD_FAILURE() << c.label << ": point " << p << " haplotype " << d << ": " << got[i] << " vs "
+                          << step[i];
+        }
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        const int p = static_cast<int>(i / std::max(set.count, 1)) + 1;
+        if (std::find(points->begin(), points->end(), p) == points->end()) {
+          ASSERT_EQ(got[i], -1.0) << c.label << ": point " << p << " written";
+        }
+      }
+    }
   }
 }
 
