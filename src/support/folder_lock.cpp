@@ -2,18 +2,33 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "support/fail.h"
 
 namespace qt {
 
 bool lock_folder(const std::string& folder) {
+  // Folders this process holds already (by device and inode): a second open
+  // of one would conflict with the process's own lock.
+  static std::vector<std::pair<dev_t, ino_t>> held;
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // kept open: the lock lasts as long as the process
+  struct stat st;
+  if (fstat(fd, &st) == 0 && std::find(held.begin(), held.end(), std::make_pair(st.st_dev, st.st_ino)) != held.end()) {
+    close(fd);
+    return true;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {  // kept open: the lock lasts as long as the process
+    held.emplace_back(st.st_dev, st.st_ino);
+    return true;
+  }
   const int reason = errno;
   close(fd);
   return reason != EWOULDBLOCK;

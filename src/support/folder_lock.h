@@ -14,7 +14,7 @@ void lock_run_folder();
 // The same lock on `folder`, for the programs that write a folder named on
 // their command line: false when another process (a qtshare run in it, or
 // another writer) holds it.  A folder that cannot be opened is left to the
-// caller's own messages (true).
+// caller's own messages (true); one this process holds already is true.
 bool lock_folder(const std::string& folder);
 
 }  // namespace qt

@@ -94,6 +94,13 @@ run "$import_bin" collect win --out tables/
   fail "a failed write: status $status, $(cat err); $(ls tables)"
 rmdir tables/windows.tsv.partial
 if command -v flock >/dev/null; then
+  run flock win/w002 "$import_bin" collect win --out tables/
+  [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: win/w002: a qtshare run is working in the folder: collect once it has ended" ] &&
+    cmp -s snps.before tables/snps.tsv && pass || fail "a window still running: status $status, $(cat err)"
+  # Its own locks do not stand in its way: a run folder collected into itself.
+  cp -r win/w001 self
+  run "$import_bin" collect self --out self/
+  [ "$status" = 0 ] && [ -s self/snps.tsv ] && pass || fail "a run folder collected into itself: status $status, $(cat err)"
   run flock tables "$import_bin" collect win --out tables/
   [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: tables: another program is writing in the folder (a collect or an import): wait for it to end, or choose another --out" ] &&
     cmp -s snps.before tables/snps.tsv && pass || fail "a locked folder: status $status, $(cat err)"

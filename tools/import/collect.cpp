@@ -183,6 +183,10 @@ TablePValue table_pvalue(const std::string& printed, long permutations) {
 }
 
 FinishedRun read_finished_run(const std::string& dir) {
+  // A run still working there has not replaced the result file yet: what is
+  // there is an earlier run's.
+  if (!qt::lock_folder(dir))
+    throw ImportError(dir + ": a qtshare run is working in the folder: collect once it has ended");
   FinishedRun run;
   run.markers = read_markers(dir + "/markers.tsv", true, &run.first_marker_line);
   const Parameters p = read_parameters(dir + "/parameters");
