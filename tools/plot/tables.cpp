@@ -27,16 +27,8 @@ TableReader::TableReader(const std::string& file, std::vector<std::string> colum
     : file_(file), content_(read_whole_file(file)), columns_(std::move(columns)) {
   std::string_view header;
   for (;;) {
-    if (at_ >= content_.size()) refuse(file_ + ": no header row (the column names, tab-separated)");
-    std::size_t end = content_.find('\n', at_);
-    if (end == std::string::npos) end = content_.size();
-    std::string_view line(content_.data() + at_, end - at_);
-    at_ = end + 1;
-    ++line_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
-    header = line;
-    break;
+    if (!take_line(header)) refuse(file_ + ": no header row (the column names, tab-separated)");
+    if (!header.empty() && header.front() != '#') break;
   }
   split(header, fields_);
   width_ = fields_.size();
@@ -49,14 +41,20 @@ TableReader::TableReader(const std::string& file, std::vector<std::string> colum
   }
 }
 
+bool TableReader::take_line(std::string_view& line) {
+  if (at_ >= content_.size()) return false;
+  std::size_t end = content_.find('\n', at_);
+  if (end == std::string::npos) end = content_.size();
+  line = std::string_view(content_.data() + at_, end - at_);
+  at_ = end + 1;
+  ++line_;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
 bool TableReader::next() {
-  while (at_ < content_.size()) {
-    std::size_t end = content_.find('\n', at_);
-    if (end == std::string::npos) end = content_.size();
-    std::string_view line(content_.data() + at_, end - at_);
-    at_ = end + 1;
-    ++line_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string_view line;
+  while (take_line(line)) {
     if (line.empty()) continue;
     split(line, fields_);
     if (fields_.size() < width_)

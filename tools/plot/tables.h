@@ -32,6 +32,9 @@ class TableReader {
   [[noreturn]] void bad(std::size_t column, const std::string& what) const;
 
  private:
+  // The next line without its line end (and a CR before it); false at the end.
+  bool take_line(std::string_view& line);
+
   std::string file_, content_;
   std::vector<std::string> columns_;
   std::vector<std::size_t> index_;  // columns_[k] is field index_[k] of a row
