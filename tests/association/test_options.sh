@@ -58,8 +58,8 @@ report() { grep -E '^([0-9]+th marker|Overall) ' "$1"; }
 # The large case with 2000 permutations stops after a few (overall p near
 # 1), the case whose sharing sums pass exact addition within its 1000;
 # H = 3 on the effect case stops within its 200.
-for spec in "large-families 5" "large-lowpos 5" "effect 3" "recombinants 4" "one-family 2"; do
-  read -r name h <<<"$spec"
+for stop_case in "large-families 5" "large-lowpos 5" "effect 3" "recombinants 4" "one-family 2"; do
+  read -r name h <<<"$stop_case"
   for side in "" --two-sided; do
     run=$work/stop-$name$side
     cp -r "$cases/$name/input" "$run"
