@@ -6,6 +6,8 @@
 #include <fstream>
 #include <limits>
 
+#include "support/cgroup.h"
+
 namespace qt {
 namespace {
 
@@ -21,29 +23,10 @@ std::int64_t read_limit(const std::string& file) {
 }
 
 std::int64_t cgroup_memory() {
-  std::ifstream self("/proc/self/cgroup");
-  std::string line;
   std::int64_t best = 0;
-  while (std::getline(self, line)) {
-    const auto a = line.find(':'), b = line.find(':', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    const std::string controllers = line.substr(a + 1, b - a - 1);
-    std::string path = line.substr(b + 1);
-    std::string root, file;
-    if (controllers.empty()) {
-      root = "/sys/fs/cgroup", file = "/memory.max";
-    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-      root = "/sys/fs/cgroup/" + controllers, file = "/memory.limit_in_bytes";
-    } else {
-      continue;
-    }
-    for (;;) {
-      const std::int64_t v = read_limit(root + (path == "/" ? "" : path) + file);
-      if (v > 0 && (best == 0 || v < best)) best = v;
-      if (path.empty() || path == "/") break;
-      const auto cut = path.find_last_of('/');
-      path = cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
-    }
+  for (const CgroupDir& d : cgroup_dirs("memory")) {
+    const std::int64_t v = read_limit(d.path + (d.v2 ? "/memory.max" : "/memory.limit_in_bytes"));
+    if (v > 0 && (best == 0 || v < best)) best = v;
   }
   return best;
 }

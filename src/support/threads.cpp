@@ -10,12 +10,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #ifdef _OPENMP
 #include <omp.h>
 #endif
+
+#include "support/cgroup.h"
 
 namespace qt {
 namespace {
@@ -48,41 +49,20 @@ int quota_cpus(double quota, double period) {
 // root: cgroup v2 (cpu.max: "QUOTA PERIOD" or "max PERIOD"), else v1
 // (cpu.cfs_quota_us, -1 for none, and cpu.cfs_period_us).
 int cgroup_cpus() {
-  std::ifstream self("/proc/self/cgroup");
-  std::string line;
   int best = 0;
-  auto keep = [&best](int n) {
-    if (n > 0 && (best == 0 || n < best)) best = n;
-  };
-  while (std::getline(self, line)) {
-    const auto a = line.find(':'), b = line.find(':', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    const std::string controllers = line.substr(a + 1, b - a - 1);
-    std::string path = line.substr(b + 1);
-    const bool v2 = controllers.empty();
-    std::string root;
-    if (v2)
-      root = "/sys/fs/cgroup";
-    else if (("," + controllers + ",").find(",cpu,") != std::string::npos)
-      root = "/sys/fs/cgroup/" + controllers;
-    else
-      continue;
-    for (;;) {
-      const std::string dir = root + (path == "/" ? "" : path);
-      if (v2) {
-        std::ifstream f(dir + "/cpu.max");
-        std::string q;
-        double period = 0;
-        if (f >> q >> period && q != "max") keep(quota_cpus(std::atof(q.c_str()), period));
-      } else {
-        std::ifstream fq(dir + "/cpu.cfs_quota_us"), fp(dir + "/cpu.cfs_period_us");
-        double quota = 0, period = 0;
-        if (fq >> quota && fp >> period) keep(quota_cpus(quota, period));
-      }
-      if (path.empty() || path == "/") break;
-      const auto cut = path.find_last_of('/');
-      path = cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
+  for (const CgroupDir& d : cgroup_dirs("cpu")) {
+    int n = 0;
+    if (d.v2) {
+      std::ifstream f(d.path + "/cpu.max");
+      std::string q;
+      double period = 0;
+      if (f >> q >> period && q != "max") n = quota_cpus(std::atof(q.c_str()), period);
+    } else {
+      std::ifstream fq(d.path + "/cpu.cfs_quota_us"), fp(d.path + "/cpu.cfs_period_us");
+      double quota = 0, period = 0;
+      if (fq >> quota && fp >> period) n = quota_cpus(quota, period);
     }
+    if (n > 0 && (best == 0 || n < best)) best = n;
   }
   return best;
 }

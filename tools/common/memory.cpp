@@ -1,38 +1,12 @@
 #include "memory.h"
 
 #include <cstdio>
-#include <fstream>
+
+#include "support/memory_budget.h"
 
 namespace qt::tools {
-namespace {
 
-// The first number of a file, or 0 ("max" and unreadable files give 0).
-std::uint64_t number_in(const char* file) {
-  std::ifstream in(file);
-  std::uint64_t n = 0;
-  return (in >> n) ? n : 0;
-}
-
-std::uint64_t mem_available() {
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  std::uint64_t kb = 0;
-  std::string unit;
-  while (in >> key >> kb >> unit)
-    if (key == "MemAvailable:") return kb * 1024;
-  return 0;
-}
-
-}  // namespace
-
-std::uint64_t memory_available() {
-  std::uint64_t limit = mem_available();
-  for (const char* file : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
-    const std::uint64_t cgroup = number_in(file);
-    if (cgroup > 0 && (limit == 0 || cgroup < limit)) limit = cgroup;
-  }
-  return limit;
-}
+std::uint64_t memory_available() { return static_cast<std::uint64_t>(qt::available_memory()); }
 
 std::string shown_bytes(double bytes) {
   char text[32];
