@@ -38,20 +38,27 @@ void sync_folder(const std::string& name) {
   close(fd);
 }
 
+// Only a regular file (or a new one) is replaced by renaming: a device such
+// as /dev/null or /dev/full, a FIFO or a symbolic link is written as it is,
+// so that it stays what it is.
+bool replaced_by_renaming(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 }  // namespace
+
+std::string partial_name(const std::string& name) {
+  const auto cut = name.find_last_of('/');
+  return cut == std::string::npos ? "." + name + ".partial"
+                                  : name.substr(0, cut + 1) + "." + name.substr(cut + 1) + ".partial";
+}
 
 std::string stage_output(const std::string& name) {
   for (const Staged& s : staged())
     if (s.final_name == name) return s.partial;
-  // Only a regular file (or a new one) is replaced by renaming: a device such
-  // as /dev/null or /dev/full, a FIFO or a symbolic link is written as it is,
-  // so that it stays what it is.
-  struct stat st;
-  if (lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return name;
-  const auto cut = name.find_last_of('/');
-  const std::string partial = cut == std::string::npos
-                                  ? "." + name + ".partial"
-                                  : name.substr(0, cut + 1) + "." + name.substr(cut + 1) + ".partial";
+  if (!replaced_by_renaming(name)) return name;
+  const std::string partial = partial_name(name);
   staged().reserve(4);
   staged().push_back({name, partial});
   return partial;
@@ -85,6 +92,39 @@ void commit_outputs() {
 void discard_outputs() {
   for (const Staged& s : staged()) unlink(s.partial.c_str());
   staged().clear();
+}
+
+std::string FileWriteFailure::message() const {
+  return file + ": cannot " + doing + ": " + std::strerror(reason);
+}
+
+FileWriteFailure write_whole_files(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::string> written;  // the name each text went to
+  auto failure = [&](std::size_t k, const char* doing, std::size_t from) {
+    FileWriteFailure f{files[k].first, doing, errno};
+    for (std::size_t j = from; j < written.size(); ++j)
+      if (written[j] != files[j].first) unlink(written[j].c_str());
+    return f;
+  };
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const auto& [name, text] = files[k];
+    const std::string to = replaced_by_renaming(name) ? partial_name(name) : name;
+    std::FILE* f = std::fopen(to.c_str(), "wb");
+    if (f == nullptr) return failure(k, "create it", 0);
+    written.push_back(to);
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+              (fsync(fileno(f)) == 0 || errno == EINVAL);  // a device or FIFO cannot be synced
+    const int reason = errno;
+    if (std::fclose(f) != 0) ok = false;
+    else errno = reason;
+    if (!ok) return failure(k, "write it", 0);
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (written[k] == files[k].first) continue;
+    if (std::rename(written[k].c_str(), files[k].first.c_str()) != 0) return failure(k, "put it in place", k);
+    sync_folder(files[k].first);
+  }
+  return {};
 }
 
 }  // namespace qt

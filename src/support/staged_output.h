@@ -10,6 +10,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qt {
 
@@ -30,5 +32,26 @@ void commit_outputs();
 // Removes every staged file.  Allocates nothing, so it serves an allocation
 // failure too.  Called by every failing stop.
 void discard_outputs();
+
+// ".BASENAME.partial" in name's folder: where name is written until complete.
+std::string partial_name(const std::string& name);
+
+// A whole file that could not be written: its final name, what was being
+// done ("create it", "write it", "put it in place") and errno's reason.
+struct FileWriteFailure {
+  std::string file;
+  const char* doing = nullptr;
+  int reason = 0;
+  explicit operator bool() const { return doing != nullptr; }
+  std::string message() const;  // "FILE: cannot DOING: REASON"
+};
+
+// The companion programs' outputs: each (name, text) is written to its
+// partial name, flushed to disk, and all are renamed into place, in order,
+// only when every one is written.  On a failure the partial files are
+// removed and the earlier files of those names are left as they were (those
+// renamed before a failing rename stay new).  A device, FIFO or symbolic
+// link is written directly, as by stage_output.
+FileWriteFailure write_whole_files(const std::vector<std::pair<std::string, std::string>>& files);
 
 }  // namespace qt

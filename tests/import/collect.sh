@@ -87,12 +87,12 @@ grep -q '; p_bound "=": as qtshare printed it; "<": qtshare printed 0, so the p-
 # A write that fails (here the staged windows table cannot be created) leaves
 # the earlier tables as they were and nothing staged.
 cp tables/snps.tsv snps.before
-mkdir tables/windows.tsv.partial
+mkdir tables/.windows.tsv.partial
 run "$import_bin" collect win --out tables/
 [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: tables/windows.tsv: cannot create it: Is a directory" ] &&
-  cmp -s snps.before tables/snps.tsv && [ ! -e tables/snps.tsv.partial ] && pass ||
+  cmp -s snps.before tables/snps.tsv && [ ! -e tables/.snps.tsv.partial ] && pass ||
   fail "a failed write: status $status, $(cat err); $(ls tables)"
-rmdir tables/windows.tsv.partial
+rmdir tables/.windows.tsv.partial
 if command -v flock >/dev/null; then
   run flock win/w002 "$import_bin" collect win --out tables/
   [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: win/w002: a qtshare run is working in the folder: collect once it has ended" ] &&

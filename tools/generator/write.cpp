@@ -1,12 +1,10 @@
 // The files of a simulated analysis folder.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <string>
 
 #include "generator.h"
+#include "support/staged_output.h"
 
 namespace qt::gen {
 namespace {
@@ -36,17 +34,6 @@ void append_member(std::string& text, int family, const Person& p, bool offsprin
     append_allele(text, p.call2[m]);
   }
   text += '\n';
-}
-
-std::string write_file(const std::filesystem::path& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return "cannot create " + path.string() + ": " + std::strerror(errno);
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                       fsync(fileno(f)) == 0;
-  const int saved = errno;
-  if (std::fclose(f) != 0 || !written)
-    return "cannot write " + path.string() + ": " + std::strerror(written ? errno : saved);
-  return "";
 }
 
 // One label line, then the value line.
@@ -135,32 +122,14 @@ std::string write_folder(const std::string& folder, const Design& d, const Sampl
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return "cannot create the folder " + folder + ": " + ec.message();
-  const std::filesystem::path dir(folder);
-  // Each file is written beside its place as .NAME.partial and the three are
-  // renamed into place only when all are complete, the parameters last: a
-  // full disk or a kill never leaves a cut pedigree file for qtshare to read.
-  const std::pair<std::string, std::string> files[] = {{d.pedigree_file, pedigree_text(s)},
-                                                       {"simulation.txt", settings_text(d)},
-                                                       {"parameters", parameters_text(d, s)}};
-  auto partial = [&dir](const std::string& name) { return dir / ("." + name + ".partial"); };
-  auto remove_partials = [&] {
-    for (const auto& f : files) std::filesystem::remove(partial(f.first), ec);
-  };
-  for (const auto& [name, text] : files) {
-    std::string problem = write_file(partial(name), text);
-    if (!problem.empty()) {
-      remove_partials();
-      return problem;
-    }
-  }
-  for (const auto& f : files) {
-    std::filesystem::rename(partial(f.first), dir / f.first, ec);
-    if (ec) {
-      const std::string problem = "cannot put " + (dir / f.first).string() + " in place: " + ec.message();
-      remove_partials();
-      return problem;
-    }
-  }
+  // The three are renamed into place only when all are complete, the
+  // parameters last: a full disk or a kill never leaves a cut pedigree file
+  // for qtshare to read.
+  const std::string dir = (std::filesystem::path(folder) / "").string();
+  const FileWriteFailure failed = write_whole_files({{dir + d.pedigree_file, pedigree_text(s)},
+                                                     {dir + "simulation.txt", settings_text(d)},
+                                                     {dir + "parameters", parameters_text(d, s)}});
+  if (failed) return failed.message();
   return "";
 }
 

@@ -17,6 +17,7 @@
 #include "driver/report_reader.h"
 #include "error.h"
 #include "support/folder_lock.h"
+#include "support/staged_output.h"
 #include "options.h"
 #include "textfile.h"
 
@@ -340,30 +341,13 @@ void make_tables(const std::vector<CollectedWindow>& windows, const std::string&
   }
 }
 
-// Each file is written beside its place as FILE.partial, and all are renamed
-// into place only when every one is complete: a full disk or a kill leaves the
-// earlier tables as they were, never a cut table.
+// All are renamed into place only when every one is complete: a full disk or
+// a kill leaves the earlier tables as they were, never a cut table.
 void write_files(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::vector<std::string> staged;
-  const auto fail_with = [&staged](const std::string& file, const char* doing, std::size_t from) {
-    const int reason = errno;
-    for (std::size_t k = from; k < staged.size(); ++k) std::remove(staged[k].c_str());
-    errno = reason;
-    file_error(file, doing);
-  };
-  for (const auto& [file, text] : files) {
-    const std::string part = file + ".partial";
-    std::FILE* f = std::fopen(part.c_str(), "w");
-    if (f == nullptr) fail_with(file, "create it", 0);
-    staged.push_back(part);
-    bool written = std::fputs(text.c_str(), f) >= 0 && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    const int reason = errno;
-    if (std::fclose(f) != 0) written = false;
-    else errno = reason;
-    if (!written) fail_with(file, "write it", 0);
+  if (const FileWriteFailure failed = write_whole_files(files)) {
+    errno = failed.reason;
+    file_error(failed.file, failed.doing);
   }
-  for (std::size_t k = 0; k < files.size(); ++k)
-    if (std::rename(staged[k].c_str(), files[k].first.c_str()) != 0) fail_with(files[k].first, "put it in place", k);
 }
 
 // The cores of a manifest's windows, in order, cover every marker of the

@@ -2,6 +2,7 @@
 // of one window (a finished run folder, or one window of the collected
 // tables), and the Manhattan and QQ plots of the collected per-SNP table.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "support/options.h"
 #include "support/out_of_memory.h"
 #include "support/regular_file.h"
+#include "support/staged_output.h"
 #include "support/streams.h"
 
 namespace {
@@ -86,22 +88,10 @@ void refuse_unless_picture(const std::string& out) {
 
 void write(const std::string& out, const std::string& svg) {
   refuse_unless_picture(out);
-  // Into a temporary file beside the picture, renamed over it only when
-  // complete: a failed write never leaves half a picture.
-  const std::string part = out + ".part";
-  std::FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) qt::plot::refuse("cannot write " + out);
-  const bool ok = std::fwrite(svg.data(), 1, svg.size(), f) == svg.size() && std::fflush(f) == 0;
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(part.c_str());
-    qt::plot::refuse("cannot write " + out);
-  }
-  std::error_code ec;
-  fs::rename(part, out, ec);
-  if (ec) {
-    std::remove(part.c_str());
-    qt::plot::refuse("cannot write " + out + ": " + ec.message());
-  }
+  // Renamed over the picture only when complete: a failed write never leaves
+  // half a picture.
+  if (const qt::FileWriteFailure failed = qt::write_whole_files({{out, svg}}))
+    qt::plot::refuse(failed.message());
   std::printf("qtshare-plot: wrote %s\n", out.c_str());
 }
 
