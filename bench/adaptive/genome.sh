@@ -88,11 +88,11 @@ echo "load after: $(uptime)"
 "$import" collect "$work/adaptive" --out "$work/adaptive/" 2>/dev/null
 
 # column NAME of windows.tsv
-col() { awk -F'\t' -v name="$2" '/^#/ { next } !seen { for (i = 1; i <= NF; i++) if ($i == name) k = i; seen = 1; next } { print $k }' "$1/windows.tsv"; }
+col() { awk -F'\t' -v name="$2" '!seen { for (i = 1; i <= NF; i++) if ($i == name) k = i; seen = 1; next } { print $k }' "$1/windows.tsv"; }
 line=$(awk -v n="$nwin" 'BEGIN { printf "%.6g", 0.05 / n }')
-below() { paste <(col "$1" window) <(col "$1" overall_p) | awk -v t="$line" '$2 + 0 < t { printf "%s ", $1 }'; }
-perms() { col "$1" permutations | awk '{ s += $1 } END { print s }'; }
-stopped=$(col "$work/adaptive" permutations | awk -v p="$permu" '$1 < p { n++ } END { print n + 0 }')
+below() { paste <(col "$1" WINDOW) <(col "$1" P) | awk -v t="$line" '$2 + 0 < t { printf "%s ", $1 }'; }
+perms() { col "$1" PERMUTATIONS | awk '{ s += $1 } END { print s }'; }
+stopped=$(col "$work/adaptive" PERMUTATIONS | awk -v p="$permu" '$1 < p { n++ } END { print n + 0 }')
 same=0
 for w in $(tail -n +2 "$work/adaptive/manifest.tsv" | cut -f2); do
   if [ "$(awk -F'\t' '$1 == "permutations" { print $2 }' "$work/adaptive/$w/qtshare.log")" = "$permu" ]; then

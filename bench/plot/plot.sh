@@ -21,15 +21,15 @@ peaks = {(3, 0.4): 9, (11, 0.7): 6, (17, 0.2): 4.5}  # (chromosome, place) -> -l
 per_chrom = rows // chroms
 windows = []
 with open(prefix + ".snps.tsv", "w") as f:
-    f.write("# simulated for the plot benchmark\n")
-    f.write("chrom\tpos\tid\talleles\twindow\tp\tp_bound\tp_se\tpermutations\ttest\n")
+    f.write("CHR\tBP\tSNP\tA1\tA2\tA1_FREQ\tA2_FREQ\tSTAT\tDIRECTION\tALLELE_STAT\tNFAM\tP\tP_BOUND\tSE\t"
+            "PERMUTATIONS\tTEST\tWINDOW\n")
     k = 0
     for c in range(1, chroms + 1):
         count = per_chrom + (rows - per_chrom * chroms if c == chroms else 0)
         step = (250_000_000 - 10_000 * c) // count
         for j in range(count):
             k += 1
-            w = "w%05d" % ((k - 1) // per_window + 1)
+            w = str((k - 1) // per_window + 1)
             if not windows or windows[-1][0] != w:
                 windows.append([w, str(c), 1.0])
             p = random.randint(0, n) / n
@@ -42,13 +42,14 @@ with open(prefix + ".snps.tsv", "w") as f:
             shown = 1 / n if p == 0 else p
             se = 0 if p in (0, 1) else math.sqrt(p * (1 - p) / n)
             windows[-1][2] = min(windows[-1][2], shown)
-            f.write(f"{c}\t{1000 + j * step}\trs{k}\tA,G\t{w}\t{shown:.6g}\t{bound}\t{se:.3g}\t{n}\tone-sided\n")
+            f.write(f"{c}\t{1000 + j * step}\trs{k}\tG\tA\tNA\tNA\tNA\tNA\tNA\tNA\t{shown:.6g}\t{bound}\t{se:.3g}\t{n}\t"
+                    f"one-sided\t{w}\n")
 with open(prefix + ".windows.tsv", "w") as f:
-    f.write("window\tchrom\tfirst_bp\tlast_bp\tmarkers\tcore_markers\toverall_p\toverall_bound\toverall_se\t"
-            "permutations\tmin_p\tmin_p_id\ttest\n")
+    f.write("WINDOW\tCHR\tFIRST_BP\tLAST_BP\tMARKERS\tCORE_MARKERS\tP\tP_BOUND\tSE\tPERMUTATIONS\tMIN_P\t"
+            "MIN_P_BOUND\tMIN_P_SNP\tTEST\n")
     for w, c, p in windows:
         o = min(1, p * 10)
-        f.write(f"{w}\t{c}\t0\t0\t{per_window}\t{per_window}\t{o:.6g}\t=\t0\t{n}\t{p:.6g}\t.\tone-sided\n")
+        f.write(f"{w}\t{c}\t0\t0\t{per_window}\t{per_window}\t{o:.6g}\t=\t0\t{n}\t{p:.6g}\t=\t.\tone-sided\n")
 PY
 echo "table: $rows rows, $(du -h "$work/study.snps.tsv" | cut -f1); load: $(uptime | sed 's/.*load average: //')"
 for what in manhattan qq region; do

@@ -36,39 +36,47 @@ report win/w004 0.000000 0.000000 0.000000
 printf 'version\t0.1.0\ncommand\tqtshare --two-sided --adaptive 8\ntest\ttwo-sided\nadaptive\t8\npermutations\t100\npermu\t400\n' > win/w002/qtshare.log
 printf 'version\t0.1.0\ncommand\tqtshare --two-sided\ntest\tone-sided\nadaptive\t0\npermutations\t400\npermu\t400\n' > win/w004/qtshare.log
 
-# p 0 -> 1/400 = 0.0025 and "<", its se 0; p 1 has se 0; otherwise
-# se = sqrt(p(1-p)/n): 0.25 of 400 -> 0.0216506, 0.1 of 100 -> 0.03,
-# overall 0.375 of 400 -> 0.0242061, 0.08 of 100 -> 0.0271293,
+# Window 2 also ran the allele test with --marker-stats: its 4 markers (r2 to r5)
+# carry signed statistics and informative families; its log has diagnostics
+# and a key the collector does not know, which it passes over.
+printf 'marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p\n1\t0.5\t0.1\t2\t0.4\t0.9\n2\t-1.25\t0.75\t1\t0.1\t0.2\n3\t2\t-3e-05\t2\t0.05\t0.5\n4\t0\t0\t0\t1\t1\n' > win/w002/marker_stats.tsv
+printf 'allele_test\t1\nhaplotypes\t3\nfounder_chromosomes\t4\nphase_confident\t0.5000\nphase_warning\t1\nlater_key\tx\n' >> win/w002/qtshare.log
+
+# p in one format (%.6g): 0.250000 -> 0.25; p 0 -> 1/400 = 0.0025 and "<", its se 0;
+# p 1 has se 0; otherwise se = sqrt(p(1-p)/n): 0.25 of 400 -> 0.0216506, 0.1 of
+# 100 -> 0.03, overall 0.375 of 400 -> 0.0242061, 0.08 of 100 -> 0.0271293,
 # 0.6 of 400 -> 0.0244949.  Window 2's flank markers r2 (0.9) and r5 (0.04)
-# are not its SNPs; r3 and r4 tie at its smallest p, r3 comes first.
+# are not its SNPs; r3 and r4 tie at its smallest p, r3 comes first.  The
+# founders f (0/1) and m (0/0) carry 3 A and 1 C at every marker: A is code 0
+# (A2, 0.75), C is A1 (0.25).  Without marker_stats.tsv or log keys: NA.
 cat > snps.expected <<'TSV'
-chrom	pos	id	alleles	window	p	p_bound	p_se	permutations	test
-chr1	100	r1	A,C	1	0.250000	=	0.0217	400	one-sided
-chr1	200	r2	A,C	1	0.0025	<	0	400	one-sided
-chr1	300	r3	A,C	2	0.100000	=	0.03	100	two-sided
-chr1	400	r4	A,C	2	0.100000	=	0.03	100	two-sided
-chr1	500	r5	A,C	3	1.000000	=	0	400	one-sided
-chr2	100	s1	A,C	4	0.0025	<	0	400	one-sided
-chr2	200	s2	A,C	4	0.0025	<	0	400	one-sided
+CHR	BP	SNP	A1	A2	A1_FREQ	A2_FREQ	STAT	DIRECTION	ALLELE_STAT	NFAM	P	P_BOUND	SE	PERMUTATIONS	TEST	WINDOW
+chr1	100	r1	C	A	0.2500	0.7500	NA	NA	NA	NA	0.25	=	0.0217	400	one-sided	1
+chr1	200	r2	C	A	0.2500	0.7500	NA	NA	NA	NA	0.0025	<	0	400	one-sided	1
+chr1	300	r3	C	A	0.2500	0.7500	-1.25	-	0.75	1	0.1	=	0.03	100	two-sided+allele	2
+chr1	400	r4	C	A	0.2500	0.7500	2	+	-3e-05	2	0.1	=	0.03	100	two-sided+allele	2
+chr1	500	r5	C	A	0.2500	0.7500	NA	NA	NA	NA	1	=	0	400	one-sided	3
+chr2	100	s1	C	A	0.2500	0.7500	NA	NA	NA	NA	0.0025	<	0	400	one-sided	4
+chr2	200	s2	C	A	0.2500	0.7500	NA	NA	NA	NA	0.0025	<	0	400	one-sided	4
 TSV
 cat > windows.expected <<'TSV'
-window	chrom	first_bp	last_bp	markers	core_markers	overall_p	overall_bound	overall_se	permutations	min_p	min_p_bound	min_p_id	test
-1	chr1	100	300	3	2	0.375000	=	0.0242	400	0.0025	<	r2	one-sided
-2	chr1	200	500	4	2	0.080000	=	0.0271	100	0.100000	=	r3	two-sided
-3	chr1	400	500	2	1	0.600000	=	0.0245	400	1.000000	=	r5	one-sided
-4	chr2	100	200	2	2	0.0025	<	0	400	0.0025	<	s1	one-sided
+WINDOW	CHR	FIRST_BP	LAST_BP	MARKERS	CORE_MARKERS	P	P_BOUND	SE	PERMUTATIONS	MIN_P	MIN_P_BOUND	MIN_P_SNP	TEST	HAPLOTYPES	FOUNDER_CHROMOSOMES	PHASE_CONFIDENT	PHASE_WARNING
+1	chr1	100	300	3	2	0.375	=	0.0242	400	0.0025	<	r2	one-sided	NA	NA	NA	NA
+2	chr1	200	500	4	2	0.08	=	0.0271	100	0.1	=	r3	two-sided+allele	3	4	0.5000	1
+3	chr1	400	500	2	1	0.6	=	0.0245	400	1	=	r5	one-sided	NA	NA	NA	NA
+4	chr2	100	200	2	2	0.0025	<	0	400	0.0025	<	s1	one-sided	NA	NA	NA	NA
 TSV
-bonferroni="# genome-wide correction: Bonferroni over windows on each window's overall p-value: significant below 0.05 / 4 windows = 0.0125"
-# tables PREFIX WHAT: both tables match the expected ones, each under its '#' header
+bonferroni="genome-wide correction: Bonferroni over windows on each window's overall P: significant below 0.05 / 4 windows = 0.0125"
+# tables PREFIX WHAT: both tables match the expected ones, header row first;
+# the notes are in the collect log.
 tables() {
   local t
   for t in snps windows; do
-    grep -v '^#' "$1$t.tsv" > "$t.body" 2>/dev/null
-    same_file "$2: $t.tsv" "$t.expected" "$t.body"
-    grep -qxF "$bonferroni" "$1$t.tsv" && pass || fail "$2: $t.tsv states the genome-wide correction: $(grep '^#' "$1$t.tsv")"
-    [ "$(sed -n '/^[^#]/=' "$1$t.tsv" | head -n 1)" = "$(($(grep -c '^#' "$1$t.tsv") + 1))" ] && pass ||
-      fail "$2: $t.tsv: the comments come first"
+    same_file "$2: $t.tsv" "$t.expected" "$1$t.tsv"
   done
+  grep -qxF "$bonferroni" "$1collect.log" && pass || fail "$2: collect.log states the genome-wide correction: $(cat "$1collect.log")"
+  grep -q '^P_BOUND: "=" for P as qtshare printed it; "<" where qtshare printed 0: the p-value is below P' "$1collect.log" &&
+    pass || fail "$2: collect.log explains P_BOUND"
 }
 for manifest in win/manifest.tsv win; do
   run "$import_bin" collect --out collected "$manifest"
@@ -80,8 +88,22 @@ run "$import_bin" collect win --out tables
 tables tables/ "collect --out FOLDER"
 run "$import_bin" collect win --out new/tables/
 tables new/tables/ "collect --out NEW/FOLDER/"
-grep -q '; p_bound "=": as qtshare printed it; "<": qtshare printed 0, so the p-value is below the value given' \
-  tables/snps.tsv && pass || fail "snps.tsv explains p_bound: $(grep '^#' tables/snps.tsv)"
+
+# The indexed per-SNP table: the same rows, "#" before the header, and a
+# region query returns that region's rows.
+if [ "${QTSHARE_IMPORT_HTSLIB:-1}" = 1 ] && command -v tabix >/dev/null; then
+  { printf '#'; cat snps.expected; } > indexed.expected
+  gzip -dc tables/snps.tsv.gz > indexed.body 2>/dev/null
+  same_file "snps.tsv.gz holds the table" indexed.expected indexed.body
+  [ -s tables/snps.tsv.gz.tbi ] && pass || fail "no snps.tsv.gz.tbi"
+  tabix tables/snps.tsv.gz chr1:200-400 > region.body 2>err
+  sed -n '3,5p' snps.expected > region.expected
+  same_file "tabix chr1:200-400: r2 to r4" region.expected region.body
+  tabix tables/snps.tsv.gz chr2:150-250 | cut -f3 > region.body
+  [ "$(cat region.body)" = s2 ] && pass || fail "tabix chr2:150-250: $(cat region.body)"
+else
+  echo "SKIP part: the tabix region query needs tabix (Debian package tabix) and htslib (libhts-dev)"
+fi
 
 # Folders of their own report all their markers, windows numbered in the order given.
 # A write that fails (here the staged windows table cannot be created) leaves
@@ -107,9 +129,14 @@ if command -v flock >/dev/null; then
 fi
 run "$import_bin" collect --out apart win/w003 win/w001
 [ "$status" = 0 ] && pass || fail "collect DIR DIR: $(cat err)"
-printf 'chr1\t400\tr4\t1\t0.300000\nchr1\t500\tr5\t1\t1.000000\nchr1\t100\tr1\t2\t0.250000\nchr1\t200\tr2\t2\t0.0025\nchr1\t300\tr3\t2\t0.500000\n' > apart.expected
-grep -v '^#' apart.snps.tsv | tail -n +2 | cut -f1-3,5,6 > apart.body
+printf 'chr1\t400\tr4\t1\t0.3\nchr1\t500\tr5\t1\t1\nchr1\t100\tr1\t2\t0.25\nchr1\t200\tr2\t2\t0.0025\nchr1\t300\tr3\t2\t0.5\n' > apart.expected
+tail -n +2 apart.snps.tsv | cut -f1-3,17,12 | awk -F'\t' -v OFS='\t' '{ print $1, $2, $3, $5, $4 }' > apart.body
 same_file "collect DIR DIR: every marker, windows in the given order" apart.expected apart.body
+if [ "${QTSHARE_IMPORT_HTSLIB:-1}" = 1 ] && command -v tabix >/dev/null; then
+  # The indexed copy is sorted by position, which tabix needs.
+  [ "$(tabix apart.snps.tsv.gz chr1:100-450 | cut -f3 | tr '\n' ' ')" = "r1 r2 r3 r4 " ] && pass ||
+    fail "tabix over windows collected out of map order: $(tabix apart.snps.tsv.gz chr1:100-450 2>&1 | cut -f3)"
+fi
 
 # One window over 10 permutations: an overall p printed as 0 is below 1/10, but 0.1 is
 # above the threshold 0.05 / 1, so whether the window passes it is not known.
@@ -117,9 +144,9 @@ cp win/w004/qtshare.log w004.log
 sed -i 's/^permutations\t400/permutations\t10/' win/w004/qtshare.log
 run "$import_bin" collect --out few win/w004
 note="note: 1 window has an overall p-value below 1/permutations but not known to be below the threshold (window 1): run more permutations there to tell"
-[ "$status" = 0 ] && [ "$(cat err)" = "qtshare-import: $note" ] && grep -qxF "# $note" few.snps.tsv &&
-  grep -qxF "# $note" few.windows.tsv && pass || fail "an unresolved window: status $status: $(cat err)"
-grep -q '^# note' collected.snps.tsv collected.windows.tsv && fail "a note where every window is resolved" || pass
+[ "$status" = 0 ] && [ "$(cat err)" = "qtshare-import: $note" ] && grep -qxF "$note" few.collect.log &&
+  pass || fail "an unresolved window: status $status: $(cat err)"
+grep -q '^note' collected.collect.log && fail "a note where every window is resolved" || pass
 cp w004.log win/w004/qtshare.log
 
 # refuses LINE ARGS...: exit status 1, this one line on standard error, and no table written
@@ -153,7 +180,7 @@ refuses "qtshare-import: win/w002/qtshare.log:5: expected the permutations done,
 cp w002.log win/w002/qtshare.log && sed -i 's/^permu\t400/permu\t1000/' win/w002/qtshare.log
 refuses "qtshare-import: win/w002/qtshare.log:6: expected the 400 permutations that the parameters file asks for, found \"1000\": the parameters changed after the run" win
 cp w002.log win/w002/qtshare.log && sed -i '/^permutations/d' win/w002/qtshare.log
-refuses "qtshare-import: win/w002/qtshare.log:5: expected a line \"permutations<TAB>N\", found none" win
+refuses "qtshare-import: win/w002/qtshare.log:11: expected a line \"permutations<TAB>N\", found none" win
 cp w002.log win/w002/qtshare.log
 
 # A manifest that does not fit its folders, and one from overlapping windows.

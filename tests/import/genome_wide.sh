@@ -65,11 +65,11 @@ fi
 # the 50 permutations asked for and the one-sided test when there is none.
 expected() {
   awk -F'\t' -v OFS='\t' -v dir="$1" '
-    function shown(p) { return p + 0 == 0 ? sprintf("%.6g", 1 / n) : p }
+    function shown(p) { return sprintf("%.6g", p + 0 == 0 ? 1 / n : p) }
     function bound(p) { return p + 0 == 0 ? "<" : "=" }
     function se(p) { return sprintf("%.3g", sqrt(p * (1 - p) / n)) }
     /^#/ || FNR == 1 || $1 == "index" { next }
-    FILENAME == ARGV[1] { id[$1] = $2; chrom[$1] = $3; pos[$1] = $4; alleles[$1] = $5; next }
+    FILENAME == ARGV[1] { id[$1] = $2; chrom[$1] = $3; pos[$1] = $4; split($5, a, ","); alleles[$1] = a[2] "\t" a[1]; next }
     { file = dir "/" $2 "/result.txt"; report = 0; k = 0
       while ((getline line < file) > 0) {
         if (line == "The pvalues of the tests") report = 1
@@ -88,7 +88,7 @@ expected() {
       for (m = $6; m <= $7; m++) {
         q = p[m - $4 + 1]
         if (q + 0 < p[best - $4 + 1] + 0) best = m
-        print chrom[m], pos[m], id[m], alleles[m], $1, shown(q), bound(q), se(q), n, test > "snps.expected"
+        print chrom[m], pos[m], id[m], alleles[m], shown(q), bound(q), se(q), n, test, $1 > "snps.expected"
       }
       q = p[best - $4 + 1]
       print $1, $3, pos[$4], pos[$5], $5 - $4 + 1, $7 - $6 + 1, shown(overall), bound(overall), se(overall), n,
@@ -96,15 +96,15 @@ expected() {
     }' "$1/markers.tsv" "$1/manifest.tsv"
 }
 # same_tables DIR PREFIX: PREFIX's tables are the expected ones of DIR's runs
+# (the columns of the reports; the founder frequencies are checked below)
 same_tables() {
-  local t
   expected "$1"
-  for t in snps windows; do
-    grep -v '^#' "$2.$t.tsv" | tail -n +2 > "$t.body"
-    same_file "$2.$t.tsv against the runs in $1" "$t.expected" "$t.body"
-    grep -qxF "# genome-wide correction: Bonferroni over windows on each window's overall p-value: significant below 0.05 / 21 windows = 0.00238095" "$2.$t.tsv" &&
-      pass || fail "$2.$t.tsv: the genome-wide line: $(grep '^#' "$2.$t.tsv")"
-  done
+  tail -n +2 "$2.snps.tsv" | cut -f1-5,12-17 > snps.body
+  same_file "$2.snps.tsv against the runs in $1" snps.expected snps.body
+  tail -n +2 "$2.windows.tsv" | cut -f1-14 > windows.body
+  same_file "$2.windows.tsv against the runs in $1" windows.expected windows.body
+  grep -qxF "genome-wide correction: Bonferroni over windows on each window's overall P: significant below 0.05 / 21 windows = 0.00238095" "$2.collect.log" &&
+    pass || fail "$2.collect.log: the genome-wide line: $(cat "$2.collect.log")"
 }
 run "$import_bin" collect run/manifest.tsv --out genome
 [ "$status" = 0 ] && pass || { fail "collect: $(cat err)"; finish; }
@@ -120,14 +120,23 @@ tail -n +2 run2/manifest.tsv | cut -f2 |
 run "$import_bin" collect run2 --out stopped
 [ "$status" = 0 ] && pass || { fail "collect two-sided: $(cat err)"; finish; }
 same_tables run2 stopped
-grep -v '^#' stopped.windows.tsv | tail -n +2 | cut -f10,14 | sort -u > done.txt
+tail -n +2 stopped.windows.tsv | cut -f10,14 | sort -u > done.txt
 grep -q $'two-sided$' done.txt && ! grep -q 'one-sided' done.txt && pass || fail "two-sided windows: $(cat done.txt)"
 grep -qv $'^50\t' done.txt && pass || fail "no window stopped early: $(cat done.txt)"
 
 # Every SNP exactly once, in map order, and each from a window on its own chromosome.
-[ "$(grep -v '^#' run/markers.tsv | tail -n +2 | cut -f2-4)" = "$(grep -v '^#' genome.snps.tsv | tail -n +2 | awk -F'\t' -v OFS='\t' '{ print $3, $1, $2 }')" ] &&
+[ "$(grep -v '^#' run/markers.tsv | tail -n +2 | cut -f2-4)" = "$(tail -n +2 genome.snps.tsv | awk -F'\t' -v OFS='\t' '{ print $3, $1, $2 }')" ] &&
   pass || fail "the SNP table is not the marker table, each SNP once"
-awk -F'\t' 'FNR == 1 || /^#/ || $1 == "chrom" { next } FILENAME == ARGV[1] { c[$1] = $3; next } c[$5] != $1 { exit 1 }' \
+awk -F'\t' 'FNR == 1 { next } FILENAME == ARGV[1] { c[$1] = $3; next } c[$17] != $1 { exit 1 }' \
   run/manifest.tsv genome.snps.tsv && pass || fail "a SNP reported by a window on another chromosome"
 [ "$(grep -c $'\t<\t' genome.snps.tsv)" -lt 200 ] && pass || fail "every p is a bound"
+# Founder frequencies: A2 (code 0) is the most frequent among the founders, and
+# the two add up to 1 (to the four decimals printed) where any founder allele is known.
+awk -F'\t' 'NR > 1 && $6 != "NA" && ($7 + 0 < $6 + 0 || $6 + $7 < 0.9998 || $6 + $7 > 1.0002) { bad++ } END { exit bad > 0 }' \
+  genome.snps.tsv && pass || fail "founder frequencies that do not fit the allele codes"
+# The founders' frequencies worked out from the pedigree of the first window:
+# each family's first two members, alleles 0 and 1 of its first marker.
+want=$(awk 'NR == 1 { next } $1 != fam { fam = $1; k = 0 } { k++ } k <= 2 { for (a = 6; a <= 7; a++) if ($a >= 0) { n++; one += $a == 1 } }
+  END { printf "%.4f\t%.4f", one / n, (n - one) / n }' run/w001/pedigree.dat)
+[ "$(sed -n 2p genome.snps.tsv | cut -f6,7)" = "$want" ] && pass || fail "founder frequencies of the first SNP: $(sed -n 2p genome.snps.tsv | cut -f6,7), worked out $want"
 finish

@@ -130,14 +130,14 @@ EOF
   ln -s "$source_dir/examples" readme/examples
   ln -s "$(dirname "$qtshare_bin")" readme/build
   (cd readme && snakemake -s "$source_dir/workflow/Snakefile" --cores 2 >snake.log 2>&1) &&
-    [ "$(grep -vc '^#' readme/genome/genome.snps.tsv)" = 41 ] && pass ||
+    [ "$(wc -l < readme/genome/genome.snps.tsv)" = 41 ] && pass ||
     fail "the README's command: $(tail -20 readme/snake.log)"
 fi
 
 if [ "$mode" = local ]; then
   workflow full --cores 3 && pass || { fail "workflow: $(tail -20 full/snake.log)"; finish; }
   same_tables "workflow and recipe by hand" byhand full/genome
-  [ "$(grep -v '^#' full/genome/genome.snps.tsv | cut -f1 | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }')" = "1:20 2:20 chrom:1 " ] &&
+  [ "$(cut -f1 full/genome/genome.snps.tsv | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }')" = "1:20 2:20 CHR:1 " ] &&
     pass || fail "expected 20 SNPs on each chromosome"
   for picture in manhattan qq top-window; do
     grep -q '</svg>' "full/genome/genome.$picture.svg" && pass || fail "no $picture plot: $(cat full/genome/logs/plots.log)"
@@ -159,11 +159,11 @@ if [ "$mode" = local ]; then
   QTSHARE_OPTIONS="--two-sided --adaptive 10" workflow full --cores 3 && pass || fail "two-sided: $(tail -20 full/snake.log)"
   [ "$(computed full)" = $((2 * windows)) ] && [ "$(grep -c kept full/genome/runs.log)" = "$windows" ] && pass ||
     fail "two-sided after one-sided: $(computed full) runs computed"
-  [ "$(grep -v '^#' full/genome/genome.snps.tsv | tail -n +2 | cut -f10 | sort -u)" = two-sided ] && pass ||
+  [ "$(tail -n +2 full/genome/genome.snps.tsv | cut -f16 | sort -u)" = two-sided ] && pass ||
     fail "the two-sided runs are not in the table"
   # with H = 10, a window whose SNPs are all far from significant stops long before 200 permutations
-  [ "$(grep -v '^#' full/genome/genome.windows.tsv | tail -n +2 | awk -F'\t' '$10 < 200' | wc -l)" -gt 0 ] && pass ||
-    fail "no window stopped early: $(grep -v '^#' full/genome/genome.windows.tsv | cut -f10 | tr '\n' ' ')"
+  [ "$(tail -n +2 full/genome/genome.windows.tsv | awk -F'\t' '$10 < 200' | wc -l)" -gt 0 ] && pass ||
+    fail "no window stopped early: $(cut -f10 full/genome/genome.windows.tsv | tr '\n' ' ')"
 
   # Killed after 3 windows, with 2 running at a time: the windows in flight die with it.
   workflow_killed killed --cores 2

@@ -18,6 +18,7 @@
 #include "error.h"
 #include "support/folder_lock.h"
 #include "support/staged_output.h"
+#include "tabix.h"
 #include "options.h"
 #include "textfile.h"
 
@@ -38,9 +39,11 @@ std::string slurp(const std::string& file, const std::string& hint) {
 // reads them: each after its label lines, as whitespace-separated fields.
 struct Parameters {
   int FT = 0;
-  std::string output;
+  std::string pedigree, output;
   int nmarker = 0;
+  std::vector<long> numall;
   long permu = 0;
+  long nindiv = 0;
 };
 
 class FieldReader {
@@ -51,23 +54,42 @@ class FieldReader {
       if (t_[p_++] == '\n') --n;
   }
   std::string word(const std::string& what) {
+    std::string w;
+    if (!next_word(w)) input_error(file_, line(), what, "the end of the file");
+    return w;
+  }
+  // The next whitespace-separated field; false at the end of the text.
+  bool next_word(std::string& w) {
     while (p_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[p_]))) ++p_;
     const std::size_t start = p_;
     while (p_ < t_.size() && !std::isspace(static_cast<unsigned char>(t_[p_]))) ++p_;
-    if (p_ == start) input_error(file_, line(), what, "the end of the file");
-    return t_.substr(start, p_ - start);
+    w.assign(t_, start, p_ - start);
+    return p_ > start;
   }
-  long integer(const std::string& what, long lowest) {
+  long integer(const std::string& what, long lowest, long highest = 2147483647L) {
     const std::string w = word(what);
     long v = 0;
-    if (!parse_long(w, v) || v < lowest || v > 2147483647L) input_error(file_, line(), what, shown(w));
+    if (!parse_long(w, v) || v < lowest || v > highest) input_error(file_, line(), what, shown(w));
     return v;
   }
-  long line() const { return 1 + static_cast<long>(std::count(t_.begin(), t_.begin() + p_, '\n')); }
+  // Past the end of the current line.
+  void end_line() {
+    while (p_ < t_.size() && t_[p_] != '\n') ++p_;
+    if (p_ < t_.size()) ++p_;
+  }
+  bool at_end() const { return p_ >= t_.size(); }
+  long line() const {
+    // Counted on from the last answer: a pedigree file is read in one pass.
+    line_ += static_cast<long>(std::count(t_.begin() + static_cast<long>(counted_), t_.begin() + static_cast<long>(p_), '\n'));
+    counted_ = p_;
+    return line_;
+  }
 
  private:
   std::string t_, file_;
   std::size_t p_ = 0;
+  mutable std::size_t counted_ = 0;
+  mutable long line_ = 1;
 };
 
 Parameters read_parameters(const std::string& file) {
@@ -76,7 +98,7 @@ Parameters read_parameters(const std::string& file) {
   in.skiplines(2);
   p.FT = static_cast<int>(in.integer("the analysis type (an integer)", -2147483647L));
   in.skiplines(2);
-  in.word("the pedigree data file name");
+  p.pedigree = in.word("the pedigree data file name");
   p.output = in.word("the output file name");
   in.skiplines(2);
   in.integer("the trait indicator (an integer)", -2147483647L);
@@ -85,10 +107,41 @@ Parameters read_parameters(const std::string& file) {
   in.skiplines(2);
   for (int m = 1; m <= p.nmarker; ++m) in.word("the position of marker " + std::to_string(m));
   in.skiplines(2);
-  for (int m = 1; m <= p.nmarker; ++m) in.word("the allele count of marker " + std::to_string(m));
+  for (int m = 1; m <= p.nmarker; ++m)
+    p.numall.push_back(in.integer("the allele count of marker " + std::to_string(m) + " (at least 1)", 1));
   in.skiplines(2);
   p.permu = in.integer("the number of permutations (at least 1)", 1);
+  in.skiplines(2);
+  p.nindiv = in.integer("the number of individuals (at least 1)", 1);
   return p;
+}
+
+// The founders' allele counts of every marker: the first two members of each
+// family (its father and mother), as qtshare reads the pedigree data file.
+std::vector<std::vector<long>> founder_allele_counts(const std::string& file, const Parameters& p) {
+  FieldReader in(slurp(file, ""), file);
+  std::vector<std::vector<long>> counts(static_cast<std::size_t>(p.nmarker));
+  for (int m = 0; m < p.nmarker; ++m) counts[m].assign(static_cast<std::size_t>(p.numall[m]), 0);
+  in.end_line();  // the header
+  std::string family, w;
+  int member = 0;
+  for (long k = 1; k <= p.nindiv; ++k) {
+    const std::string f = in.word("member " + std::to_string(k) + " of " + std::to_string(p.nindiv) + ": its family");
+    member = f == family ? member + 1 : 1;
+    family = f;
+    for (int skip = 0; skip < 4; ++skip) in.word("member " + std::to_string(k) + ": its ID, parents and trait");
+    for (int m = 0; m < p.nmarker; ++m)
+      for (int a = 0; a < 2; ++a) {
+        long allele = 0;
+        if (!in.next_word(w) || !parse_long(w, allele) || allele < -1 || allele >= p.numall[m])
+          input_error(file, in.line(),
+                      "an allele of marker " + std::to_string(m + 1) + " from -1 to " + std::to_string(p.numall[m] - 1),
+                      w.empty() ? "the end of the file" : shown(w));
+        if (member <= 2 && allele >= 0) ++counts[m][static_cast<std::size_t>(allele)];
+      }
+    in.end_line();
+  }
+  return counts;
 }
 
 // The marker table after its '#' comment lines (the coding rule); first_line
@@ -111,7 +164,9 @@ std::vector<FinishedRun::Marker> read_markers(const std::string& file, bool one_
     if (one_chromosome && !out.empty() && f[2] != out.front().chrom)
       input_error(file, in.line(), "the markers of one chromosome, as a window holds",
                   "chromosome " + shown(f[2]) + " after " + shown(out.front().chrom));
-    out.push_back({f[1], f[2], f[3], f[4], ""});
+    FinishedRun::Marker mk;
+    mk.id = f[1], mk.chrom = f[2], mk.pos = f[3], mk.alleles = f[4];
+    out.push_back(std::move(mk));
   }
   return out;
 }
@@ -131,7 +186,8 @@ void read_report(const std::string& dir, const std::string& file, FinishedRun& r
 }
 
 // qtshare.log, written by runs with options such as a two-sided test or
-// adaptive permutations: the test and the permutations done.
+// adaptive permutations: the test and the permutations done, and the run's
+// diagnostics where it gives them.  Keys it does not know are passed over.
 void read_run_log(const std::string& file, long permu, FinishedRun& run) {
   TextFile in(file);
   std::string text;
@@ -141,6 +197,7 @@ void read_run_log(const std::string& file, long permu, FinishedRun& run) {
     split_tabs(text, f);
     if (f.size() != 2) input_error(file, in.line(), "a line \"key<TAB>value\"", shown(text));
     long v = 0;
+    double x = 0;
     if (f[0] == "test") {
       if (f[1] != "one-sided" && f[1] != "two-sided")
         input_error(file, in.line(), "the test \"one-sided\" or \"two-sided\"", shown(f[1]));
@@ -158,10 +215,61 @@ void read_run_log(const std::string& file, long permu, FinishedRun& run) {
         input_error(file, in.line(),
                     "the " + std::to_string(permu) + " permutations that the parameters file asks for",
                     shown(f[1]) + ": the parameters changed after the run");
+    } else if (f[0] == "allele_test" || f[0] == "phase_warning") {
+      if (f[1] != "0" && f[1] != "1") input_error(file, in.line(), "\"" + f[0] + "\" 0 or 1", shown(f[1]));
+      if (f[0] == "allele_test") run.allele_test = f[1] == "1";
+      else run.phase_warning = f[1];
+    } else if (f[0] == "haplotypes" || f[0] == "founder_chromosomes") {
+      if (!parse_long(f[1], v) || v < 0) input_error(file, in.line(), "\"" + f[0] + "\" a whole number", shown(f[1]));
+      (f[0] == "haplotypes" ? run.haplotypes : run.founder_chromosomes) = f[1];
+    } else if (f[0] == "phase_confident") {
+      if (!parse_real(f[1], x) || !(x >= 0 && x <= 1))
+        input_error(file, in.line(), "\"phase_confident\" a share from 0 to 1", shown(f[1]));
+      run.phase_confident = f[1];
     }
   }
   if (!have_test) input_error(file, in.line(), "a line \"test<TAB>one-sided|two-sided\"", "none");
   if (!have_done) input_error(file, in.line(), "a line \"permutations<TAB>N\"", "none");
+}
+
+// marker_stats.tsv, written by a run given --marker-stats: per marker the
+// signed statistics and the informative families, found by column name.
+void read_marker_stats(const std::string& file, FinishedRun& run) {
+  TextFile in(file);
+  std::string text;
+  std::vector<std::string> f, header;
+  if (!in.next_line(text)) input_error(file, 1, "a header row", "the end of the file");
+  split_tabs(text, header);
+  const auto column = [&](const char* name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    if (at == header.end()) input_error(file, 1, std::string("a column \"") + name + "\"", shown(text));
+    return static_cast<std::size_t>(at - header.begin());
+  };
+  const std::size_t marker = column("marker"), sharing = column("sharing_statistic"),
+                    allele = column("allele_statistic"), informative = column("informative_families");
+  std::size_t m = 0;
+  while (in.next_line(text)) {
+    if (text.empty()) continue;
+    split_tabs(text, f);
+    double x = 0;
+    long v = 0;
+    const bool ok = f.size() == header.size() && m < run.markers.size() && f[marker] == std::to_string(m + 1) &&
+                    parse_real(f[sharing], x) && std::isfinite(x) &&
+                    (f[allele] == "NA" || (parse_real(f[allele], x) && std::isfinite(x))) &&
+                    parse_long(f[informative], v) && v >= 0;
+    if (!ok)
+      input_error(file, in.line(),
+                  "marker " + std::to_string(m + 1) + " of " + std::to_string(run.markers.size()) +
+                      " with its statistics (numbers, or NA for the allele test not run) and informative families",
+                  shown(text));
+    FinishedRun::Marker& mk = run.markers[m++];
+    mk.statistic = f[sharing];
+    mk.allele_statistic = f[allele];
+    mk.informative = f[informative];
+  }
+  if (m != run.markers.size())
+    input_error(file, in.line() + 1, "marker " + std::to_string(m + 1) + " of " + std::to_string(run.markers.size()),
+                "the end of the file");
 }
 
 }  // namespace
@@ -170,13 +278,9 @@ TablePValue table_pvalue(const std::string& printed, long permutations) {
   TablePValue t;
   t.value = std::strtod(printed.c_str(), nullptr);
   char buf[32];
-  if (t.value == 0) {
-    t.below = true;
-    std::snprintf(buf, sizeof buf, "%.6g", std::max(1.0 / static_cast<double>(permutations), 0.0000005));
-    t.p = buf;
-  } else {
-    t.p = printed;
-  }
+  t.below = t.value == 0;
+  std::snprintf(buf, sizeof buf, "%.6g", t.below ? std::max(1.0 / static_cast<double>(permutations), 0.0000005) : t.value);
+  t.p = buf;
   const double p = t.value;
   std::snprintf(buf, sizeof buf, "%.3g", p <= 0 || p >= 1 ? 0.0 : std::sqrt(p * (1 - p) / static_cast<double>(permutations)));
   t.se = buf;
@@ -201,6 +305,9 @@ FinishedRun read_finished_run(const std::string& dir) {
   run.test = "one-sided";
   run.permutations = p.permu;
   if (fs::exists(dir + "/qtshare.log")) read_run_log(dir + "/qtshare.log", p.permu, run);
+  if (fs::exists(dir + "/marker_stats.tsv")) read_marker_stats(dir + "/marker_stats.tsv", run);
+  const std::vector<std::vector<long>> counts = founder_allele_counts(dir + "/" + p.pedigree, p);
+  for (std::size_t m = 0; m < run.markers.size(); ++m) run.markers[m].founder_alleles = counts[m];
   return run;
 }
 
@@ -271,8 +378,8 @@ FinishedRun read_window_run(const ManifestWindow& w) {
 std::string genome_wide_line(std::size_t windows) {
   char threshold[32];
   std::snprintf(threshold, sizeof threshold, "%.6g", 0.05 / static_cast<double>(windows));
-  return "# genome-wide correction: Bonferroni over windows on each window's overall p-value: significant below "
-         "0.05 / " + std::to_string(windows) + (windows == 1 ? " window" : " windows") + " = " + threshold + "\n";
+  return "genome-wide correction: Bonferroni over windows on each window's overall P: significant below 0.05 / " +
+         std::to_string(windows) + (windows == 1 ? " window" : " windows") + " = " + threshold + "\n";
 }
 
 // Windows whose overall p-value qtshare printed as 0 while 1/permutations
@@ -294,40 +401,79 @@ std::string unresolved_note(const std::vector<CollectedWindow>& windows) {
 
 const char* bound_mark(const TablePValue& t) { return t.below ? "<" : "="; }
 
-// The two tables, in full, before any file is written.
-void make_tables(const std::vector<CollectedWindow>& windows, const std::string& note, std::string& snps,
-                 std::string& table) {
-  const std::string bonferroni = genome_wide_line(windows.size()) + (note.empty() ? "" : "# " + note + "\n");
-  const char* bound_text =
-      "\"=\": as qtshare printed it; \"<\": qtshare printed 0, so the p-value is below the value given, "
-      "1/permutations (or 0.0000005, the print's resolution, past 2000000 permutations)";
-  snps = "# qtshare-import collect: one row per SNP, from the one window whose core reports it\n"
-         "# p: the SNP's permutation p-value in its window; p_bound " + std::string(bound_text) + "\n" +
-         "# p_se: the permutation standard error sqrt(p(1-p)/permutations) of the printed p (0 when it is 0 or 1)\n"
-         "# permutations: done in the window; test: one-sided or two-sided\n" +
-         bonferroni + "chrom\tpos\tid\talleles\twindow\tp\tp_bound\tp_se\tpermutations\ttest\n";
-  table = "# qtshare-import collect: one row per window; first_bp, last_bp and markers span all analysed markers, "
-          "flanks included, core_markers counts those it reports\n"
-          "# overall_p: the window's overall p-value, over all its analysed markers (a strong SNP in a flank can "
-          "lift the neighbouring window's overall p too); overall_bound " +
-          std::string(bound_text) + "; overall_se: its permutation standard error sqrt(p(1-p)/permutations)\n" +
-          "# min_p, min_p_bound, min_p_id: the smallest p among the core SNPs, and the first core SNP in map "
-          "order that has it\n" +
-          bonferroni +
-          "window\tchrom\tfirst_bp\tlast_bp\tmarkers\tcore_markers\toverall_p\toverall_bound\toverall_se\t"
-          "permutations\tmin_p\tmin_p_bound\tmin_p_id\ttest\n";
+// What the tables' columns cannot say: written to the collect log, once.
+std::string table_notes(std::size_t windows, const std::string& note) {
+  return genome_wide_line(windows) +
+         "P_BOUND: \"=\" for P as qtshare printed it; \"<\" where qtshare printed 0: the p-value is below P, "
+         "1/permutations (or 0.0000005, the print's resolution, past 2000000 permutations)\n" +
+         (note.empty() ? "" : note + "\n");
+}
+
+std::string frequency(long count, long total) {
+  if (total == 0) return "NA";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(count) / static_cast<double>(total));
+  return buf;
+}
+
+// A1 and A2 with their founder frequencies: A2 is allele code 0, the most
+// frequent among the founders; A1 the other (at a marker with more than two
+// alleles, the others comma-separated, frequencies likewise).
+std::string allele_fields(const FinishedRun::Marker& mk) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = mk.alleles.find(',', at);
+    names.push_back(mk.alleles.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  long total = 0;
+  for (long c : mk.founder_alleles) total += c;
+  std::string a1, f1;
+  for (std::size_t k = 1; k < names.size(); ++k) {
+    a1 += (k > 1 ? "," : "") + names[k];
+    f1 += (k > 1 ? "," : "") + frequency(k < mk.founder_alleles.size() ? mk.founder_alleles[k] : 0, total);
+  }
+  if (names.size() < 2) a1 = f1 = "NA";
+  const std::string f2 = frequency(mk.founder_alleles.empty() ? 0 : mk.founder_alleles[0], total);
+  return a1 + "\t" + names[0] + "\t" + f1 + "\t" + f2;
+}
+
+const char* direction(const std::string& statistic) {
+  if (statistic == "NA") return "NA";
+  const double x = std::strtod(statistic.c_str(), nullptr);
+  return x > 0 ? "+" : x < 0 ? "-" : "0";
+}
+
+std::string test_name(const FinishedRun& run) { return run.test + (run.allele_test ? "+allele" : ""); }
+
+const char* const kSnpsHeader =
+    "CHR\tBP\tSNP\tA1\tA2\tA1_FREQ\tA2_FREQ\tSTAT\tDIRECTION\tALLELE_STAT\tNFAM\tP\tP_BOUND\tSE\tPERMUTATIONS\tTEST\t"
+    "WINDOW\n";
+const char* const kWindowsHeader =
+    "WINDOW\tCHR\tFIRST_BP\tLAST_BP\tMARKERS\tCORE_MARKERS\tP\tP_BOUND\tSE\tPERMUTATIONS\tMIN_P\tMIN_P_BOUND\t"
+    "MIN_P_SNP\tTEST\tHAPLOTYPES\tFOUNDER_CHROMOSOMES\tPHASE_CONFIDENT\tPHASE_WARNING\n";
+
+// The two tables, in full, before any file is written: one header row, then
+// one row per SNP or window.
+void make_tables(const std::vector<CollectedWindow>& windows, std::string& snps, std::string& table) {
+  snps = kSnpsHeader;
+  table = kWindowsHeader;
   for (const CollectedWindow& cw : windows) {
     const FinishedRun& run = cw.run;
     const ManifestWindow& w = cw.where;
     const std::string window = std::to_string(w.window), done = std::to_string(run.permutations);
+    const std::string test = test_name(run);
     std::vector<TablePValue> core;
     core.reserve(w.core_last - w.core_first + 1);
     for (int m = w.core_first; m <= w.core_last; ++m) {
       const FinishedRun::Marker& mk = run.markers[m - w.first];
       core.push_back(table_pvalue(mk.p, run.permutations));
       const TablePValue& t = core.back();
-      snps += mk.chrom + "\t" + mk.pos + "\t" + mk.id + "\t" + mk.alleles + "\t" + window + "\t" + t.p + "\t" +
-              bound_mark(t) + "\t" + t.se + "\t" + done + "\t" + run.test + "\n";
+      snps += mk.chrom + "\t" + mk.pos + "\t" + mk.id + "\t" + allele_fields(mk) + "\t" + mk.statistic + "\t" +
+              direction(mk.statistic) + "\t" + mk.allele_statistic + "\t" + mk.informative + "\t" + t.p + "\t" +
+              bound_mark(t) + "\t" + t.se + "\t" + done + "\t" + test + "\t" + window + "\n";
     }
     std::size_t best = 0;
     for (std::size_t k = 1; k < core.size(); ++k)
@@ -337,7 +483,9 @@ void make_tables(const std::vector<CollectedWindow>& windows, const std::string&
     table += window + "\t" + w.chrom + "\t" + run.markers.front().pos + "\t" + run.markers.back().pos + "\t" +
              std::to_string(run.markers.size()) + "\t" + std::to_string(core.size()) + "\t" + overall.p + "\t" +
              bound_mark(overall) + "\t" + overall.se + "\t" + done + "\t" + smallest.p + "\t" +
-             bound_mark(smallest) + "\t" + run.markers[w.core_first - w.first + best].id + "\t" + run.test + "\n";
+             bound_mark(smallest) + "\t" + run.markers[w.core_first - w.first + best].id + "\t" + test + "\t" +
+             run.haplotypes + "\t" + run.founder_chromosomes + "\t" + run.phase_confident + "\t" + run.phase_warning +
+             "\n";
   }
 }
 
@@ -398,7 +546,7 @@ void check_reported_once(const std::vector<CollectedWindow>& windows) {
 // The log beside the tables: the version, the command line, what was
 // collected with its permutation counts and tests, then the log of every
 // import the windows came from (each once), with its counts and coding rule.
-std::string collect_log(int argc, char** argv, const std::vector<CollectedWindow>& windows) {
+std::string collect_log(int argc, char** argv, const std::vector<CollectedWindow>& windows, const std::string& notes) {
   std::string log = std::string("qtshare-import ") + QTSHARE_VERSION + "\ncommand:";
   for (int k = 0; k < argc; ++k) log += std::string(" ") + argv[k];
   std::size_t snps = 0;
@@ -420,7 +568,8 @@ std::string collect_log(int argc, char** argv, const std::vector<CollectedWindow
   for (const std::string& t : tests) test_list += (test_list.empty() ? "" : ", ") + t;
   log += "\ncollected " + std::to_string(windows.size()) + " windows, " + std::to_string(snps) + " SNPs; test " +
          test_list + "\npermutations: " +
-         (fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most)) + "\n";
+         (fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most)) + "\n" +
+         notes;
   std::set<std::string> seen;
   for (const std::string& file : imports) {
     const std::string text = qt::read_whole_file(file);
@@ -462,7 +611,7 @@ int run_collect(int argc, char** argv, int first) {
   check_reported_once(windows);
   std::string snps, table;
   const std::string note = unresolved_note(windows);
-  make_tables(windows, note, snps, table);
+  make_tables(windows, snps, table);
   const bool folder = prefix.back() == '/' || fs::is_directory(prefix);
   std::error_code failed;
   if (folder && !fs::create_directories(prefix, failed) && failed)
@@ -474,7 +623,18 @@ int run_collect(int argc, char** argv, int first) {
     throw ImportError((into.empty() ? std::string(".") : into.string()) +
                       ": another program is writing in the folder (a collect or an import): wait for it to end, "
                       "or choose another --out");
-  write_files({{base + "snps.tsv", snps}, {base + "windows.tsv", table}, {base + "collect.log", collect_log(argc, argv, windows)}});
+  // Region viewers read the SNPs bgzip-compressed with a tabix index.
+  const IndexedTable indexed = index_table(snps, base + "snps.tsv.gz.indexing");
+  std::vector<std::pair<std::string, std::string>> files = {
+      {base + "snps.tsv", snps},
+      {base + "windows.tsv", table},
+      {base + "collect.log", collect_log(argc, argv, windows, table_notes(windows.size(), note))}};
+  if (indexed.missing.empty()) {
+    files.emplace_back(base + "snps.tsv.gz", indexed.gz);
+    files.emplace_back(base + "snps.tsv.gz.tbi", indexed.tbi);
+  }
+  write_files(files);
+  if (!indexed.missing.empty()) std::fprintf(stderr, "qtshare-import: %s\n", indexed.missing.c_str());
   if (!note.empty()) std::fprintf(stderr, "qtshare-import: %s\n", note.c_str());
   return 0;
 }

@@ -10,26 +10,33 @@ namespace qt::import {
 
 // A permutation p-value as the tables give it.
 struct TablePValue {
-  std::string p;      // as qtshare printed it; for a printed 0, the bound below
+  std::string p;      // "%.6g" of the printed value; for a printed 0, the bound below
   bool below = false;  // qtshare printed 0: the p-value lies below p
   std::string se;     // sqrt(p(1-p)/permutations) of the printed p, "%.3g"
   double value = 0;   // the printed value, for comparisons
 };
 
-// printed: a p-value as qtshare printed it ("%f"), over `permutations`.  A
-// printed 0 becomes the bound 1/permutations, or the print's resolution
-// 0.0000005 when that is larger.
+// printed: a p-value as qtshare printed it ("%f"), over `permutations`, in
+// the tables' one format "%.6g".  A printed 0 becomes the bound
+// 1/permutations, or the print's resolution 0.0000005 when that is larger.
 TablePValue table_pvalue(const std::string& printed, long permutations);
 
 // One finished run, the markers in the folder's order.
 struct FinishedRun {
   struct Marker {
     std::string id, chrom, pos, alleles, p;  // p as qtshare printed it
+    // From marker_stats.tsv when the run wrote one, else "NA": the signed
+    // sharing and allele statistics and the informative families.
+    std::string statistic = "NA", allele_statistic = "NA", informative = "NA";
+    std::vector<long> founder_alleles;  // founders' copies of each allele code, missing ones left out
   };
   std::vector<Marker> markers;
   std::string overall;
   long permutations = 0;
   std::string test;  // one-sided or two-sided
+  bool allele_test = false;
+  // From qtshare.log when it has them, else "NA".
+  std::string haplotypes = "NA", founder_chromosomes = "NA", phase_confident = "NA", phase_warning = "NA";
   long first_marker_line = 2;  // line of the first marker in markers.tsv
 };
 

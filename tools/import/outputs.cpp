@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kOutputs[] = {"parameters",    "pedigree.dat", "markers.tsv", "families.tsv", "mendel.tsv",
                                     "import.log",    "manifest.tsv", "result.txt",  "mergerare.txt", "qtshare.log",
                                     "stdout.txt",    "stderr.txt",   "pvalues.svg", "snps.tsv",    "windows.tsv",
-                                    "collect.log"};
+                                    "collect.log",   "snps.tsv.gz",  "snps.tsv.gz.tbi", "marker_stats.tsv",
+                                    "report.html",   "progress.log"};
 
 bool is_window_folder(const fs::path& p) {
   const std::string n = p.filename().string();

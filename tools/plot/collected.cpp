@@ -45,7 +45,7 @@ double standard_error(const TableReader& t, std::size_t column) {
 
 Genome read_snps(const std::string& file) {
   enum { chrom, pos, id, window, p, p_bound, p_se, permutations, test };
-  TableReader t(file, {"chrom", "pos", "id", "window", "p", "p_bound", "p_se", "permutations", "test"});
+  TableReader t(file, {"CHR", "BP", "SNP", "WINDOW", "P", "P_BOUND", "SE", "PERMUTATIONS", "TEST"});
   Genome g;
   g.file = file;
   std::unordered_map<std::string, int> chroms, windows;
@@ -98,8 +98,8 @@ Genome read_snps(const std::string& file) {
 }
 
 std::vector<WindowRow> read_windows(const std::string& file) {
-  enum { window, chrom, overall_p, overall_bound, overall_se, permutations, test };
-  TableReader t(file, {"window", "chrom", "overall_p", "overall_bound", "overall_se", "permutations", "test"});
+  enum { window, chrom, overall_p, overall_bound, overall_se, permutations, test, min_p, min_p_bound };
+  TableReader t(file, {"WINDOW", "CHR", "P", "P_BOUND", "SE", "PERMUTATIONS", "TEST", "MIN_P", "MIN_P_BOUND"});
   std::vector<WindowRow> rows;
   while (t.next()) {
     WindowRow w;
@@ -113,6 +113,12 @@ std::vector<WindowRow> read_windows(const std::string& file) {
       w.overall_below = true;
     }
     w.overall_se = standard_error(t, overall_se);
+    w.min_p = t.p_value(min_p);
+    w.min_below = bound(t, min_p_bound);
+    if (w.min_p == 0) {
+      w.min_p = 1.0 / static_cast<double>(w.permutations);
+      w.min_below = true;
+    }
     w.test = t.text(test);
     rows.push_back(std::move(w));
   }
@@ -120,11 +126,44 @@ std::vector<WindowRow> read_windows(const std::string& file) {
   return rows;
 }
 
-Region region_of(const Genome& g, const std::vector<WindowRow>& windows, const std::string& window) {
+std::string window_number(const std::string& name) {
+  // "w030", as the window's folder is named, is window 30.
+  std::string s = name;
+  if (s.size() > 1 && (s[0] == 'w' || s[0] == 'W') &&
+      std::all_of(s.begin() + 1, s.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    s.erase(0, 1);
+    while (s.size() > 1 && s[0] == '0') s.erase(0, 1);
+  }
+  return s;
+}
+
+std::string window_title(const std::string& name) {
+  const std::string n = window_number(name);
+  const bool numbered = !n.empty() && std::all_of(n.begin(), n.end(), [](unsigned char c) { return std::isdigit(c); });
+  return numbered ? "window " + n : name;
+}
+
+const WindowRow* top_window(const std::vector<WindowRow>& windows) {
+  const WindowRow* best = nullptr;
+  // Key: the overall p (a bound before an equal printed value), then the
+  // smallest SNP p likewise, then the table's order.
+  const auto key = [](const WindowRow& w) { return std::make_tuple(w.overall_p, !w.overall_below, w.min_p, !w.min_below); };
+  for (const WindowRow& w : windows)
+    if (best == nullptr || key(w) < key(*best)) best = &w;
+  return best;
+}
+
+Region region_of(const Genome& g, const std::vector<WindowRow>& windows, const std::string& asked) {
   Region r;
+  const auto named = [&](const std::string& name) {
+    return std::find_if(windows.begin(), windows.end(), [&](const WindowRow& row) { return row.window == name; });
+  };
+  std::string window = asked;
+  if (asked == "top" && named(asked) == windows.end() && !windows.empty()) window = top_window(windows)->window;
+  if (named(window) == windows.end()) window = window_number(asked);
   r.name = window;
-  const auto w = std::find_if(windows.begin(), windows.end(), [&](const WindowRow& row) { return row.window == window; });
-  if (w == windows.end()) refuse("window " + quoted(window) + " is not in the windows table");
+  const auto w = named(window);
+  if (w == windows.end()) refuse("window " + quoted(asked) + " is not in the windows table");
   r.chrom = w->chrom;
   r.overall = w->overall_p;
   r.overall_below = w->overall_below;
@@ -132,7 +171,7 @@ Region region_of(const Genome& g, const std::vector<WindowRow>& windows, const s
   r.permutations = w->permutations;
   r.test = w->test;
   const auto at = std::find(g.windows.begin(), g.windows.end(), window);
-  if (at == g.windows.end()) refuse("window " + quoted(window) + " has no SNP in " + g.file);
+  if (at == g.windows.end()) refuse("window " + quoted(asked) + " has no SNP in " + g.file);
   const int k = static_cast<int>(at - g.windows.begin());
   for (std::size_t i = 0; i < g.size(); ++i)
     if (g.window[i] == k)

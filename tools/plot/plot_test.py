@@ -121,6 +121,11 @@ def write_table(path, header, rows, comments=()):
             f.write("\t".join(map(str, r)) + "\n")
 
 
+def snp_row(chrom, pos, snp, window, p, bound, se, perms, test="one-sided"):
+    """A row of the collected per-SNP table, in its column order."""
+    return [chrom, pos, snp, "G", "A", "NA", "NA", "NA", "NA", "NA", "NA", p, bound, se, perms, test, window]
+
+
 def read_table(path):
     lines = [l.rstrip("\n").split("\t") for l in open(path) if l.strip() and not l.startswith("#")]
     return lines[0], lines[1:]
@@ -353,8 +358,8 @@ try:
     snps = os.path.join(d, "genome", "study.snps.tsv")
     header, rows = read_table(snps)
     col = {name: k for k, name in enumerate(header)}
-    P = [float(row[col["p"]]) for row in rows]
-    BELOW = [row[col["p_bound"]] == "<" for row in rows]
+    P = [float(row[col["P"]]) for row in rows]
+    BELOW = [row[col["P_BOUND"]] == "<" for row in rows]
 
     r = run("manhattan", snps, "--keep", "1")
     out = os.path.join(d, "genome", "study.manhattan.svg")
@@ -373,12 +378,12 @@ try:
     colour_of = {}
     for k, row in enumerate(rows, 1):
         e = points[k]
-        x0, w, lo, hi = by_chrom[row[col["chrom"]]]
+        x0, w, lo, hi = by_chrom[row[col["CHR"]]]
         x, y = centre(e)
-        want_x = x0 + (int(row[col["pos"]]) - lo) / (hi - lo) * w
+        want_x = x0 + (int(row[col["BP"]]) - lo) / (hi - lo) * w
         ok = abs(x - want_x) < 0.05 and abs(y - to_y(height_of(P[k - 1]))) < 0.05
         ok = ok and (e.tag == SVG + "polygon") == BELOW[k - 1]
-        colour_of.setdefault(row[col["chrom"]], set()).add(e.get("stroke") if e.tag == SVG + "polygon" else e.get("fill"))
+        colour_of.setdefault(row[col["CHR"]], set()).add(e.get("stroke") if e.tag == SVG + "polygon" else e.get("fill"))
         if not ok:
             check(False, f"manhattan: row {k} drawn at its position and p-value")
     colours = [sorted(colour_of[c]) for c in ["1", "2", "10", "X"]]
@@ -392,7 +397,7 @@ try:
     # suggestive line: all six windows here.
     leads = {}
     for k, row in enumerate(rows, 1):
-        w = row[col["window"]]
+        w = row[col["WINDOW"]]
         if w not in leads or (P[k - 1], not BELOW[k - 1]) < (P[leads[w] - 1], not BELOW[leads[w] - 1]):
             leads[w] = k
     named = sorted(int(e.get("data-row")) for e in by_class(root, "hit-label"))
@@ -406,7 +411,7 @@ try:
 
     # A printed 0.001 before the bound "< 0.001" in the same window: the bound leads.
     tie_rows = [list(row) for row in rows]
-    tie_rows[14][col["p"]], tie_rows[14][col["p_se"]] = "0.001", "0.000999"
+    tie_rows[14][col["P"]], tie_rows[14][col["SE"]] = "0.001", "0.000999"
     write_table(os.path.join(work, "tie.snps.tsv"), header, tie_rows)
     r = run("manhattan", os.path.join(work, "tie.snps.tsv"), "--labels", "1", "-o", os.path.join(work, "tie.svg"))
     check([text_of(e) for e in by_class(parse(os.path.join(work, "tie.svg")), "hit-label")] == ["rs1016  < 0.001"],
@@ -426,7 +431,7 @@ try:
 
     # Eight windows in the windows table: the lines move.
     wheader, wrows = read_table(os.path.join(d, "genome", "study.windows.tsv"))
-    wrows += [["w007"] + wrows[0][1:], ["w008"] + wrows[0][1:]]
+    wrows += [["7"] + wrows[0][1:], ["8"] + wrows[0][1:]]
     write_table(os.path.join(work, "eight.tsv"), wheader, wrows)
     r = run("manhattan", snps, "--windows", os.path.join(work, "eight.tsv"), "--suggestive", "0.01", "-o",
             os.path.join(work, "eight.svg"))
@@ -476,7 +481,7 @@ try:
     check(r.returncode == 0 and os.path.exists(out), "region from the tables: PREFIX.region-W.svg")
     root = parse(out)
     pictures.append((os.path.join("data", "genome", "study.region-w003.svg"), "region of a window"))
-    check("w003 (chromosome 2): overall p < 0.001" in text_of(by_class(root, "title")[0]), "the window's overall p, a bound")
+    check("window 3 (chromosome 2): overall p < 0.001" in text_of(by_class(root, "title")[0]), "the window's overall p, a bound")
     check(len(by_class(root, "point")) == 6 and [e.get("data-marker") for e in by_class(root, "best")] == ["4"],
           "its six SNPs, the bound ringed")
     check_layout(root, "region of a window")
@@ -484,8 +489,8 @@ try:
     check(r.returncode == 1 and "w999" in r.stderr, "an unknown window is refused")
 
     # Bad tables are refused, naming the line and the column.
-    cases = [("p", "nan"), ("p", "-0.1"), ("p", "1.5"), ("p", "inf"), ("p", "1e999"), ("p", ""), ("p", "0.5x"),
-             ("p_bound", "?"), ("p_se", "nan"), ("p_se", "-1"), ("permutations", "0"), ("pos", "-5")]
+    cases = [("P", "nan"), ("P", "-0.1"), ("P", "1.5"), ("P", "inf"), ("P", "1e999"), ("P", ""), ("P", "0.5x"),
+             ("P_BOUND", "?"), ("SE", "nan"), ("SE", "-1"), ("PERMUTATIONS", "0"), ("BP", "-5")]
     for column, value in cases:
         bad_rows = [list(row) for row in rows]
         bad_rows[9][col[column]] = value
@@ -496,13 +501,13 @@ try:
               and not os.path.exists(os.path.join(work, "bad.svg")),
               f"{column} = {value!r} refused at its line: {r.stderr.strip()}")
     wbad = [list(row) for row in read_table(os.path.join(d, "genome", "study.windows.tsv"))[1]]
-    wbad[2][wheader.index("overall_p")] = "nan"
+    wbad[2][wheader.index("P")] = "nan"
     write_table(os.path.join(work, "bad.windows.tsv"), wheader, wbad)
     r = run("manhattan", snps, "--windows", os.path.join(work, "bad.windows.tsv"), "-o", os.path.join(work, "bad.svg"))
     check(r.returncode == 1 and "bad.windows.tsv:4: expected a p-value" in r.stderr, "a windows table's nan is refused")
-    write_table(os.path.join(work, "nop.snps.tsv"), [h for h in header if h != "p"], [])
+    write_table(os.path.join(work, "nop.snps.tsv"), [h for h in header if h != "P"], [])
     r = run("qq", os.path.join(work, "nop.snps.tsv"))
-    check(r.returncode == 1 and "column named \"p\"" in r.stderr, "a table without a p column is refused")
+    check(r.returncode == 1 and "column named \"P\"" in r.stderr, "a table without a p column is refused")
     r = run("qq", os.path.join(work, "absent.snps.tsv"))
     check(r.returncode == 1 and "absent.snps.tsv" in r.stderr, "a missing table is refused")
     r = run("qq", work)
@@ -559,7 +564,7 @@ try:
         if p < 0.001 or bound == "<":
             small.add(k + 1)
         se = 0 if bound == "<" else math.sqrt(p * (1 - p) / perms)
-        big_rows.append([chrom, 1000 + 37 * k, f"rs{k}", "A,G", f"w{k // 40}", f"{p:.6g}", bound, f"{se:.3g}", perms, "one-sided"])
+        big_rows.append(snp_row(chrom, 1000 + 37 * k, f"rs{k}", k // 40, f"{p:.6g}", bound, f"{se:.3g}", perms))
     big = os.path.join(work, "big.snps.tsv")
     write_table(big, header, big_rows)
     for kind in ("manhattan", "qq"):
@@ -580,12 +585,12 @@ try:
     # A table whose p-values are nearly all small: at most 50000 drawn one by one (the smallest), the others
     # thinned, and the figure says so; the size stays bounded.
     n_small = 60000
-    inflated_rows = [[1 + k * 22 // n_small, 1000 + 37 * k, f"rs{k}", "A,G", f"w{k // 40}",
-                      f"{1e-5 * (1 + (k * 7919) % n_small) / n_small:.6g}", "=", "0", perms, "one-sided"]
+    inflated_rows = [snp_row(1 + k * 22 // n_small, 1000 + 37 * k, f"rs{k}", k // 40,
+                             f"{1e-5 * (1 + (k * 7919) % n_small) / n_small:.6g}", "=", "0", perms)
                      for k in range(n_small)]
     inflated = os.path.join(work, "inflated.snps.tsv")
     write_table(inflated, header, inflated_rows)
-    smallest = sorted(range(n_small), key=lambda k: (float(inflated_rows[k][5]), k))[:50000]
+    smallest = sorted(range(n_small), key=lambda k: (float(inflated_rows[k][11]), k))[:50000]
     for kind in ("manhattan", "qq"):
         r = run(kind, inflated)
         out = os.path.join(work, f"inflated.{kind}.svg")

@@ -56,6 +56,8 @@ struct WindowRow {
   double overall_se = 0;
   long permutations = 0;
   std::string test;
+  double min_p = 1;  // the smallest p among the window's SNPs
+  bool min_below = false;
 };
 
 // Reads a finished run folder: "parameters", the result report at the end
@@ -67,8 +69,18 @@ Region read_run_folder(const std::string& folder);
 Genome read_snps(const std::string& file);
 std::vector<WindowRow> read_windows(const std::string& file);
 
-// One window of the collected tables as a regional picture.
+// One window of the collected tables as a regional picture; "w030", as the
+// window's folder is named, finds window 30.
 Region region_of(const Genome& g, const std::vector<WindowRow>& windows, const std::string& window);
+
+// The window with the smallest overall p-value; of tied windows, the one
+// with the smallest SNP p-value, then the first. Null for an empty table.
+const WindowRow* top_window(const std::vector<WindowRow>& windows);
+
+// "window 30" for a window named 30 or w030 (the title on every route), the
+// name itself otherwise.
+std::string window_title(const std::string& name);
+std::string window_number(const std::string& name);
 
 [[noreturn]] void refuse(const std::string& message);
 void warn(const std::string& message);

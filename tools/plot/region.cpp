@@ -83,7 +83,7 @@ std::string render_region(const Region& r) {
   const double height = legend_top + Legend::row_height * legend.rows(width - 2 * 16) + 8;
 
   std::string where = r.chrom.empty() ? "" : r.chrom.rfind("chr", 0) == 0 ? r.chrom : "chromosome " + r.chrom;
-  const std::string title = "Haplotype sharing test, " + r.name + (where.empty() ? "" : " (" + where + ")") +
+  const std::string title = "Haplotype sharing test, " + window_title(r.name) + (where.empty() ? "" : " (" + where + ")") +
                             ": overall " + p_is(r.overall, r.overall_below) +
                             (r.overall_se > 0 ? " \u00b1 " + fmt("%.2g", r.overall_se) : "");
   std::string svg = svg_open(width, height, title);
