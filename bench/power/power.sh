@@ -1,89 +1,114 @@
 #!/usr/bin/env bash
-# Power study of the sharing test on simulated trios: for the null and two
-# effect sizes, the share of replicates whose overall p-value is below 0.05,
-# with its binomial standard error sqrt(p(1-p)/n), for the one-sided and the
-# two-sided test on the same replicates.
+# Power and calibration study of qtshare against PLINK 1.9's family test
+# (--qfam-total) on the same simulated replicates.
+#
+# A cell is an effect kind x family design x window length. Every replicate of
+# a cell simulates one window's data (flank + core + flank markers, the effect
+# at a core marker that moves with the seed) and runs on it every qtshare test
+# asked for and PLINK (see replicate.sh). The study prints, per cell and test,
+# the share of replicates with p < 0.05 and its binomial standard error
+# sqrt(share (1 - share) / replicates); under the null that share is the size.
 #
 # Usage: bench/power/power.sh [BUILD_DIR]        (default BUILD_DIR: build)
 # Settings from the environment (defaults in brackets):
-#   REPLICATES [200]  replicates per effect; replicate r uses seed SEED+r for
-#                     every effect, so the effects differ in the trait only
-#   EFFECTS ["0 0.5 1"]  additive effects per copy of the effect allele
-#   FAMILIES [200] MARKERS [20] EFFECT_MARKER [10] PERMUTATIONS [200]
-#   EFFECT_ALLELE [0]  the allele with the effect. The one-sided overall
-#                     p-value is small when the haplotypes that offspring with
-#                     high trait values received are shared more widely in the
-#                     sample, as with an effect of the common allele 0 (allele
-#                     1 is the minor allele of a biallelic marker); a positive
-#                     effect of allele 1 is detected less often
-#   TESTS ["one-sided two-sided"]  the tests run on every replicate
-#                     (two-sided is qtshare --two-sided)
-#   SEED [1000]  JOBS [6, at most the processors]  WORK [a new temporary folder]
-#                     every run uses one thread (OMP_NUM_THREADS=1)
-#   KEEP [0]     1 keeps the run folders in WORK
-# Needs GNU parallel (Debian package parallel).
+#   KINDS ["null common minor"]  effect kinds: null, common (an effect of the
+#                    common allele of a SNP), minor (of its minor allele),
+#                    untyped (a variant left out of the data), multiallelic
+#                    (allele 1 of a 4-allele marker)
+#   DESIGNS ["trios sibs"]  trios, or sibs: families of two offspring
+#   WINDOWS ["10 20 40 80"]  core markers of the window; FLANK [5] on each side
+#   EFFECT [0.5]     additive effect per copy of the effect allele, in trait
+#                    standard deviations, for every kind but null; a kind or a
+#                    design of its own: EFFECT_common_sibs=0.3, EFFECT_minor=0.4
+#   FAMILIES [200]   QTSHARE_PERM [1000] permutations of every qtshare run
+#   TESTS ["one-sided,two-sided"]  qtshare tests; add allele and
+#                    allele-two-sided for --allele-test (one-sided and
+#                    two-sided sharing statistic beside it)
+#   PLINK_PERM [1000]  PLINK's mperm (it runs no test without); 0 leaves PLINK out
+#   REPLICATES [200] replicate r of every cell uses seed SEED + r; SEED [1000]
+#   JOBS [6, at most the processors]  every run uses one thread
+#   RAW [none]       also append every replicate's row to this file
+#   WORK [a new temporary folder]  KEEP [0]: 1 keeps the replicate folders
+# Needs GNU parallel (Debian package parallel) and plink1.9 (Debian package
+# plink1.9; without it the PLINK column stays empty).
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 sim=$build/tools/simulate/qtshare-simulate
 qtshare=$build/qtshare
+kinds=${KINDS:-null common minor}
+designs=${DESIGNS:-trios sibs}
+windows=${WINDOWS:-10 20 40 80}
+flank=${FLANK:-5}
 replicates=${REPLICATES:-200}
-effects=${EFFECTS:-0 0.5 1}
-families=${FAMILIES:-200}
-markers=${MARKERS:-20}
-effect_marker=${EFFECT_MARKER:-10}
-effect_allele=${EFFECT_ALLELE:-0}
-permutations=${PERMUTATIONS:-200}
 seed=${SEED:-1000}
-tests=${TESTS:-one-sided two-sided}
+tests=${TESTS:-one-sided,two-sided}
+plink_perm=${PLINK_PERM:-1000}
 jobs=${JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
-for t in $tests; do
-  case $t in one-sided | two-sided) ;; *) echo "power.sh: unknown test '$t' in TESTS" >&2; exit 1 ;; esac
-done
+export FAMILIES=${FAMILIES:-200} QTSHARE_PERM=${QTSHARE_PERM:-1000} KEEP=${KEEP:-0}
+
 for tool in "$sim" "$qtshare"; do
   [ -x "$tool" ] || { echo "power.sh: $tool not found; build first" >&2; exit 1; }
 done
 command -v parallel >/dev/null || { echo "power.sh: GNU parallel not found (Debian package parallel)" >&2; exit 1; }
+if [ "$plink_perm" -gt 0 ] && ! command -v plink1.9 >/dev/null; then
+  echo "power.sh: plink1.9 not found (Debian package plink1.9); the PLINK column stays empty" >&2
+  plink_perm=0
+fi
+for t in ${tests//,/ }; do
+  case $t in
+    one-sided | two-sided) ;;
+    allele | allele-two-sided)
+      "$qtshare" --help 2>&1 | grep -q -- --allele-test ||
+        { echo "power.sh: this qtshare has no --allele-test; leave '$t' out of TESTS" >&2; exit 1; } ;;
+    *) echo "power.sh: unknown test '$t' in TESTS" >&2; exit 1 ;;
+  esac
+done
+for kind in $kinds; do
+  case $kind in
+    null | common | minor) ;;
+    untyped) "$sim" --help | grep -q -- --untyped ||
+               { echo "power.sh: this qtshare-simulate has no --untyped; leave untyped out of KINDS" >&2; exit 1; } ;;
+    multiallelic) "$sim" --help | grep -q -- --effect-alleles ||
+               { echo "power.sh: this qtshare-simulate has no --effect-alleles; leave multiallelic out of KINDS" >&2; exit 1; } ;;
+    *) echo "power.sh: unknown effect kind '$kind' in KINDS" >&2; exit 1 ;;
+  esac
+done
+
+# The effect of a kind in a design: EFFECT_kind_design, EFFECT_kind or EFFECT.
+effect_of() {
+  local kind=$1 design=$2 v
+  [ "$kind" = null ] && { echo 0; return; }
+  v=EFFECT_${kind}_${design}; [ -n "${!v:-}" ] && { echo "${!v}"; return; }
+  v=EFFECT_${kind}; [ -n "${!v:-}" ] && { echo "${!v}"; return; }
+  echo "${EFFECT:-0.5}"
+}
+
 work=${WORK:-$(mktemp -d)}
 mkdir -p "$work"
-[ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
+[ "$KEEP" = 1 ] || trap 'rm -rf "$work"' EXIT
 
-echo "power study: $replicates replicates per effect of $families trios x $markers markers," \
-     "effect of allele $effect_allele at marker $effect_marker, $permutations permutations, seeds $((seed + 1))..$((seed + replicates))"
-start=$(date +%s)
-for effect in $effects; do
-  for r in $(seq 1 "$replicates"); do
-    echo "$work/effect-$effect/rep-$r $effect $((seed + r))"
+# The largest windows first, so that the longest runs do not finish last.
+for window in $(printf '%s\n' $windows | sort -rn); do
+  for design in $designs; do
+    for kind in $kinds; do
+      effect=$(effect_of "$kind" "$design")
+      for r in $(seq 1 "$replicates"); do
+        echo "$work/$kind-$design-$window/rep-$r $kind $design $window $flank $effect $((seed + r))"
+      done
+    done
   done
 done >"$work/runs"
 
-# Simulate once, then run qtshare for each test, in each folder; a run's
-# status and its output land in the folder, named after the test.
-runs=""
-for t in $tests; do
-  args=""
-  [ "$t" = two-sided ] && args=--two-sided
-  runs="$runs '$qtshare' $args </dev/null >stdout.$t 2>stderr.$t; echo \$? >status.$t;"
-done
-OMP_NUM_THREADS=1 parallel -j "$jobs" --colsep ' ' --halt never \
-  "'$sim' --out {1} --families $families --markers $markers --effect {2} --effect-marker $effect_marker \
-     --effect-allele $effect_allele \
-     --permutations $permutations --seed {3} >/dev/null && cd {1} && { $runs }" :::: "$work/runs"
-
-printf '%-8s %-10s %6s %7s %8s %8s %8s\n' effect test runs failed 'p<0.05' share SE
-for effect in $effects; do
-  for t in $tests; do
-    for dir in "$work/effect-$effect"/rep-*; do
-      status=$(cat "$dir/status.$t" 2>/dev/null || echo missing)
-      overall=$(awk '$1 == "Overall" { print $2 }' "$dir/stdout.$t" 2>/dev/null || true)
-      echo "$status ${overall:-none}"
-    done | awk -v effect="$effect" -v test="$t" '
-      $1 == 0 && $2 != "none" { n++; if ($2 + 0 < 0.05) k++; next }
-      { failed++ }
-      END {
-        p = n ? k / n : 0
-        printf "%-8s %-10s %6d %7d %8d %8.3f %8.4f\n", effect, test, n, failed, k, p, n ? sqrt(p * (1 - p) / n) : 0
-      }'
-  done
-done
-echo "elapsed: $(( $(date +%s) - start )) s with $jobs jobs; work folder: $work$([ "${KEEP:-0}" = 1 ] || echo ' (removed)')"
+columns="kind design window flank effect families seed effect_marker one_sided two_sided allele allele_two_sided plink_bonferroni plink_min_p plink_snps plink_min_emp1 haplotypes founder_chromosomes phase_confident phase_warning seconds"
+echo "power study: $(wc -l <"$work/runs") replicates ($replicates per cell) of $FAMILIES families," \
+     "flank $flank, qtshare $QTSHARE_PERM permutations, PLINK mperm $plink_perm, tests $tests, seeds $((seed + 1))..$((seed + replicates))"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+start=$(date +%s)
+echo "$columns" | tr ' ' '\t' >"$work/results.tsv"
+parallel -j "$jobs" --colsep ' ' --halt never \
+  "'$here/replicate.sh' '$build' {1} {2} {3} {4} {5} {6} {7} '$tests' $plink_perm" :::: "$work/runs" >>"$work/results.tsv"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); elapsed $(( $(date +%s) - start )) s with $jobs jobs"
+[ -n "${RAW:-}" ] && { [ -s "$RAW" ] || head -1 "$work/results.tsv" >"$RAW"; tail -n +2 "$work/results.tsv" >>"$RAW"; }
+awk -f "$here/summarise.awk" "$work/results.tsv"

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# One replicate of the power study: simulates one window's data, runs qtshare
+# with every test asked for and PLINK 1.9's family test on the same data, and
+# prints one tab-separated row (the columns are those of COLUMNS below).
+#
+#   replicate.sh BUILD FOLDER KIND DESIGN WINDOW FLANK EFFECT SEED TESTS PLINK_PERM
+#
+# KIND     common | minor | untyped | multiallelic | null
+# DESIGN   trios | sibs (two offspring per family)
+# WINDOW   core markers; FLANK markers of context on each side, as the workflow
+#          imports a window: the data hold FLANK + WINDOW + FLANK markers and the
+#          effect lies at a core marker chosen by the seed, so that over the
+#          replicates it falls everywhere in the core, as a locus falls in the
+#          workflow's windows
+# TESTS    comma-separated: one-sided, two-sided, allele (--allele-test), allele-two-sided
+# PLINK_PERM  PLINK's --qfam-total mperm (it refuses to run without permutations);
+#          0 leaves PLINK out
+# Settings from the environment: FAMILIES [200], QTSHARE_PERM [1000], KEEP [0].
+#
+# qtshare's figure is the overall p-value of the window (all its markers under
+# the same permutations). PLINK's is the smallest asymptotic per-SNP p-value
+# (RAW_P) over the window's core SNPs times their number (Bonferroni); the
+# smallest permutation p-value (EMP1) is kept beside it.
+set -euo pipefail
+[ $# -eq 10 ] || { echo "usage: $0 BUILD FOLDER KIND DESIGN WINDOW FLANK EFFECT SEED TESTS PLINK_PERM" >&2; exit 2; }
+build=$1 dir=$2 kind=$3 design=$4 window=$5 flank=$6 effect=$7 seed=$8 tests=$9 plink_perm=${10}
+here=$(cd "$(dirname "$0")" && pwd)
+sim=$build/tools/simulate/qtshare-simulate
+qtshare=$build/qtshare
+families=${FAMILIES:-200}
+permutations=${QTSHARE_PERM:-1000}
+markers=$((flank + window + flank))
+# The effect marker, 1-based among the analysed markers: somewhere in the core.
+effect_marker=$((flank + 1 + seed % window))
+
+case $design in
+  trios) offspring=1 ;;
+  sibs) offspring=2 ;;
+  *) echo "replicate.sh: unknown design '$design'" >&2; exit 2 ;;
+esac
+args=(--out "$dir" --families "$families" --offspring "$offspring" --markers "$markers"
+      --permutations "$permutations" --seed "$seed" --force)
+case $kind in
+  null) args+=(--effect 0 --effect-marker "$effect_marker") ;;
+  common) args+=(--effect "$effect" --effect-marker "$effect_marker" --effect-allele 0) ;;
+  minor) args+=(--effect "$effect" --effect-marker "$effect_marker" --effect-allele 1) ;;
+  # The causal variant is left out of the data: the simulator places it
+  # between typed markers and the haplotypes around it tag it.
+  untyped) args+=(--effect "$effect" --effect-marker "$effect_marker" --effect-allele 1 --untyped) ;;
+  # A marker of 4 alleles; the effect is that of its allele 1.
+  multiallelic) args+=(--effect "$effect" --effect-marker "$effect_marker" --effect-allele 1 --effect-alleles 4) ;;
+  *) echo "replicate.sh: unknown effect kind '$kind'" >&2; exit 2 ;;
+esac
+start=$(date +%s%N)
+mkdir -p "$dir"
+"$sim" "${args[@]}" >"$dir/simulate.out" 2>&1 || { echo "replicate.sh: simulation failed in $dir" >&2; cat "$dir/simulate.out" >&2; exit 1; }
+
+# One qtshare run per test; its Overall p and its log's phase keys.
+declare -A overall=()
+phase_keys="haplotypes founder_chromosomes phase_confident phase_warning"
+declare -A phase=()
+for t in ${tests//,/ }; do
+  case $t in
+    one-sided) opts=() ;;
+    two-sided) opts=(--two-sided) ;;
+    allele) opts=(--allele-test) ;;
+    allele-two-sided) opts=(--allele-test --two-sided) ;;
+    *) echo "replicate.sh: unknown test '$t'" >&2; exit 2 ;;
+  esac
+  if (cd "$dir" && OMP_NUM_THREADS=1 "$qtshare" "${opts[@]}" </dev/null >"stdout.$t" 2>"stderr.$t"); then
+    overall[$t]=$(awk '$1 == "Overall" { print $2 }' "$dir/stdout.$t")
+  else
+    overall[$t]=failed
+  fi
+  if [ -f "$dir/qtshare.log" ]; then
+    mv "$dir/qtshare.log" "$dir/log.$t"
+    for k in $phase_keys; do
+      v=$(awk -F'\t' -v k="$k" '$1 == k { print $2 }' "$dir/log.$t")
+      [ -n "$v" ] && phase[$k]=$v
+    done
+  fi
+done
+
+plink_minp=NA plink_bonf=NA plink_emp1=NA plink_snps=NA
+if [ "$plink_perm" -gt 0 ]; then
+  "$here/../plink/to-plink.sh" "$dir" "$dir/plink" 2>/dev/null
+  if plink1.9 --file "$dir/plink" --allow-no-sex --qfam-total mperm="$plink_perm" --seed "$seed" \
+       --threads 1 --memory 256 --out "$dir/plink" >/dev/null 2>&1; then
+    # Core SNPs are rows flank+1 .. flank+window of the results (file order).
+    read -r plink_minp plink_snps plink_emp1 < <(
+      awk -v lo=$((flank + 1)) -v hi=$((flank + window)) '
+        FNR == 1 { file++; next }
+        file == 1 { row++; if (row >= lo && row <= hi && $9 != "NA") { n++; if (!seen || $9 + 0 < min) min = $9 + 0; seen = 1 } }
+        file == 2 { row2++; if (row2 >= lo && row2 <= hi && $3 != "NA") { if (!e || $3 + 0 < emin) emin = $3 + 0; e = 1 } }
+        END { printf "%s %d %s\n", seen ? min : "NA", n, e ? emin : "NA" }' \
+        "$dir/plink.qfam.total" "$dir/plink.qfam.total.perm")
+    [ "$plink_minp" != NA ] && plink_bonf=$(awk -v p="$plink_minp" -v n="$plink_snps" 'BEGIN { q = p * n; printf "%.6g", (q > 1 ? 1 : q) }')
+  else
+    plink_minp=failed
+  fi
+fi
+seconds=$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN { printf "%.2f", (b - a) / 1e9 }')
+
+row=("$kind" "$design" "$window" "$flank" "$effect" "$families" "$seed" "$effect_marker")
+for t in one-sided two-sided allele allele-two-sided; do row+=("${overall[$t]:-NA}"); done
+row+=("$plink_bonf" "$plink_minp" "$plink_snps" "$plink_emp1")
+for k in $phase_keys; do row+=("${phase[$k]:-NA}"); done
+row+=("$seconds")
+(IFS=$'\t'; echo "${row[*]}")
+[ "${KEEP:-0}" = 1 ] || rm -rf "$dir"
