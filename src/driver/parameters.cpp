@@ -66,6 +66,8 @@ void refuse_output_over_input(const std::string& file, long line, const std::str
     what = "the merged table that merging writes";
   else if (same(output, "qtshare.log"))
     what = "the run log that --two-sided and --adaptive write";
+  else if (same(output, ".qtshare.record"))
+    what = "the record that every run writes of its results";
   if (!what.empty())
     fail_at(file, line, "an output file name that names none of the run's inputs and not mergerare.txt",
             "\"" + output + "\", " + what);
@@ -87,6 +89,7 @@ PedigreeSource read_parameters(const std::string& file) {
   FT = in.read_int("the analysis type (an integer)");
   skipline(in, 2);
   source.name = in.read_word("the pedigree data file name");
+  pedigree_file = source.name;
   output = in.read_word("the output file name");
   const long output_line = in.line();
   skipline(in, 2);

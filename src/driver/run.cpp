@@ -8,6 +8,7 @@
 #include "association/test.h"
 #include "driver/input.h"
 #include "driver/report.h"
+#include "driver/result_record.h"
 #include "driver/runlog.h"
 #include "estimation/femphasemissing1.h"
 #include "haplotype/haptable.h"
@@ -34,6 +35,7 @@ int run(RunHooks& hooks, const RunOptions& options) {
   Sample s;
   hooks.stage("input", [&] { s = read_data(); });
   hooks.input(s);
+  record_run_inputs("parameters", pedigree_file);
   // The log of an earlier run would describe the results this run replaces;
   // it goes once the input is accepted, before anything is written.
   remove_run_log();
@@ -63,8 +65,9 @@ int run(RunHooks& hooks, const RunOptions& options) {
       done = outcome.done;
     });
   }
-  commit_outputs();
+  record_test(options.test, done);
   if (options.log) write_run_log(options.command, options.test, done);
+  commit_outputs();
   if (hooks.final_prompt()) {
     std::printf("DONE\n Press Enter to continue\n");
     std::fflush(stdout);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/fail.h"
+#include "support/staged_output.h"
 #include "support/state.h"
 
 namespace qt {
@@ -51,7 +52,7 @@ void remove_run_log() { std::remove(kLogName); }  // absent is the usual case
 
 void write_run_log(const std::string& command, const PermutationOptions& options, int done) {
   const char* name = kLogName;
-  std::FILE* f = std::fopen(name, "w");
+  std::FILE* f = std::fopen(stage_output(name).c_str(), "w");
   if (f == nullptr) fail(std::string("cannot create ") + name + ": " + std::strerror(errno));
   std::fprintf(f, "version\t%s\n", QTSHARE_VERSION);
   std::fprintf(f, "command\t%s\n", command.c_str());

@@ -18,8 +18,9 @@ std::string command_line(int argc, char** argv);
 // that this run replaces.  Every run whose input is accepted starts with it.
 void remove_run_log();
 
-// Writes "qtshare.log" in the working directory: tab-separated key and
-// value lines version, command, test, adaptive, permutations (done), permu.
+// Writes "qtshare.log" in the working directory, staged to land with the
+// results: tab-separated key and value lines version, command, test,
+// adaptive, permutations (done), permu.
 void write_run_log(const std::string& command, const PermutationOptions& options, int done);
 
 }  // namespace qt

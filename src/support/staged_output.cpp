@@ -25,6 +25,8 @@ std::vector<Staged>& staged() {
   return files;
 }
 
+BeforeCommit before_commit = nullptr;
+
 std::string folder_of(const std::string& name) {
   const auto cut = name.find_last_of('/');
   return cut == std::string::npos ? "." : name.substr(0, cut + 1);
@@ -70,7 +72,20 @@ std::string shown_name(const std::string& path) {
   return path;
 }
 
+void call_before_commit(BeforeCommit hook) { before_commit = hook; }
+
+std::vector<std::pair<std::string, std::string>> staged_files() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Staged& s : staged()) out.emplace_back(s.final_name, s.partial);
+  return out;
+}
+
 void commit_outputs() {
+  if (!staged().empty() && before_commit != nullptr) {
+    const BeforeCommit hook = before_commit;  // once: a failure in it must not call it again
+    before_commit = nullptr;
+    hook();
+  }
   while (!staged().empty()) {
     const Staged s = staged().front();
     const int fd = open(s.partial.c_str(), O_RDONLY | O_CLOEXEC);
@@ -90,6 +105,7 @@ void commit_outputs() {
 }
 
 void discard_outputs() {
+  before_commit = nullptr;
   for (const Staged& s : staged()) unlink(s.partial.c_str());
   staged().clear();
 }

@@ -29,6 +29,15 @@ std::string shown_name(const std::string& path);
 // a run and by end_run.
 void commit_outputs();
 
+// Called once by the next commit_outputs that has files to put in place,
+// before the first is renamed (then forgotten): the run's record of its
+// results goes there, staged last so that it lands last.
+using BeforeCommit = void (*)();
+void call_before_commit(BeforeCommit hook);
+
+// The staged files: final name and partial name, in the order staged.
+std::vector<std::pair<std::string, std::string>> staged_files();
+
 // Removes every staged file.  Allocates nothing, so it serves an allocation
 // failure too.  Called by every failing stop.
 void discard_outputs();

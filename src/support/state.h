@@ -12,6 +12,7 @@
 namespace qt {
 
 inline int FT = 0;          // analysis mode: 2 runs the test and the report (parameters)
+inline std::string pedigree_file;  // the pedigree data file (parameters)
 inline std::string output;  // output file: haplotype table, then the report (parameters)
 inline int Indicator = 0;   // 0 centres the offspring trait on its mean (parameters)
 inline int nmarker = 0;     // number of markers (parameters)

@@ -109,6 +109,8 @@ const Refusal kRefusals[] = {
      "found \"mergerare.txt\", the merged table that merging writes"},
     {"output is the run log", [](ParamsText& p) { p.output = "qtshare.log"; }, same, same,
      "found \"qtshare.log\", the run log that --two-sided and --adaptive write"},
+    {"output is the record", [](ParamsText& p) { p.output = ".qtshare.record"; }, same, same,
+     "found \".qtshare.record\", the record that every run writes of its results"},
     {"output is a folder", [](ParamsText& p) { p.output = "."; }, same, same,
      "parameters:5: expected an output file name, not a folder's, found \".\", a directory"},
 };

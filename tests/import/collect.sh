@@ -41,6 +41,8 @@ printf 'version\t0.1.0\ncommand\tqtshare --two-sided\ntest\tone-sided\nadaptive\
 # and a key the collector does not know, which it passes over.
 printf 'marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p\n1\t0.5\t0.1\t2\t0.4\t0.9\n2\t-1.25\t0.75\t1\t0.1\t0.2\n3\t2\t-3e-05\t2\t0.05\t0.5\n4\t0\t0\t0\t1\t1\n' > win/w002/marker_stats.tsv
 printf 'allele_test\t1\nhaplotypes\t3\nfounder_chromosomes\t4\nphase_confident\t0.5000\nphase_warning\t1\nlater_key\tx\n' >> win/w002/qtshare.log
+for w in 1 3 4; do write_record win/w00$w; done
+write_record win/w002 two-sided 8 100
 
 # p in one format (%.6g): 0.250000 -> 0.25; p 0 -> 1/400 = 0.0025 and "<", its se 0;
 # p 1 has se 0; otherwise se = sqrt(p(1-p)/n): 0.25 of 400 -> 0.0216506, 0.1 of
@@ -142,12 +144,14 @@ fi
 # above the threshold 0.05 / 1, so whether the window passes it is not known.
 cp win/w004/qtshare.log w004.log
 sed -i 's/^permutations\t400/permutations\t10/' win/w004/qtshare.log
+write_record win/w004 one-sided 0 10
 run "$import_bin" collect --out few win/w004
 note="note: 1 window has an overall p-value below 1/permutations but not known to be below the threshold (window 1): run more permutations there to tell"
 [ "$status" = 0 ] && [ "$(cat err)" = "qtshare-import: $note" ] && grep -qxF "$note" few.collect.log &&
   pass || fail "an unresolved window: status $status: $(cat err)"
 grep -q '^note' collected.collect.log && fail "a note where every window is resolved" || pass
 cp w004.log win/w004/qtshare.log
+write_record win/w004
 
 # refuses LINE ARGS...: exit status 1, this one line on standard error, and no table written
 refuses() {
@@ -173,15 +177,40 @@ mv w003.result win/w003/result.txt
 # Run logs that do not fit: an unknown test, more permutations done than asked for,
 # asked for other than the parameters say, no permutations line.
 cp win/w002/qtshare.log w002.log
-sed -i 's/^test\ttwo-sided/test\tboth/' win/w002/qtshare.log
+sed -i 's/^test\ttwo-sided/test\tboth/' win/w002/qtshare.log && write_record win/w002 two-sided 8 100
 refuses "qtshare-import: win/w002/qtshare.log:3: expected the test \"one-sided\" or \"two-sided\", found \"both\"" win
-cp w002.log win/w002/qtshare.log && sed -i 's/^permutations\t100/permutations\t401/' win/w002/qtshare.log
+cp w002.log win/w002/qtshare.log && sed -i 's/^permutations\t100/permutations\t401/' win/w002/qtshare.log && write_record win/w002 two-sided 8 100
 refuses "qtshare-import: win/w002/qtshare.log:5: expected the permutations done, a whole number from 1 to the 400 asked for, found \"401\"" win
-cp w002.log win/w002/qtshare.log && sed -i 's/^permu\t400/permu\t1000/' win/w002/qtshare.log
+cp w002.log win/w002/qtshare.log && sed -i 's/^permu\t400/permu\t1000/' win/w002/qtshare.log && write_record win/w002 two-sided 8 100
 refuses "qtshare-import: win/w002/qtshare.log:6: expected the 400 permutations that the parameters file asks for, found \"1000\": the parameters changed after the run" win
-cp w002.log win/w002/qtshare.log && sed -i '/^permutations/d' win/w002/qtshare.log
+cp w002.log win/w002/qtshare.log && sed -i '/^permutations/d' win/w002/qtshare.log && write_record win/w002 two-sided 8 100
 refuses "qtshare-import: win/w002/qtshare.log:11: expected a line \"permutations<TAB>N\", found none" win
+cp w002.log win/w002/qtshare.log && write_record win/w002 two-sided 8 100
+
+# A result whose record does not describe the folder: an earlier run's
+# result beside changed parameters (a rerun that stopped), another pedigree,
+# a result or log edited or left by another run, a record cut or doubled.
+cp win/w003/.qtshare.record w003.record
+rerun="run qtshare in win/w003 again"
+rm win/w003/.qtshare.record
+refuses "qtshare-import: win/w003/result.txt: no record of the run that made it (.qtshare.record): an earlier run's result, or a run stopped before it ended: $rerun" win
+cp w003.record win/w003/.qtshare.record && cp win/w003/parameters w003.parameters
+sed -i '15s/^400$/100000/' win/w003/parameters
+refuses "qtshare-import: win/w003/parameters: changed since the run that made result.txt (its checksum is not the one in .qtshare.record): $rerun" win
+cp w003.parameters win/w003/parameters && cp win/w003/pedigree.dat w003.pedigree && echo >>win/w003/pedigree.dat
+refuses "qtshare-import: win/w003/pedigree.dat: changed since the run that made result.txt (its checksum is not the one in .qtshare.record): $rerun" win
+cp w003.pedigree win/w003/pedigree.dat && cp win/w003/result.txt w003.result && sed -i 's/^Overall     0.600000/Overall     0.000000/' win/w003/result.txt
+refuses "qtshare-import: win/w003/result.txt: not the file that the run wrote (its checksum is not the one in .qtshare.record): $rerun" win
+cp w003.result win/w003/result.txt && cp w004.log win/w003/qtshare.log
+refuses "qtshare-import: win/w003/qtshare.log: left by another run than the one that made result.txt: $rerun" win
+rm win/w003/qtshare.log && write_record win/w002 two-sided 8 100 && rm win/w002/qtshare.log
+refuses "qtshare-import: win/w002/qtshare.log: recorded with the result in .qtshare.record, but missing: run qtshare in win/w002 again" win
 cp w002.log win/w002/qtshare.log
+sed -i 's/^permu\t/permutations\t/' win/w003/.qtshare.record
+refuses "qtshare-import: win/w003/.qtshare.record:9: expected each key once, found \"permutations\" again, first on line 8" win
+sed '/^test/d' w003.record >win/w003/.qtshare.record
+refuses "qtshare-import: win/w003/.qtshare.record:10: expected a line \"test<TAB>...\", found none" win
+cp w003.record win/w003/.qtshare.record
 
 # A manifest that does not fit its folders, and one from overlapping windows.
 cp win/manifest.tsv manifest.saved

@@ -36,6 +36,26 @@ need_eigen() {
   fi
 }
 
+# write_record DIR [TEST ADAPTIVE DONE]: the record that qtshare leaves beside its
+# results (.qtshare.record), made here for a result written by hand: the
+# checksums of the parameters, the pedigree, the result and any qtshare.log
+# and marker_stats.tsv,
+# by sha256sum; one-sided over the parameters' permutations unless told.
+write_record() {
+  local dir=$1 ped out permu
+  read -r ped out < <(sed -n 5p "$dir/parameters")
+  permu=$(sed -n 15p "$dir/parameters")
+  { printf 'version\t0.1.0\n'
+    printf 'parameters_sha256\t%s\n' "$(sha256sum <"$dir/parameters" | cut -d' ' -f1)"
+    printf 'pedigree_file\t%s\npedigree_sha256\t%s\n' "$ped" "$(sha256sum <"$dir/$ped" | cut -d' ' -f1)"
+    printf 'output\t%s\ntest\t%s\nadaptive\t%s\npermutations\t%s\npermu\t%s\n' "$out" "${2:-one-sided}" \
+      "${3:-0}" "${4:-$permu}" "$permu"
+    (cd "$dir" && sha256sum -- "$out" && for f in qtshare.log marker_stats.tsv; do
+      if [ -e $f ]; then sha256sum $f; fi
+    done) | sed 's/^/file\t/'
+  } >"$dir/.qtshare.record"
+}
+
 pass() { checks=$((checks + 1)); }
 fail() {
   checks=$((checks + 1))

@@ -35,7 +35,7 @@ std::vector<fs::path> earlier_run_outputs(const std::string& folder, const std::
   std::error_code ec;
   if (fs::is_regular_file(dir / "parameters", ec)) names.push_back(output_named_in(dir / "parameters"));
   names.insert(names.end(), also.begin(), also.end());
-  for (const char* name : {"mergerare.txt", "qtshare.log", "pvalues.svg"}) names.emplace_back(name);
+  for (const char* name : {"mergerare.txt", "qtshare.log", ".qtshare.record", "pvalues.svg"}) names.emplace_back(name);
   std::vector<fs::path> found;
   for (const std::string& name : names) {
     if (!plain_name(name) || name == "parameters") continue;

@@ -26,7 +26,7 @@ std::string check_file_name(const char* what, const std::string& name) {
   if (name.find_first_of(" \t\n\r/") != std::string::npos)
     return std::string(what) + " must not contain blanks or '/': " + name;
   // The folder's other files, what qtshare and the plotter write beside them, and the folder itself.
-  for (const char* taken : {"parameters", "simulation.txt", "mergerare.txt", "qtshare.log", "pvalues.svg", ".", ".."})
+  for (const char* taken : {"parameters", "simulation.txt", "mergerare.txt", "qtshare.log", ".qtshare.record", "pvalues.svg", ".", ".."})
     if (name == taken) return std::string(what) + " must not be named " + name;
   return "";
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/report_reader.h"
+#include "driver/result_record.h"
 #include "error.h"
 #include "support/folder_lock.h"
 #include "support/staged_output.h"
@@ -302,8 +303,16 @@ FinishedRun read_finished_run(const std::string& dir) {
     throw ImportError(dir + "/parameters: analysis type " + std::to_string(p.FT) +
                       ": without the association test (2) the run reports no p-values");
   read_report(dir, dir + "/" + p.output, run);
-  run.test = "one-sided";
-  run.permutations = p.permu;
+  // The record says what made the result, and that the folder's files are
+  // the ones it was made from: an earlier run's result beside changed
+  // parameters would be reported with the new settings.
+  try {
+    const ResultRecord record = check_result_record(dir, p.pedigree, p.output);
+    run.test = record.test;
+    run.permutations = record.permutations;
+  } catch (const RecordError& e) {
+    throw ImportError(e.what());
+  }
   if (fs::exists(dir + "/qtshare.log")) read_run_log(dir + "/qtshare.log", p.permu, run);
   if (fs::exists(dir + "/marker_stats.tsv")) read_marker_stats(dir + "/marker_stats.tsv", run);
   const std::vector<std::vector<long>> counts = founder_allele_counts(dir + "/" + p.pedigree, p);

@@ -13,6 +13,7 @@ of a wider view must show no ink outside the canvas.
 
 Usage: plot_test.py QTSHARE-PLOT TESTDATA [--render RSVG-CONVERT]
 """
+import hashlib
 import math
 import os
 import random
@@ -39,6 +40,24 @@ def check(ok, what):
 
 def run(*args):
     return subprocess.run([plot, *args], capture_output=True, text=True)
+
+
+def write_record(folder, test="one-sided", adaptive=0, done=None):
+    """The record qtshare leaves beside its results (.qtshare.record), made here
+    for a hand-written run: the files' SHA-256 by hashlib."""
+    def sha(name):
+        with open(os.path.join(folder, name), "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+    lines = open(os.path.join(folder, "parameters")).read().split("\n")
+    pedigree, output = lines[4].split()
+    permu = int(lines[14])
+    text = (f"version\t0.1.0\nparameters_sha256\t{sha('parameters')}\npedigree_file\t{pedigree}\n"
+            f"pedigree_sha256\t{sha(pedigree)}\noutput\t{output}\ntest\t{test}\nadaptive\t{adaptive}\n"
+            f"permutations\t{permu if done is None else done}\npermu\t{permu}\nfile\t{sha(output)}  {output}\n")
+    if os.path.exists(os.path.join(folder, "qtshare.log")):
+        text += f"file\t{sha('qtshare.log')}  qtshare.log\n"
+    with open(os.path.join(folder, ".qtshare.record"), "w") as f:
+        f.write(text)
 
 
 def classes(e):
@@ -223,6 +242,9 @@ try:
     # ---- The regional plot of a finished run (5 markers, 100 permutations;
     # marker 3 printed 0, marker 2 at 0.01, overall 0.03).
     run_dir = os.path.join(d, "run")
+    with open(os.path.join(run_dir, "pedigree.dat"), "w") as f:
+        f.write("the pedigree the run read (the plot reads only its checksum)\n")
+    write_record(run_dir)
     r = run(run_dir, "-o", os.path.join(work, "run.svg"))
     check(r.returncode == 0, "run folder is drawn")
     root = parse(os.path.join(work, "run.svg"))
@@ -267,6 +289,7 @@ try:
     result = open(os.path.join(tied, "result.txt")).read()
     result = result.replace("3th marker  0.000000", "3th marker  0.400000").replace("4th marker  0.250000", "4th marker  0.010000")
     open(os.path.join(tied, "result.txt"), "w").write(result)
+    write_record(tied)
     r = run(tied, "-o", os.path.join(work, "tied.svg"))
     root = parse(os.path.join(work, "tied.svg"))
     pictures.append(("tied.svg", "regional plot with ties"))
@@ -285,6 +308,7 @@ try:
     result = open(os.path.join(five, "result.txt")).read()
     result = re.sub(r"(\d)th marker  [0-9.]+", r"\1th marker  0.010000", result)
     open(os.path.join(five, "result.txt"), "w").write(result)
+    write_record(five)
     r = run(five, "-o", os.path.join(work, "five.svg"))
     root = parse(os.path.join(work, "five.svg"))
     pictures.append(("five.svg", "regional plot with five ties"))
@@ -317,12 +341,35 @@ try:
     # An adaptive, two-sided run: the log gives the permutations done.
     with open(os.path.join(run_dir, "qtshare.log"), "w") as f:
         f.write("version\tx\ncommand\tqtshare --two-sided\ntest\ttwo-sided\nadaptive\t0\npermutations\t40\npermu\t100\n")
+    write_record(run_dir, "two-sided", 0, 40)
     r = run(run_dir, "-o", os.path.join(work, "logged.svg"))
     root = parse(os.path.join(work, "logged.svg"))
     to_y = axis(root, "ytick", "y")
     check("two-sided test, 40 permutations" in all_text(root), "qtshare.log: the test and the permutations done")
     check(abs(centre(by_class(root, "below")[0])[1] - to_y(math.log10(40))) < 0.05, "p = 0 drawn at 1/40")
     os.remove(os.path.join(run_dir, "qtshare.log"))
+    r = run(run_dir, "-o", os.path.join(work, "unlogged.svg"))
+    check(r.returncode == 1 and r.stderr == f"qtshare-plot: {run_dir}/qtshare.log: recorded with the result in "
+          f".qtshare.record, but missing: run qtshare in {run_dir} again\n", f"a recorded log that is gone: {r.stderr.strip()}")
+    write_record(run_dir)
+
+    # A result that its record does not describe: none, or an earlier run's
+    # beside parameters changed since (a rerun that stopped).
+    stale = os.path.join(d, "stale")
+    shutil.copytree(run_dir, stale)
+    os.remove(os.path.join(stale, ".qtshare.record"))
+    r = run(stale, "-o", os.path.join(work, "stale.svg"))
+    check(r.returncode == 1 and r.stderr == f"qtshare-plot: {stale}/result.txt: no record of the run that made it "
+          f"(.qtshare.record): an earlier run's result, or a run stopped before it ended: run qtshare in {stale} again\n",
+          f"a result without its record: {r.stderr.strip()}")
+    write_record(stale)
+    lines = open(os.path.join(stale, "parameters")).read().split("\n")
+    lines[14] = "1000"
+    open(os.path.join(stale, "parameters"), "w").write("\n".join(lines))
+    r = run(stale, "-o", os.path.join(work, "stale.svg"))
+    check(r.returncode == 1 and r.stderr == f"qtshare-plot: {stale}/parameters: changed since the run that made "
+          f"result.txt (its checksum is not the one in .qtshare.record): run qtshare in {stale} again\n"
+          and not os.path.exists(os.path.join(work, "stale.svg")), f"a result beside changed parameters: {r.stderr.strip()}")
 
     # Without a marker table.
     os.remove(os.path.join(run_dir, "markers.tsv"))

@@ -9,6 +9,7 @@
 
 #include "driver/input.h"
 #include "driver/report_reader.h"
+#include "driver/result_record.h"
 #include "plotdata.h"
 #include "support/linereader.h"
 #include "support/message.h"
@@ -110,13 +111,22 @@ Region read_run_folder(const std::string& folder) {
   if (const std::string kind = qt::irregular_kind((dir / "parameters").string()); !kind.empty())
     refuse((dir / "parameters").string() + ": expected a regular file, found " + kind);
   if (!fs::is_regular_file(dir / "parameters")) refuse(folder + " holds no \"parameters\" file");
-  read_parameters((dir / "parameters").string());
+  const PedigreeSource source = read_parameters((dir / "parameters").string());
   Region s;
   s.name = fs::weakly_canonical(fs::absolute(dir)).filename().string();  // "." and "run/" name the folder too
   s.permutations = permu;
   s.test = "one-sided";
   for (int m = 1; m <= nmarker; ++m) s.points.push_back(Point{m, "", mdist[m] / 10.0, 1, false, 0});  // mdist is bp / 1e5
   read_report((dir / output).string(), s);
+  // The record says what made the result and that the folder's files are
+  // the ones it was made from.
+  try {
+    const ResultRecord record = check_result_record(folder, source.name, output);
+    s.test = record.test;
+    s.permutations = record.permutations;
+  } catch (const RecordError& e) {
+    refuse(e.what());
+  }
   if (fs::exists(dir / "markers.tsv")) read_marker_names((dir / "markers.tsv").string(), s);
   if (fs::exists(dir / "qtshare.log")) read_log((dir / "qtshare.log").string(), s);
   const fs::path manifest = fs::weakly_canonical(fs::absolute(dir)).parent_path() / "manifest.tsv";
