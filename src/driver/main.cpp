@@ -61,6 +61,12 @@ const std::vector<qt::OptionRow> kOptions = {
      "same permutations, so in a window that stops early they are coarse: use it to screen many "
      "windows, not for per-marker results. Writes qtshare.log",
      "all permu permutations"},
+    {"x-chromosome", "SEXES",
+     "the markers lie on the X chromosome; SEXES gives the sex of every member line of the pedigree "
+     "data file (family number, then 1 male or 2 female). Fathers and sons carry one X, written as "
+     "their allele twice; a father passes his X to his daughters and none to his sons, so only the "
+     "mothers' transmissions are tested. qtshare-import writes SEXES as x_sexes.txt for X",
+     "autosomal markers"},
     {"max-memory", "SIZE",
      "memory the run may use, as 4G, 500M or bytes: a block whose compatible configurations would "
      "need more than a third of it stops the run with a message naming the block and the family",
@@ -80,6 +86,11 @@ int main(int argc, char** argv) {
     qt::use_threads(static_cast<int>(options.whole("threads", 1, 4096, qt::available_threads())));
     run.test.two_sided = options.flag("two-sided");
     run.test.adaptive = static_cast<int>(options.whole("adaptive", 1, 2147483647, 0));
+    if (options.given("x-chromosome")) {
+      run.sexes = options.text("x-chromosome");
+      if (run.sexes.empty()) throw qt::UsageError("--x-chromosome: expected the name of a sexes file");
+      qt::x_chromosome = true;
+    }
     if (options.given("max-memory")) {
       qt::max_memory = qt::parse_memory_size(options.text("max-memory"));
       if (qt::max_memory < 1)

@@ -10,10 +10,12 @@
 #include "driver/report.h"
 #include "driver/result_record.h"
 #include "driver/runlog.h"
+#include "driver/sexes.h"
 #include "estimation/femphasemissing1.h"
 #include "haplotype/haptable.h"
 #include "phase/mergehap.h"
 #include "phase/resolve.h"
+#include "support/regular_file.h"
 #include "support/staged_output.h"
 #include "support/state.h"
 
@@ -33,7 +35,16 @@ int run(RunHooks& hooks, const RunOptions& options) {
   RY = 11;
   RZ = 3;
   Sample s;
-  hooks.stage("input", [&] { s = read_data(); });
+  hooks.stage("input", [&] {
+    if (options.sexes.empty()) {
+      s = read_data();
+      return;
+    }
+    const PedigreeSource source = read_parameters();
+    require_regular_file(source.name);
+    s = read_pedigree(source);
+    read_sexes(options.sexes, source.name, s);
+  });
   hooks.input(s);
   record_run_inputs("parameters", pedigree_file);
   // The log of an earlier run would describe the results this run replaces;

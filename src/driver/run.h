@@ -16,6 +16,7 @@ struct RunOptions {
   PermutationOptions test;  // --two-sided, --adaptive H
   bool log = false;         // write qtshare.log; set when any such option is given
   std::string command;      // the command line, for qtshare.log
+  std::string sexes;        // --x-chromosome: the sexes file of a run on the X chromosome
 };
 
 // Rebases the positions on the first marker and sets one analysis point per

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "haplotype/cfgweight.h"
+#include "support/state.h"
 #include "support/sorting.h"
 
 namespace qt {
@@ -92,7 +93,8 @@ EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used)
 
 // Family i's total weight, and its posterior share of each used haplotype:
 // the weights summed per haplotype in configuration order (a, b, c, d),
-// divided by the total.
+// divided by the total.  On the X chromosome the father's one haplotype
+// (a = b) is counted once: a family holds three X chromosomes, not four.
 void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRow p, EStepScratch& s,
                       std::vector<double>& post) {
   double tot = 0.0;
@@ -101,7 +103,7 @@ void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRo
     const double w = cfgweight(a, b, cc, d, p);
     tot = tot + w;
     post[a] += w;
-    post[b] += w;
+    if (!x_chromosome) post[b] += w;
     post[cc] += w;
     post[d] += w;
   }
@@ -136,6 +138,8 @@ EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out) {
   const int nfam = static_cast<int>(c.n.hi());
   const UsedHaplotypes used = used_haplotypes(H, c);
   EStepScratch scratch = estep_scratch(H, c, used);
+  // Parental haplotypes per family: four, or three on the X chromosome.
+  const double per_family = x_chromosome ? 3.0 : 4.0;
   EmResult r;
   r.p = dvector(1, H);
   DVector acc = dvector(1, H);
@@ -144,7 +148,7 @@ EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out) {
   for (int it = 1; it <= maxiter; ++it) {
     for (int k = 1; k <= H; ++k) acc[k] = 0.0;
     const double L = estep(c, used, r.p, acc, scratch);
-    for (int k = 1; k <= H; ++k) r.p[k] = (acc[k] / nfam) / 4.0;
+    for (int k = 1; k <= H; ++k) r.p[k] = (acc[k] / nfam) / per_family;
     r.iterations = it;
     if (std::fabs(L - Lprev) < tol) {
       r.converged = true;

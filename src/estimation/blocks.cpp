@@ -51,6 +51,11 @@ BlockGenotypes block_genotypes(const Sample& s, int b, CIRow bounds, CIRow numal
       }
     }
   }
+  if (s.son.rhi() > 0) {
+    g.son = ihmatrix(1, s.sample, s.numch);
+    for (int i = 1; i <= s.sample; ++i)
+      for (int k = 1; k <= s.numch[i]; ++k) g.son[i][k] = s.son[i][k];
+  }
   g.nall = ivector(1, n);
   for (int m = 1; m <= n; ++m) g.nall[m] = numall[off + m];
   return g;

@@ -10,6 +10,7 @@
 #include "haplotype/primitives.h"
 #include "support/fail.h"
 #include "support/out_of_memory.h"
+#include "support/state.h"
 
 namespace qt {
 namespace {
@@ -108,6 +109,18 @@ void check_code_range(const BlockGenotypes& g) {
   }
 }
 
+// Child k's genotype at marker m as it is matched against parents whose
+// father passes allele `paternal`.  A son on the X chromosome is written with
+// his one allele (from his mother) twice and has nothing from his father: he
+// is matched as (paternal, his allele), which the father always explains,
+// so that only his mother must account for his allele.  A son not typed is
+// (-1, paternal).
+ChildPair child_genotype(const BlockGenotypes& g, int i, int k, int m, int paternal) {
+  const int c1 = g.Hapc1[i][k][m], c2 = g.Hapc2[i][k][m];
+  if (!g.is_son(i, k)) return {c1, c2};
+  return {std::min(paternal, c2), std::max(paternal, c2)};
+}
+
 // The parental genotype pairs of family i at marker m from which every
 // child's genotype can arise: father outer (x, then y), mother inner (u,
 // then v), children tested in order.
@@ -128,10 +141,13 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
   std::vector<ParentPair> list;
   for_each_candidate(f1, f2, K, [&](int x, int y) {
     if (!compgp(x, y, f1, f2)) return;
+    if (x_chromosome && x != y) return;  // a father's one X: his allele twice
     for_each_candidate(g1, g2, K, [&](int u, int v) {
       if (!compgp(u, v, g1, g2)) return;
-      for (int k = 1; k <= g.numch[i]; ++k)
-        if (!compgencc(x, y, u, v, g.Hapc1[i][k][m], g.Hapc2[i][k][m])) return;
+      for (int k = 1; k <= g.numch[i]; ++k) {
+        const ChildPair c = child_genotype(g, i, k, m, x);
+        if (!compgencc(x, y, u, v, c.s, c.l)) return;
+      }
       list.push_back({std::min(x, y), std::max(x, y), std::min(u, v), std::max(u, v)});
     });
   });
@@ -210,12 +226,12 @@ void FamilyEnumerator::run(const MarkerLists& lists) {
 }
 
 void FamilyEnumerator::child_completions() {
-  const CIRow c1 = g_.Hapc1[i_][1], c2 = g_.Hapc2[i_][1];
   for (int m = 1; m <= n_; ++m) {
     std::vector<ChildPair>& list = child_[m - 1];
     list.clear();
-    for_each_candidate(c1[m], c2[m], g_.nall[m], [&](int x, int y) {
-      if (compgp(x, y, c1[m], c2[m]) && compgencc(Fs_[m], Fl_[m], Ms_[m], Ml_[m], x, y))
+    const ChildPair c = child_genotype(g_, i_, 1, m, Fs_[m]);
+    for_each_candidate(c.s, c.l, g_.nall[m], [&](int x, int y) {
+      if (compgp(x, y, c.s, c.l) && compgencc(Fs_[m], Fl_[m], Ms_[m], Ml_[m], x, y))
         list.push_back({std::min(x, y), std::max(x, y)});
     });
     L1_[m] = static_cast<int>(list.size());

@@ -57,11 +57,13 @@ void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs
 
 // 1 if every child k = 2..numch[i] is within t mismatches of one of the
 // pairs (father first, mother first), (first, second), (second, first),
-// (second, second), tried in that order.
+// (second, second), tried in that order.  A son on the X chromosome is
+// matched as (his father's haplotype, his one allele): only his mother's
+// haplotype can mismatch him.
 bool forms_children(const BlockGenotypes& g, int i, const Decoded& d, int t) {
   const int n = g.nmark;
   for (int k = 2; k <= g.numch[i]; ++k) {
-    const CIRow e1 = g.Hapc1[i][k], e2 = g.Hapc2[i][k];
+    const CIRow e1 = g.is_son(i, k) ? CIRow(d.ff) : CIRow(g.Hapc1[i][k]), e2 = g.Hapc2[i][k];
     const bool formed = compgens(d.ff, d.mf, e1, e2, n, t) || compgens(d.ff, d.ms, e1, e2, n, t) ||
                         compgens(d.fs, d.mf, e1, e2, n, t) || compgens(d.fs, d.ms, e1, e2, n, t);
     if (!formed) return false;

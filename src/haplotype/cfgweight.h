@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/onebased.h"
+#include "support/state.h"
 
 namespace qt {
 
@@ -11,7 +12,16 @@ namespace qt {
 // halved when both parents carry the same unordered pair.  Haplotypes are
 // compared by number.  The order of operations is fixed: results must agree
 // to the bit wherever the weight is used (EM, pruning, phase resolution).
+//
+// On the X chromosome a father carries one haplotype (a, and b = a): his
+// genotype has probability p[a], and the parents are no longer exchangeable,
+// so the weight is p[a] times the mother's gm, never halved.
 inline double cfgweight(int a, int b, int c, int d, CDRow p) {
+  if (x_chromosome) {
+    double gm = p[c] * p[d];
+    if (c != d) gm = gm + gm;
+    return p[a] * gm;
+  }
   double gf = p[a] * p[b];
   if (a != b) gf = gf + gf;
   double gm = p[c] * p[d];

@@ -17,6 +17,11 @@ struct Sample {
   // and maternal (Hapc2) haplotype received.
   IArray Hapc1, Hapc2;
   DMatrix y;  // [family][offspring] trait, centred when Indicator is 0
+  // On the X chromosome, [family][offspring] 1 for a son and 0 for a
+  // daughter; empty (no rows) on an autosome.
+  IMatrix son;
+
+  bool is_son(int i, int k) const { return son.rhi() > 0 && son[i][k] == 1; }
 };
 
 // Tables for families 1..numch.hi() with numch[i] offspring each over markers

@@ -39,6 +39,10 @@ void phase_child(Sample& s, int i, int j, int M) {
   const IRow pat[4] = {s.Hapf1[i], s.Hapf1[i], s.Hapf2[i], s.Hapf2[i]};
   const IRow mat[4] = {s.Hapm1[i], s.Hapm2[i], s.Hapm1[i], s.Hapm2[i]};
   const IRow c1 = s.Hapc1[i][j], c2 = s.Hapc2[i][j];
+  // A son on the X chromosome has his one allele twice, from his mother, and
+  // nothing from his father: matched as (his father's haplotype, his allele),
+  // only the mother's haplotype can mismatch him.
+  if (s.is_son(i, j)) cpvect(s.Hapf1[i], c1, M);
   for (int tol = 0;; ++tol) {
     for (int p = 0; p < 4; ++p) {
       if (compgens(pat[p], mat[p], c1, c2, M, tol)) {

@@ -27,5 +27,9 @@ inline int npoint = 0;  // number of analysis points (= nmarker), set by set_poi
 inline DVector loc1;    // [1..npoint] positions of the analysis points, set by set_points
 
 inline std::int64_t max_memory = 0;  // bytes the run may use (--max-memory); 0: what the process may use
+// --x-chromosome: the markers lie on the X chromosome.  Every father carries
+// one X, written as his one allele twice; so does every son, who has it from
+// his mother (which offspring are sons is Sample::son).
+inline bool x_chromosome = false;
 
 }  // namespace qt
