@@ -87,6 +87,8 @@ void draw_signs(Block& blk, Rand1State start, int sample) {
   }
 }
 
+struct TableBounds;
+
 // What is compared: the statistics themselves, or their sizes (two-sided;
 // `stat` and `maxstat` then hold the observed sizes, and `bounds` the
 // intervals of the sizes).
@@ -95,6 +97,7 @@ struct Observed {
   double maxstat;
   bool two_sided;
   const StatBounds* bounds = nullptr;
+  const TableBounds* tables = nullptr;  // the tabled kernel's bounds, when it runs
 };
 
 // Adds the block's per-point counts to out and leaves in maxperm[b] the
@@ -161,7 +164,183 @@ QT_LANES_INLINE void block_counts(const Components& c, const Block& blk, const s
   }
 }
 
-// The kernel is built per processor (QT_KERNEL), which takes plain
+// The tabled kernel.  Families are taken two at a time: the 16 sign
+// patterns of a pair give 16 sums d1 + d2 of their family terms (and 16
+// sums of squares), tabled once per block and point group, so that a
+// permutation adds one entry per pair instead of two terms.  That changes
+// the order of the additions, so a tabled S and Q are only known to lie
+// within tes and teq of the sums the kernel above adds family by family:
+// both are sums of the same n terms d (the terms themselves are bit for bit
+// the same), so each lies within gamma(n) sum |d| of the exact sum, and
+// |d| <= Z = |zpat| + |zmat| for every sign pattern.  A comparison the
+// interval decides is the family-by-family one; where it does not, the
+// permutation's sums are added family by family and compared as above.
+constexpr int kPairGroups = 16;  // pairs whose tables are held at once (16 KiB)
+
+struct TableBounds {
+  std::vector<double> tes, teq;  // per point
+};
+
+// Bounds from tabled to family-by-family sums; empty when some bound is not
+// finite (the tables are then not used).
+TableBounds table_bounds(const Components& c) {
+  constexpr double u = 0x1p-53;
+  const double n = c.sample + 2.0;
+  const double g = 2 * (n * u / (1 - n * u)) * (1 + 0x1p-20);
+  TableBounds t;
+  t.tes.assign(c.npoint, 0);
+  t.teq.assign(c.npoint, 0);
+  for (int p = 1; p <= c.npoint; ++p) {
+    double sz = 0, sz2 = 0;
+    for (int j = 1; j <= c.sample; ++j) {
+      const double z = std::fabs(c.pat(j, p)) + std::fabs(c.mat(j, p));
+      sz += z;
+      sz2 += z * z;
+    }
+    t.tes[p - 1] = g * sz;
+    t.teq[p - 1] = g * sz2;
+    if (!std::isfinite(t.teq[p - 1])) return TableBounds{};
+  }
+  return t;
+}
+
+// The four points' S and Q of permutation first + b, added family by family
+// exactly as block_counts adds them.
+QT_LANES_INLINE void stepwise_sums(const Components& c, const Block& blk, int v, int b, v4d& S, v4d& Q) {
+  const double* zv = c.z.data() + static_cast<std::size_t>(v) * c.sample * 8;
+  S = v4d{};
+  Q = v4d{};
+  for (int j = 0; j < c.sample; ++j) {
+    v4i zp, zm;
+    __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
+    __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
+    const long long fp = (blk.flip_pat[j] >> b & 1) ? kSignBit : 0;
+    const long long fm = (blk.flip_mat[j] >> b & 1) ? kSignBit : 0;
+    const v4d d = (v4d)(zp ^ fp) + (v4d)(zm ^ fm);
+    S += d;
+    Q += d * d;
+  }
+}
+
+// Pattern of pair q (families 2q, 2q + 1, 0-based) under permutation
+// first + b: bit 0 / 1 flips the first family's paternal / maternal
+// component, bits 2 / 3 the second's.  Held as [q][b].
+std::vector<unsigned char> pair_patterns(const Block& blk, int sample) {
+  const int pairs = (sample + 1) / 2;
+  std::vector<unsigned char> idx(static_cast<std::size_t>(pairs) * kMaxBlock, 0);
+  for (int q = 0; q < pairs; ++q) {
+    const int j = 2 * q;
+    const std::uint64_t p0 = blk.flip_pat[j], m0 = blk.flip_mat[j];
+    const std::uint64_t p1 = j + 1 < sample ? blk.flip_pat[j + 1] : 0, m1 = j + 1 < sample ? blk.flip_mat[j + 1] : 0;
+    unsigned char* row = idx.data() + static_cast<std::size_t>(q) * kMaxBlock;
+    for (int b = 0; b < blk.count; ++b)
+      row[b] = static_cast<unsigned char>((p0 >> b & 1) | (m0 >> b & 1) << 1 | (p1 >> b & 1) << 2 |
+                                          (m1 >> b & 1) << 3);
+  }
+  return idx;
+}
+
+template <bool TwoSided>
+QT_LANES_INLINE void tabled_counts(const Components& c, const Block& blk, const std::vector<double>& stat,
+                                   const StatBounds* bounds, const TableBounds& tb, Counts& out, double* maxperm,
+                                   double* maxhi) {
+  const int sample = c.sample, npoint = c.npoint, pairs = (sample + 1) / 2;
+  for (int b = 0; b < blk.count; ++b) maxperm[b] = maxhi[b] = kBelowEveryStatistic;
+  const double n = sample;
+  const std::vector<unsigned char> idx = pair_patterns(blk, sample);
+  const int quads = (blk.count + 3) / 4;
+  v4d TS[kPairGroups][16], TQ[kPairGroups][16];
+  v4d accS[kMaxBlock], accQ[kMaxBlock];
+  for (int v = 0; v < c.groups; ++v) {
+    const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
+    for (int b = 0; b < 4 * quads; ++b) accS[b] = accQ[b] = v4d{};
+    for (int q0 = 0; q0 < pairs; q0 += kPairGroups) {
+      const int qn = std::min(kPairGroups, pairs - q0);
+      for (int t = 0; t < qn; ++t) {
+        v4d d[2][4], dd[2][4];
+        for (int h = 0; h < 2; ++h) {
+          const int j = 2 * (q0 + t) + h;
+          v4i zp{}, zm{};
+          if (j < sample) {
+            __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
+            __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
+          }
+          for (int k = 0; k < 4; ++k) {
+            d[h][k] = (v4d)(zp ^ ((k & 1) ? kSignBit : 0)) + (v4d)(zm ^ ((k & 2) ? kSignBit : 0));
+            dd[h][k] = d[h][k] * d[h][k];
+          }
+        }
+        for (int k = 0; k < 16; ++k) {
+          TS[t][k] = d[0][k & 3] + d[1][k >> 2];
+          TQ[t][k] = dd[0][k & 3] + dd[1][k >> 2];
+        }
+      }
+      for (int g = 0; g < quads; ++g) {
+        v4d S[4], Q[4];
+        for (int i = 0; i < 4; ++i) {
+          S[i] = accS[4 * g + i];
+          Q[i] = accQ[4 * g + i];
+        }
+        for (int t = 0; t < qn; ++t) {
+          const unsigned char* row = idx.data() + static_cast<std::size_t>(q0 + t) * kMaxBlock + 4 * g;
+          for (int i = 0; i < 4; ++i) {
+            S[i] += TS[t][row[i]];
+            Q[i] += TQ[t][row[i]];
+          }
+        }
+        for (int i = 0; i < 4; ++i) {
+          accS[4 * g + i] = S[i];
+          accQ[4 * g + i] = Q[i];
+        }
+      }
+    }
+    for (int b = 0; b < blk.count; ++b) {
+      bool stepwise = false;  // the family-by-family sums of (v, b), once computed
+      v4d sS{}, sQ{};
+      for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
+        const int p = 4 * v + l;
+        const bool approx = bounds != nullptr && bounds->approx[p];
+        const double olo = approx ? bounds->lo[p] : stat[p], ohi = approx ? bounds->hi[p] : stat[p];
+        const double es = approx ? (bounds->es[p] + tb.tes[p]) * (1 + 0x1p-50) : tb.tes[p];
+        const double eq = approx ? (bounds->eq[p] + tb.teq[p]) * (1 + 0x1p-50) : tb.teq[p];
+        double lo, hi;
+        stat_interval(accS[b][l], accQ[b][l], es, eq, n, lo, hi);
+        if constexpr (TwoSided) size_interval(lo, hi);
+        Order o = order(lo, hi, olo, ohi);
+        if (o == Order::unsure) {
+          if (!stepwise) {
+            stepwise_sums(c, blk, v, b, sS, sQ);
+            stepwise = true;
+          }
+          if (approx) {
+            stat_interval(sS[l], sQ[l], bounds->es[p], bounds->eq[p], n, lo, hi);
+            if constexpr (TwoSided) size_interval(lo, hi);
+          } else {
+            lo = hi = statistic(sS[l], sQ[l], n);
+            if constexpr (TwoSided) lo = hi = std::fabs(lo);
+          }
+          o = order(lo, hi, olo, ohi);
+        }
+        switch (o) {
+          case Order::above:
+            ++out.greater[p];
+            break;
+          case Order::tie:
+            ++out.ties[p];
+            break;
+          case Order::below:
+            break;
+          case Order::unsure:
+            out.unsure[p] = 1;
+        }
+        if (lo > maxperm[b]) maxperm[b] = lo;
+        if (hi > maxhi[b]) maxhi[b] = hi;
+      }
+    }
+  }
+}
+
+// The kernels are built per processor (QT_KERNEL), which takes plain
 // functions only: one per side.
 QT_KERNEL void run_block_one_sided(const Components& c, const Block& blk, const std::vector<double>& stat,
                                    const StatBounds* bounds, Counts& out, double* maxperm, double* maxhi) {
@@ -173,23 +352,68 @@ QT_KERNEL void run_block_two_sided(const Components& c, const Block& blk, const 
   block_counts<true>(c, blk, stat, bounds, out, maxperm, maxhi);
 }
 
+QT_KERNEL void run_tabled_one_sided(const Components& c, const Block& blk, const std::vector<double>& stat,
+                                    const StatBounds* bounds, const TableBounds& tb, Counts& out,
+                                    double* maxperm, double* maxhi) {
+  tabled_counts<false>(c, blk, stat, bounds, tb, out, maxperm, maxhi);
+}
+
+QT_KERNEL void run_tabled_two_sided(const Components& c, const Block& blk, const std::vector<double>& stat,
+                                    const StatBounds* bounds, const TableBounds& tb, Counts& out,
+                                    double* maxperm, double* maxhi) {
+  tabled_counts<true>(c, blk, stat, bounds, tb, out, maxperm, maxhi);
+}
+
+// The largest statistic of permutation first + b (an interval at the
+// approximate points), from the family-by-family sums.
+void stepwise_maximum(const Components& c, const Block& blk, int b, const Observed& obs, double& lo_max,
+                      double& hi_max) {
+  lo_max = hi_max = kBelowEveryStatistic;
+  const double n = c.sample;
+  for (int v = 0; v < c.groups; ++v) {
+    v4d S, Q;
+    stepwise_sums(c, blk, v, b, S, Q);
+    for (int l = 0; l < 4 && 4 * v + l < c.npoint; ++l) {
+      const int p = 4 * v + l;
+      double lo, hi;
+      if (obs.bounds != nullptr && obs.bounds->approx[p]) {
+        stat_interval(S[l], Q[l], obs.bounds->es[p], obs.bounds->eq[p], n, lo, hi);
+        if (obs.two_sided) size_interval(lo, hi);
+      } else {
+        lo = hi = statistic(S[l], Q[l], n);
+        if (obs.two_sided) lo = hi = std::fabs(lo);
+      }
+      if (lo > lo_max) lo_max = lo;
+      if (hi > hi_max) hi_max = hi;
+    }
+  }
+}
+
 // The block's counts, the overall ones included; tally[b] = 2, 1 or 0 as
 // permutation first + b's largest statistic is above, equal to or below the
 // observed largest, -1 when the bounds leave that open.
 void count_block(const Components& c, const Block& blk, const Observed& obs, Counts& out,
                  signed char* tally) {
   double maxperm[kMaxBlock], maxhi[kMaxBlock];
-  if (obs.two_sided)
+  const bool tabled = obs.tables != nullptr;
+  if (tabled)
+    (obs.two_sided ? run_tabled_two_sided : run_tabled_one_sided)(c, blk, obs.stat, obs.bounds, *obs.tables, out,
+                                                                  maxperm, maxhi);
+  else if (obs.two_sided)
     run_block_two_sided(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
   else
     run_block_one_sided(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
   for (int b = 0; b < blk.count; ++b) {
-    if (obs.bounds == nullptr) {
-      tally[b] = maxperm[b] > obs.maxstat ? 2 : maxperm[b] == obs.maxstat ? 1 : 0;
-    } else {
-      const Order o = order(maxperm[b], maxhi[b], obs.bounds->maxlo, obs.bounds->maxhi);
-      tally[b] = o == Order::above ? 2 : o == Order::tie ? 1 : o == Order::below ? 0 : -1;
+    const double olo = obs.bounds == nullptr ? obs.maxstat : obs.bounds->maxlo;
+    const double ohi = obs.bounds == nullptr ? obs.maxstat : obs.bounds->maxhi;
+    Order o = order(maxperm[b], maxhi[b], olo, ohi);
+    if (o == Order::unsure && tabled) {
+      // The tables' intervals leave it open: as the family-by-family sums
+      // place it.
+      stepwise_maximum(c, blk, b, obs, maxperm[b], maxhi[b]);
+      o = order(maxperm[b], maxhi[b], olo, ohi);
     }
+    tally[b] = o == Order::above ? 2 : o == Order::tie ? 1 : o == Order::below ? 0 : -1;
     if (tally[b] == 2)
       ++out.overall_greater;
     else if (tally[b] == 1)
@@ -302,9 +526,18 @@ Counts run_until(const Components& c, const Observed& obs, Rand1State start, int
   return total;
 }
 
-PermutationOutcome run_test(const Components& c, const Observed& obs, int adaptive, DRow pvalue,
+// From this many families on, the tabled kernel is the faster.
+constexpr int kTabledFamilies = 16;
+
+PermutationOutcome run_test(const Components& c, const Observed& given, int adaptive, DRow pvalue,
                             Undecided* undecided = nullptr) {
   const int npoint = c.npoint, permu = qt::permu;
+  Observed obs = given;
+  TableBounds tables;
+  if (c.sample >= kTabledFamilies && permu > 0) {
+    tables = table_bounds(c);
+    if (!tables.tes.empty()) obs.tables = &tables;
+  }
   const Rand1State start{RX, RY, RZ};
   PermutationOutcome out;
   Counts total =

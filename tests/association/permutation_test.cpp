@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -187,6 +191,145 @@ TEST(SharingTest, SameResultWithOneAndSeveralThreads) {
 #else
   GTEST_SKIP() << "built without OpenMP";
 #endif
+}
+
+// Components set directly, with the permutations run one after the other as
+// the statistic is defined: signs drawn family by family, paternal first, and
+// each permutation's S and Q added family by family.  Many values repeat, so
+// that sign patterns often give the observed statistics again (ties) in sums
+// whose rounding depends on the order of the additions (0.1 + 0.2 against
+// 0.3, sums that cancel to a few units of roundoff).
+struct DirectCase {
+  const char* label;
+  int families;
+  std::vector<std::vector<std::pair<double, double>>> points;  // [p][family % size]: (zpat, zmat)
+};
+
+Components direct_components(const DirectCase& d) {
+  Components c;
+  c.sample = d.families;
+  c.npoint = static_cast<int>(d.points.size());
+  c.groups = (c.npoint + 3) / 4;
+  c.z.assign(static_cast<std::size_t>(c.groups) * c.sample * 8, 0.0);
+  for (int p = 1; p <= c.npoint; ++p) {
+    const auto& row = d.points[p - 1];
+    for (int j = 1; j <= c.sample; ++j) {
+      c.z[c.at(j, p)] = row[(j - 1) % row.size()].first;
+      c.z[c.at(j, p) + 4] = row[(j - 1) % row.size()].second;
+    }
+  }
+  return c;
+}
+
+Result plain_direct(const Components& c, const PermutationOptions& o) {
+  const auto side = [&](double t) { return o.two_sided ? std::fabs(t) : t; };
+  std::vector<double> stat = observed_statistics(c);
+  double maxstat = -1000;
+  for (double& t : stat) {
+    t = side(t);
+    maxstat = std::max(maxstat, t);
+  }
+  std::vector<double> count(c.npoint, 0);
+  double overall = 0;
+  int done = 0;
+  for (int b = 1; b <= permu; ++b) {
+    std::vector<double> S(c.npoint, 0), Q(c.npoint, 0);
+    for (int j = 1; j <= c.sample; ++j) {
+      const double fa = rand1() < 0.5 ? 1 : -1;
+      const double mo = rand1() < 0.5 ? 1 : -1;
+      for (int p = 1; p <= c.npoint; ++p) {
+        const double d = fa * c.pat(j, p) + mo * c.mat(j, p);
+        S[p - 1] += d;
+        Q[p - 1] += d * d;
+      }
+    }
+    double maxperm = -1000;
+    for (int p = 0; p < c.npoint; ++p) {
+      const double t = side(Q[p] < 1e-10 ? 0 : S[p] / std::sqrt(c.sample * Q[p]));
+      count[p] += t > stat[p] ? 1 : t == stat[p] ? 0.5 : 0;
+      maxperm = std::max(maxperm, t);
+    }
+    overall += maxperm > maxstat ? 1 : maxperm == maxstat ? 0.5 : 0;
+    done = b;
+    if (o.adaptive > 0 && overall >= o.adaptive) break;
+  }
+  Result r;
+  for (double n : count) r.pvalue.push_back(n / done);
+  r.overall = overall / done;
+  r.rx = RX;
+  r.ry = RY;
+  r.rz = RZ;
+  return r;
+}
+
+// Families 1..n with the given components at the listed families, 0 elsewhere.
+std::vector<std::pair<double, double>> sparse(int n, std::vector<std::pair<int, std::pair<double, double>>> at) {
+  std::vector<std::pair<double, double>> row(n, {0.0, 0.0});
+  for (const auto& [j, z] : at) row[j - 1] = z;
+  return row;
+}
+
+TEST(Permutation, RepeatedComponentsMatchThePlainPassBitForBit) {
+  const DirectCase cases[] = {
+      {"tenths, 41 families", 41,
+       {{{0.1, 0.2}},
+        {{0.1, 0.2}, {0.3, -0.1}, {0.7, 0.0}},
+        {{0.0, 0.0}},
+        {{1.0 / 3, 0.1}, {0.2, 0.0}},
+        {{0.1, 0.2}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0},
+         {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}},
+        // Three families only: family by family ((0.1 + 0) + 0.2) - 0.3 is
+        // 2^-54, in pairs (0.1 + 0) + (0.2 - 0.3) is 2^-55; every eighth
+        // permutation gives the observed signs back.
+        sparse(41, {{1, {0.1, 0.0}}, {3, {0.2, 0.0}}, {4, {-0.3, 0.0}}}),
+        {{0.3, 0.3}, {-0.3, 0.6}},
+        {{0.1, 0.2}, {-0.3, 0.0}},
+        {{0.1, 0.2}, {-0.1, -0.2}, {0.7, -0.4}}}},
+      // Every eighth permutation flips the three families of point 2 and
+      // gives 0.1 + (0.2 + 0.3) = 0.6 in pairs against 0.6000000000000001 at
+      // point 1 family by family: the largest statistic is then open to the
+      // tables' rounding although each point's comparison is not.
+      {"the largest statistic open", 41,
+       {sparse(41, {{1, {0.1, 0.0}}, {3, {0.2, 0.0}}, {4, {0.3, 0.0}}}),
+        sparse(41, {{1, {-0.1, 0.0}}, {3, {-0.2, 0.0}}, {4, {-0.3, 0.0}}})}},
+      {"mixed scales, 96 families", 96,
+       {{{1e-3, 0.1}, {0.2, 1e3}, {0.1, 0.1}},
+        {{0.1, 0.2}, {0.2, 0.1}},
+        {{0.7, 0.1}},
+        {{0.3, 0.0}, {0.0, 0.3}, {0.1, 0.2}, {0.2, 0.1}, {-0.3, 0.0}},
+        {{0.1, 0.2}, {-0.3, 0.0}, {0.2, 0.1}}}},
+  };
+  const PermutationOptions sides[] = {{}, {.two_sided = true}, {.adaptive = 40}, {.two_sided = true, .adaptive = 40}};
+  const int before_permu = permu;
+  for (const DirectCase& d : cases) {
+    const Components c = direct_components(d);
+    for (const PermutationOptions& o : sides) {
+      permu = 333;
+      RX = 13, RY = 11, RZ = 3;
+      const Result plain = plain_direct(c, o);
+      for (int threads : {1, 4}) {
+#ifdef _OPENMP
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+#endif
+        RX = 13, RY = 11, RZ = 3;
+        DVector pv = dvector(1, c.npoint);
+        Result r;
+        r.overall = permutation_test(c, observed_statistics(c), o, pv).overall;
+        for (int p = 1; p <= c.npoint; ++p) r.pvalue.push_back(pv[p]);
+        r.rx = RX;
+        r.ry = RY;
+        r.rz = RZ;
+#ifdef _OPENMP
+        omp_set_num_threads(before);
+#endif
+        expect_same(r, plain,
+                    std::string(d.label) + (o.two_sided ? ", two-sided" : "") +
+                        (o.adaptive > 0 ? ", stop" : "") + ", threads " + std::to_string(threads));
+      }
+    }
+  }
+  permu = before_permu;
 }
 
 // Rounding a permutation count up to whole blocks must not overflow near the
