@@ -343,12 +343,55 @@ TEST(Generator, CheckNamesWhatIsWrong) {
          d.block = 8;
        },
        "32-bit haplotype code"},
+      {[](Design& d) { d.chromosomes = 23; }, "number of chromosomes must be between 1 and 22"},
+      {[](Design& d) {
+         d.chromosomes = 24;
+         d.x_chromosome = true;
+       },
+       "number of chromosomes with an X must be between 1 and 23"},
+      {[](Design& d) {
+         d.markers = 3;
+         d.chromosomes = 4;
+       },
+       "fewer markers (3) than chromosomes (4)"},
+      {[](Design& d) { d.effect_marker_alleles = 1; }, "effect marker's allele count"},
+      {[](Design& d) {
+         d.effect_marker_alleles = 3;
+         d.effect_allele = 3;
+       },
+       "not an allele of marker 1, which has 3 alleles"},
+      {[](Design& d) {
+         d.markers = 1;
+         d.untyped = true;
+       },
+       "needs at least one other marker"},
+      {[](Design& d) {
+         d.markers = 4;
+         d.chromosomes = 4;
+         d.effect_marker = 2;
+         d.untyped = true;
+       },
+       "only marker of chromosome 2"},
   };
   for (const Case& c : cases) {
     Design d;
     c.change(d);
     EXPECT_NE(check(d).find(c.words), std::string::npos) << c.words << ": " << check(d);
   }
+}
+
+TEST(Generator, CheckTakesTheNewSettingsAtTheirLimits) {
+  Design d;
+  d.markers = 46;  // 2 or 3 per chromosome: the untyped marker 1 leaves chromosome 1 one
+  d.chromosomes = 22;
+  d.effect_marker_alleles = 100;
+  d.effect_allele = 99;
+  d.block = 2;
+  d.untyped = true;
+  EXPECT_EQ(check(d), "");
+  d.chromosomes = 23;
+  d.x_chromosome = true;
+  EXPECT_EQ(check(d), "");
 }
 
 }  // namespace

@@ -34,12 +34,13 @@ std::string check_file_name(const char* what, const std::string& name) {
 // Haplotype codes of a marker block are 32-bit: the product of the block's
 // allele counts must stay at or below 2^31 - 1.
 std::string check_blocks(const Design& d, const std::vector<Marker>& markers) {
-  for (int first = 0; first < d.markers; first += d.block) {
+  const int count = static_cast<int>(markers.size());
+  for (int first = 0; first < count; first += d.block) {
     double product = 1;
-    for (int m = first; m < std::min(d.markers, first + d.block); ++m) product *= markers[m].alleles;
+    for (int m = first; m < std::min(count, first + d.block); ++m) product *= markers[m].alleles;
     if (product > 2147483647.0)
       return "the block of markers " + std::to_string(first + 1) + ".." +
-             std::to_string(std::min(d.markers, first + d.block)) +
+             std::to_string(std::min(count, first + d.block)) +
              " has more allele combinations than a 32-bit haplotype code holds; use smaller blocks";
   }
   return "";
@@ -53,6 +54,12 @@ std::string check(const Design& d) {
       check_range("the smallest offspring count", d.offspring_min, 1, 97),
       check_range("the largest offspring count", d.offspring_max, d.offspring_min, 97),
       check_range("the number of markers", d.markers, 1, 1e6),
+      // PLINK reads chromosome codes 23 to 26 as X, Y, XY and MT: autosomes stop at 22.
+      d.x_chromosome ? check_range("the number of chromosomes with an X", d.chromosomes, 1, 23)
+                     : check_range("the number of chromosomes", d.chromosomes, 1, 22),
+      d.chromosomes > d.markers ? "there are fewer markers (" + std::to_string(d.markers) + ") than chromosomes (" +
+                                      std::to_string(d.chromosomes) + ")"
+                                : "",
       check_range("the first position", d.first_position, 0, 1e12),
       check_range("the marker spacing", d.spacing, 1, 1e9),
       check_range("the spacing jitter", d.spacing_jitter, 0, 1),
@@ -66,7 +73,10 @@ std::string check(const Design& d) {
       check_range("the genotyping-error rate", d.errors, 0, 1),
       check_range("the effect size", d.effect, -1e6, 1e6),
       check_range("the effect marker", d.effect_marker, 1, d.markers),
-      check_range("the effect allele", d.effect_allele, 0, d.max_alleles - 1),
+      d.effect_marker_alleles != 0 ? check_range("the effect marker's allele count", d.effect_marker_alleles, 2, 100)
+                                   : "",
+      check_range("the effect allele", d.effect_allele, 0, std::max(d.max_alleles, d.effect_marker_alleles) - 1),
+      d.untyped && d.markers < 2 ? "an untyped effect marker needs at least one other marker" : "",
       check_range("the number of permutations", d.permutations, 1, 1e9),
       check_range("the markers per block", d.block, 1, 1e6),
       d.merge ? check_range("the rare-haplotype cut-off", d.alpha, 0, 1) : "",
@@ -76,15 +86,32 @@ std::string check(const Design& d) {
   };
   for (const std::string& problem : checks)
     if (!problem.empty()) return problem;
-  const std::vector<Marker> markers = make_map(d);
-  const int alleles = markers[d.effect_marker - 1].alleles;
-  if (d.effect_allele >= alleles)
+  std::vector<Marker> markers = make_map(d);
+  const Marker& effect = markers[d.effect_marker - 1];
+  if (d.effect_allele >= effect.alleles)
     return "the effect allele " + std::to_string(d.effect_allele) + " is not an allele of marker " +
-           std::to_string(d.effect_marker) + ", which has " + std::to_string(alleles) + " alleles";
+           std::to_string(d.effect_marker) + ", which has " + std::to_string(effect.alleles) + " alleles";
+  if (d.untyped) {
+    const auto same_chromosome = std::count_if(markers.begin(), markers.end(),
+                                               [&](const Marker& m) { return m.chromosome == effect.chromosome; });
+    if (same_chromosome < 2)
+      return "the untyped effect marker " + std::to_string(d.effect_marker) + " is the only marker of chromosome " +
+             std::to_string(effect.chromosome) + ", which would be left empty; use more markers";
+    markers.erase(markers.begin() + (d.effect_marker - 1));
+  }
   return check_blocks(d, markers);
 }
 
-double memory_needed(const Design& d) {
+std::string folder_refusal(const Design& d) {
+  if (d.chromosomes > 1)
+    return "an analysis folder holds one run of linked markers, not " + std::to_string(d.chromosomes) +
+           " chromosomes: write them with --plink or --vcf (and import them in windows), or leave out --chromosomes";
+  if (d.x_chromosome)
+    return "an analysis folder cannot say which offspring are sons, as X needs: write X with --plink or --vcf";
+  return "";
+}
+
+double memory_needed(const Design& d, bool files) {
   const double markers = d.markers;
   const double people = static_cast<double>(d.families) * (2.0 + d.offspring_max);
   // A person holds six one-byte-per-marker haplotypes (true, origins,
@@ -93,7 +120,12 @@ double memory_needed(const Design& d) {
   // twice while it grows.
   const double person = 6 * markers + 256;
   const double line = 2 * 3 * markers + 64;
-  return people * (person + 2 * line) + static_cast<double>(d.pool) * (markers + 32) + markers * 64;
+  const double folder = people * (person + 2 * line) + static_cast<double>(d.pool) * (markers + 32) + markers * 64;
+  if (!files) return folder;
+  // A VCF call takes 4 bytes and its compressed copy at most as many; a
+  // .bed variant a quarter byte per person per allele beyond the first.
+  const double alleles = std::max(d.max_alleles, std::max(d.effect_marker_alleles, 2));
+  return folder + people * markers * (8 + (alleles - 1) / 4) + markers * 256;
 }
 
 }  // namespace qt::gen

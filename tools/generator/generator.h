@@ -28,7 +28,14 @@ struct Design {
 
   // Map: markers from first_position on, gaps drawn uniformly from
   // spacing * [1 - spacing_jitter, 1 + spacing_jitter] (in bp, at least 1).
+  // The markers are split evenly over `chromosomes` chromosomes (the first
+  // markers/chromosomes or one more on each), whose positions each start at
+  // first_position again; chromosomes are inherited independently.
   int markers = 20;
+  int chromosomes = 1;
+  // The last chromosome is an X: fathers carry one X and pass it whole to
+  // every daughter and nothing to their sons; sons carry their mother's.
+  bool x_chromosome = false;
   double first_position = 1000000;
   double spacing = 20000;
   double spacing_jitter = 0.5;
@@ -55,10 +62,16 @@ struct Design {
   double errors = 0;
 
   // Trait of each offspring: effect * (copies of effect_allele at
-  // effect_marker) + N(0, 1). An effect of 0 gives the null.
+  // effect_marker) + N(0, 1). An effect of 0 gives the null. On X a son
+  // carries 0 or 1 copy, a daughter 0 to 2.
   double effect = 0;
   int effect_marker = 1;
   int effect_allele = 1;
+  // The effect marker's allele count (2..100); 0 keeps the map's own.
+  int effect_marker_alleles = 0;
+  // An untyped causal variant: the effect marker is simulated and drives the
+  // trait but is left out of every file.
+  bool untyped = false;
 
   std::uint64_t seed = 1;
 
@@ -76,6 +89,8 @@ struct Design {
 struct Marker {
   long long position = 0;  // bp
   int alleles = 2;
+  int chromosome = 1;     // 1.. in map order
+  bool x = false;         // on the X chromosome
 };
 
 using Haplotype = std::vector<std::int8_t>;  // one allele per marker
@@ -84,10 +99,13 @@ struct Person {
   int id = 0;
   int father = 0;  // ids of the parents, 0 for a founder
   int mother = 0;
+  int sex = 1;       // 1 male, 2 female: fathers 1, mothers 2, offspring drawn
   double trait = 0;  // offspring only; founders are written with 0
   // True haplotypes; for an offspring hap1 came from the father and hap2
   // from the mother, and origin1/origin2 say which of that parent's two
   // haplotypes (0 = hap1, 1 = hap2) each marker was copied from.
+  // On X a male is hemizygous and held as homozygous (hap2 = hap1 in a
+  // father, hap1 = hap2, the mother's, in a son, whose origin1 there is -1).
   Haplotype hap1, hap2;
   Haplotype origin1, origin2;
   // The genotype as written: hap1 and hap2 after errors, -1 for missing.
@@ -117,9 +135,10 @@ std::string preset_summary();
 std::string check(const Design& design);
 
 // The memory, in bytes, that simulating and writing the design takes at
-// most: the sample's haplotypes and the pedigree file's text.  A bound, not
-// an exact count; the design must have passed check.
-double memory_needed(const Design& design);
+// most: the sample's haplotypes and the pedigree file's text, and with
+// `files` the PLINK and VCF files too.  A bound, not an exact count; the
+// design must have passed check.
+double memory_needed(const Design& design, bool files = false);
 
 // The marker map alone (the first step of simulate).
 std::vector<Marker> make_map(const Design& design);
@@ -138,5 +157,38 @@ std::string settings_text(const Design& design);
 // data file and "simulation.txt" into it. Returns an empty string or the
 // reason it failed.
 std::string write_folder(const std::string& folder, const Design& design, const Sample& sample);
+
+// With design.untyped, removes the effect marker from the sample's map and
+// from everyone's haplotypes and calls: what every file then holds.
+void drop_untyped(const Design& design, Sample& sample);
+
+// Why the analysis folder cannot hold this design (several chromosomes, an X),
+// or an empty string.
+std::string folder_refusal(const Design& design);
+
+// A PLINK 1 binary fileset: PREFIX.bed (SNP-major), PREFIX.bim, PREFIX.fam.
+// A marker with K > 2 alleles is written as K - 1 biallelic variants
+// "mN_a", one per allele a = 1..K-1 counted against all the others. A
+// genotype with an allele missing is missing. Males' X calls are written
+// homozygous, as PLINK codes them.
+std::string bed_bytes(const Sample& sample);
+std::string bim_text(const Sample& sample);
+// FID IID father mother sex trait: the family number, the ids, the
+// offspring's trait and -9 for the founders.
+std::string fam_text(const Sample& sample);
+std::string write_plink(const std::string& prefix, const Sample& sample);
+
+// The allele names of the files: A, C, G, T, then AA, AC, ... (distinct).
+std::string allele_name(int allele);
+
+// A VCF 4.2 of the sample: one record per marker with all its alleles, the
+// samples named by their ids, unphased calls in the order father's allele,
+// mother's allele, '.' for a missing allele; males' X calls homozygous.
+std::string vcf_text(const Sample& sample);
+// Writes vcf_text to file (BGZF-compressed when file ends in .gz) and the
+// pedigree to fam_file. Needs htslib; without it, says so.
+std::string write_vcf(const std::string& file, const std::string& fam_file, const Sample& sample);
+// True when the program was built with htslib.
+bool vcf_available();
 
 }  // namespace qt::gen

@@ -19,6 +19,7 @@ enum Purpose : std::uint64_t {
   missing_stream,
   error_stream,
   offspring_stream,
+  sex_stream,
 };
 
 // Haldane: the chance of an odd number of crossovers over gap_bp at a rate
@@ -28,10 +29,15 @@ double haldane(double gap_bp, double cm_per_mb) {
   return 0.5 * (1.0 - std::exp(-2.0 * morgans));
 }
 
-std::vector<double> switch_chances(const std::vector<Marker>& markers, double cm_per_mb) {
+// The chance of a switch between each marker and the one before it; at the
+// first marker of a chromosome, `unlinked` (1/2 for a meiosis: chromosomes
+// segregate independently; 1 for a founder's fresh draw from the pool).
+std::vector<double> switch_chances(const std::vector<Marker>& markers, double cm_per_mb, double unlinked) {
   std::vector<double> theta(markers.size(), 0.0);
   for (std::size_t m = 1; m < markers.size(); ++m)
-    theta[m] = haldane(static_cast<double>(markers[m].position - markers[m - 1].position), cm_per_mb);
+    theta[m] = markers[m].chromosome != markers[m - 1].chromosome
+                   ? unlinked
+                   : haldane(static_cast<double>(markers[m].position - markers[m - 1].position), cm_per_mb);
   return theta;
 }
 
@@ -110,9 +116,11 @@ void add_errors(Random& rng, const Design& d, const Sample& s, Person& p) {
   }
 }
 
-void add_missing(Random& rng, const Design& d, Person& p) {
+// A male's X call is one observation: both of its (equal) alleles go
+// missing together.
+void add_missing(Random& rng, const Design& d, const Sample& s, Person& p) {
   for (std::size_t m = 0; m < p.call1.size(); ++m) {
-    if (d.missing_mode == MissingMode::per_genotype) {
+    if (d.missing_mode == MissingMode::per_genotype || (p.sex == 1 && s.markers[m].x)) {
       if (rng.chance(d.missing)) p.call1[m] = p.call2[m] = -1;
     } else {
       if (rng.chance(d.missing)) p.call1[m] = -1;
@@ -133,7 +141,13 @@ Family make_family(const Design& d, const Sample& s, int number, const std::vect
     parent->hap2 = mosaic(founders, d, s, founder_theta);
   }
 
+  fam.father.sex = 1;
+  fam.mother.sex = 2;
+  for (std::size_t m = 0; m < s.markers.size(); ++m)
+    if (s.markers[m].x) fam.father.hap2[m] = fam.father.hap1[m];
+
   Random sizes = Random::stream(d.seed, offspring_stream, number);
+  Random sexes = Random::stream(d.seed, sex_stream, number);
   const int count = d.offspring_min + sizes.below(d.offspring_max - d.offspring_min + 1);
   Random meioses = Random::stream(d.seed, meiosis_stream, number);
   Random noise = Random::stream(d.seed, trait_stream, number);
@@ -145,7 +159,15 @@ Family make_family(const Design& d, const Sample& s, int number, const std::vect
     child.mother = fam.mother.id;
     meiosis(meioses, fam.father, meiosis_theta, child.hap1, child.origin1);
     meiosis(meioses, fam.mother, meiosis_theta, child.hap2, child.origin2);
-    const int copies = (child.hap1[e] == d.effect_allele) + (child.hap2[e] == d.effect_allele);
+    child.sex = 1 + sexes.below(2);
+    // X: a daughter has her father's one X whole; a son has none of his.
+    for (std::size_t m = 0; m < s.markers.size(); ++m) {
+      if (!s.markers[m].x) continue;
+      child.hap1[m] = child.sex == 2 ? fam.father.hap1[m] : child.hap2[m];
+      child.origin1[m] = static_cast<std::int8_t>(child.sex == 2 ? 0 : -1);
+    }
+    const bool hemizygous = child.sex == 1 && s.markers[e].x;
+    const int copies = (!hemizygous && child.hap1[e] == d.effect_allele) + (child.hap2[e] == d.effect_allele);
     child.trait = d.effect * copies + noise.normal();
     fam.offspring.push_back(std::move(child));
   }
@@ -154,11 +176,11 @@ Family make_family(const Design& d, const Sample& s, int number, const std::vect
   Random missing = Random::stream(d.seed, missing_stream, number);
   for (Person* p : {&fam.father, &fam.mother}) {
     add_errors(errors, d, s, *p);
-    add_missing(missing, d, *p);
+    add_missing(missing, d, s, *p);
   }
   for (Person& child : fam.offspring) {
     add_errors(errors, d, s, child);
-    add_missing(missing, d, child);
+    add_missing(missing, d, s, child);
   }
   return fam;
 }
@@ -173,10 +195,20 @@ std::vector<Marker> make_map(const Design& d) {
     const double u_gap = rng.uniform();
     const double u_multi = rng.uniform();
     const int extra = rng.below(d.max_alleles - 2);
-    if (m > 0) position += std::max(1.0, std::round(d.spacing * (1.0 - d.spacing_jitter + 2.0 * d.spacing_jitter * u_gap)));
+    // Chromosome c holds markers (c-1)*markers/chromosomes up to c*markers/chromosomes.
+    const int chromosome = static_cast<int>(static_cast<long long>(m) * d.chromosomes / d.markers) + 1;
+    if (m > 0 && chromosome != markers[m - 1].chromosome) {
+      position = d.first_position;
+    } else if (m > 0) {
+      position += std::max(1.0, std::round(d.spacing * (1.0 - d.spacing_jitter + 2.0 * d.spacing_jitter * u_gap)));
+    }
     markers[m].position = std::llround(position);
     markers[m].alleles = u_multi < d.multiallelic_share ? 3 + extra : 2;
+    markers[m].chromosome = chromosome;
+    markers[m].x = d.x_chromosome && chromosome == d.chromosomes;
   }
+  if (d.effect_marker_alleles > 0 && d.effect_marker >= 1 && d.effect_marker <= d.markers)
+    markers[d.effect_marker - 1].alleles = d.effect_marker_alleles;
   return markers;
 }
 
@@ -190,11 +222,28 @@ Sample simulate(const Design& d) {
   Sample s;
   s.markers = make_map(d);
   s.pool = make_pool(d, s.markers);
-  const std::vector<double> founder_theta = switch_chances(s.markers, d.ancestral_recombination);
-  const std::vector<double> meiosis_theta = switch_chances(s.markers, d.recombination);
+  const std::vector<double> founder_theta = switch_chances(s.markers, d.ancestral_recombination, 1.0);
+  const std::vector<double> meiosis_theta = switch_chances(s.markers, d.recombination, 0.5);
   s.families.reserve(d.families);
   for (int i = 1; i <= d.families; ++i) s.families.push_back(make_family(d, s, i, founder_theta, meiosis_theta));
   return s;
+}
+
+void drop_untyped(const Design& d, Sample& s) {
+  if (!d.untyped) return;
+  const auto e = static_cast<std::ptrdiff_t>(d.effect_marker - 1);
+  s.markers.erase(s.markers.begin() + e);
+  for (Haplotype& h : s.pool) h.erase(h.begin() + e);
+  auto drop = [e](Person& p) {
+    // Founders have no origins.
+    for (Haplotype* h : {&p.hap1, &p.hap2, &p.origin1, &p.origin2, &p.call1, &p.call2})
+      if (!h->empty()) h->erase(h->begin() + e);
+  };
+  for (Family& f : s.families) {
+    drop(f.father);
+    drop(f.mother);
+    for (Person& c : f.offspring) drop(c);
+  }
 }
 
 }  // namespace qt::gen

@@ -115,6 +115,12 @@ std::string settings_text(const Design& d) {
   line("alpha", real(d.alpha));
   line("pedigree", d.pedigree_file);
   line("result", d.result_file);
+  // Settings added later: written only when they are not the default, so
+  // that earlier folders keep their bytes.
+  if (d.effect_marker_alleles != 0) line("effect-marker-alleles", std::to_string(d.effect_marker_alleles));
+  if (d.untyped) line("untyped", "yes");
+  if (d.chromosomes != 1) line("chromosomes", std::to_string(d.chromosomes));
+  if (d.x_chromosome) line("chromosome-x", "yes");
   return t;
 }
 

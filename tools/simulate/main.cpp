@@ -22,11 +22,12 @@ using qt::gen::Design;
 
 const qt::ProgramText kProgram = {
     "qtshare-simulate",
-    "qtshare-simulate --out DIR [options]",
+    "qtshare-simulate --out DIR | --plink PREFIX | --vcf FILE [options]",
     "Simulates nuclear families genotyped at linked markers, with a quantitative trait in the\n"
     "offspring, and writes an analysis folder for qtshare: \"parameters\", the pedigree data\n"
     "file and \"simulation.txt\" (every setting, to reproduce the folder). Run qtshare in the\n"
-    "folder to analyse it.",
+    "folder to analyse it. --plink and --vcf write the same study as PLINK or VCF files, beside\n"
+    "the folder or in its place, for qtshare-import and other programs.",
 };
 
 std::string real(double x) {
@@ -42,7 +43,24 @@ const std::vector<qt::OptionRow>& rows() {
   static const std::string preset_help = "start from a benchmark size: " + qt::gen::preset_summary() +
                                          "; the other options change it, wherever they stand";
   static const std::vector<qt::OptionRow> table = {
-      {"out", "DIR", "folder to write; created if needed, its parameters, pedigree and settings are replaced", "required"},
+      {"out", "DIR", "folder to write; created if needed, its parameters, pedigree and settings are replaced",
+       "none; one of --out, --plink, --vcf is required"},
+      {"plink", "PREFIX",
+       "also write PREFIX.bed/.bim/.fam (PLINK 1 binary; a marker with K alleles becomes K-1 biallelic variants "
+       "mN_1..mN_K-1; a genotype with a missing allele is missing)",
+       "none"},
+      {"vcf", "FILE",
+       "also write FILE (VCF 4.2, BGZF-compressed when it ends in .gz; needs htslib) and its pedigree, "
+       "FILE without .vcf or .vcf.gz plus .fam",
+       "none"},
+      {"chromosomes", "N",
+       "split the markers evenly over N chromosomes (1 to 22), inherited independently, positions restarting; "
+       "only --plink and --vcf hold more than one",
+       std::to_string(d.chromosomes)},
+      {"chromosome-x", nullptr,
+       "the last chromosome is an X: fathers pass their one X to daughters, nothing to sons; males are "
+       "written homozygous; only --plink and --vcf hold it",
+       "off"},
       {"preset", "M|L|X",
        preset_help.c_str(),
        "none"},
@@ -81,6 +99,10 @@ const std::vector<qt::OptionRow>& rows() {
       {"effect-marker", "M", "marker carrying the effect (1-based; 0 = the middle marker, (markers+1)/2)", "0"},
       {"effect-allele", "A", "allele with the effect; allele 1 is the minor allele of a biallelic marker",
        std::to_string(d.effect_allele)},
+      {"effect-marker-alleles", "K", "give the effect marker K alleles (2 to 100); 0 keeps the map's count",
+       "0"},
+      {"untyped", nullptr,
+       "the effect marker drives the trait but is left out of every file (an untyped causal variant)", "off"},
       {"seed", "S", "seed of the simulation; the same settings and seed give byte-identical files",
        std::to_string(d.seed)},
       {"permutations", "N", "sign-flip permutations of the test, written to the parameters file",
@@ -113,6 +135,7 @@ constexpr IntField kIntFields[] = {
     {"max-alleles", &Design::max_alleles},   {"pool", &Design::pool},
     {"effect-marker", &Design::effect_marker}, {"effect-allele", &Design::effect_allele},
     {"permutations", &Design::permutations}, {"block", &Design::block},
+    {"chromosomes", &Design::chromosomes},   {"effect-marker-alleles", &Design::effect_marker_alleles},
 };
 constexpr RealField kRealFields[] = {
     {"first-position", &Design::first_position},
@@ -158,17 +181,34 @@ void apply(const qt::Options& o, const std::string& name, Design& d) {
     d.analysis = 1;
   } else if (name == "raw-trait") {
     d.indicator = 1;
+  } else if (name == "chromosome-x") {
+    d.x_chromosome = true;
+  } else if (name == "untyped") {
+    d.untyped = true;
   } else if (name == "pedigree") {
     d.pedigree_file = v;
   } else if (name == "result") {
     d.result_file = v;
-  }  // --force is read by main
+  }  // --force, --out, --plink and --vcf are read by read_settings
 }
 
 struct Settings {
   Design design;
-  std::string out;
+  std::string out;    // the analysis folder, or empty
+  std::string plink;  // the PLINK prefix, or empty
+  std::string vcf;    // the VCF file, or empty
+  std::string vcf_fam;  // the VCF's pedigree, or empty when the PLINK fileset's .fam is the same file
 };
+
+// The pedigree beside a VCF: its name without .vcf or .vcf.gz, plus .fam.
+std::string fam_beside(const std::string& vcf) {
+  for (const char* suffix : {".vcf.gz", ".vcf"}) {
+    const std::string s = suffix;
+    if (vcf.size() > s.size() && vcf.compare(vcf.size() - s.size(), s.size(), s) == 0 && vcf[vcf.size() - s.size() - 1] != '/')
+      return vcf.substr(0, vcf.size() - s.size()) + ".fam";
+  }
+  throw qt::UsageError("--vcf: the file name must end in .vcf or .vcf.gz, not " + qt::quoted(vcf));
+}
 
 // The preset first, so that the other options change it wherever they stand.
 Settings read_settings(const qt::Options& o) {
@@ -178,10 +218,25 @@ Settings read_settings(const qt::Options& o) {
     throw qt::UsageError("--preset: expected M, L or X, found " + qt::quoted(o.text("preset")));
   for (const auto& [name, value] : o.in_order()) apply(o, name, s.design);
   s.out = o.text("out");
-  if (s.out.empty()) throw qt::UsageError("--out DIR is required");
+  s.plink = o.text("plink");
+  s.vcf = o.text("vcf");
+  for (const char* name : {"out", "plink", "vcf"})
+    if (o.given(name) && o.text(name).empty()) throw qt::UsageError(std::string("--") + name + " needs a name");
+  if (s.out.empty() && s.plink.empty() && s.vcf.empty())
+    throw qt::UsageError("--out DIR, --plink PREFIX or --vcf FILE is required");
+  if (!s.vcf.empty()) {
+    if (!qt::gen::vcf_available())
+      throw qt::UsageError("--vcf: this qtshare-simulate was built without htslib (Debian package libhts-dev), so it "
+                           "cannot write VCF; use --plink PREFIX");
+    s.vcf_fam = fam_beside(s.vcf);
+    if (s.vcf_fam == s.plink + ".fam") s.vcf_fam.clear();
+  }
   if (s.design.effect_marker == 0) s.design.effect_marker = (s.design.markers + 1) / 2;
   if (const std::string problem = qt::gen::check(s.design); !problem.empty()) throw qt::UsageError(problem);
-  const double needed = qt::gen::memory_needed(s.design);
+  if (!s.out.empty())
+    if (const std::string problem = qt::gen::folder_refusal(s.design); !problem.empty())
+      throw qt::UsageError(problem);
+  const double needed = qt::gen::memory_needed(s.design, !s.plink.empty() || !s.vcf.empty());
   const double available = static_cast<double>(qt::tools::memory_available());
   if (available > 0 && needed > available)
     throw qt::UsageError("these sizes need about " + qt::tools::shown_bytes(needed) + " of memory, more than the " +
@@ -204,25 +259,48 @@ int main(int argc, char** argv) {
     return qt::usage_exit(options, e.what());
   }
   try {
-    // Two writers at once would interleave their files.
-    std::error_code ec;
-    std::filesystem::create_directories(s.out, ec);  // a failure is reported when the folder is written
-    if (!qt::lock_folder(s.out))
-      throw qt::InputError(s.out + ": another program is writing in the folder (a qtshare-simulate or qtshare "
-                           "run): wait for it to end, or choose another --out");
-    qt::tools::replace_earlier_outputs(s.out, qt::tools::earlier_run_outputs(s.out, {s.design.result_file}),
-                                       options.flag("force"));
+    // Two writers at once would interleave their files. The PLINK and VCF
+    // files are no run's folder: they are only staged and renamed.
+    if (!s.out.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(s.out, ec);  // a failure is reported when the folder is written
+      if (!qt::lock_folder(s.out))
+        throw qt::InputError(s.out + ": another program is writing in the folder (a qtshare-simulate or qtshare "
+                             "run): wait for it to end, or choose another --out");
+      qt::tools::replace_earlier_outputs(s.out, qt::tools::earlier_run_outputs(s.out, {s.design.result_file}),
+                                         options.flag("force"));
+    }
   } catch (const qt::InputError& e) {
     qt::print_error("qtshare-simulate", e.what());
     return 1;
   }
-  const qt::gen::Sample sample = qt::gen::simulate(s.design);
-  if (const std::string problem = qt::gen::write_folder(s.out, s.design, sample); !problem.empty()) {
-    qt::print_error("qtshare-simulate", problem);
-    return 1;
+  qt::gen::Sample sample = qt::gen::simulate(s.design);
+  qt::gen::drop_untyped(s.design, sample);
+  auto wrote = [&](const std::string& what) {
+    std::printf("qtshare-simulate: wrote %s: %zu families, %d individuals, %zu markers, seed %llu\n", what.c_str(),
+                sample.families.size(), sample.individuals(), sample.markers.size(),
+                static_cast<unsigned long long>(s.design.seed));
+  };
+  struct Output {
+    const std::string& name;
+    std::string (*write)(const Settings&, const qt::gen::Sample&);
+    std::string shown;
+  };
+  const Output outputs[] = {
+      {s.out, [](const Settings& t, const qt::gen::Sample& x) { return qt::gen::write_folder(t.out, t.design, x); },
+       s.out},
+      {s.plink, [](const Settings& t, const qt::gen::Sample& x) { return qt::gen::write_plink(t.plink, x); },
+       s.plink + ".bed/.bim/.fam"},
+      {s.vcf, [](const Settings& t, const qt::gen::Sample& x) { return qt::gen::write_vcf(t.vcf, t.vcf_fam, x); },
+       s.vcf + (s.vcf_fam.empty() ? "" : " and " + s.vcf_fam)},
+  };
+  for (const Output& out : outputs) {
+    if (out.name.empty()) continue;
+    if (const std::string problem = out.write(s, sample); !problem.empty()) {
+      qt::print_error("qtshare-simulate", problem);
+      return 1;
+    }
+    wrote(out.shown);
   }
-  std::printf("qtshare-simulate: wrote %s: %zu families, %d individuals, %zu markers, seed %llu\n", s.out.c_str(),
-              sample.families.size(), sample.individuals(), sample.markers.size(),
-              static_cast<unsigned long long>(s.design.seed));
   return qt::flush_standard_output("qtshare-simulate") ? 0 : 1;
 }
