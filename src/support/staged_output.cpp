@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fail.h"
+#include "support/signal_cleanup.h"
 
 namespace qt {
 namespace {
@@ -63,6 +64,7 @@ std::string stage_output(const std::string& name) {
   const std::string partial = partial_name(name);
   staged().reserve(4);
   staged().push_back({name, partial});
+  remove_on_signal(partial);
   return partial;
 }
 
@@ -93,12 +95,14 @@ void commit_outputs() {
     const int sync_error = errno;
     if (fd >= 0) close(fd);
     if (fd < 0 && errno == ENOENT) {  // staged but never written: nothing to put in place
+      keep_on_signal(s.partial);
       staged().erase(staged().begin());
       continue;
     }
     if (!synced || std::rename(s.partial.c_str(), s.final_name.c_str()) != 0)
       fail("cannot put the output file '" + s.final_name + "' in place: " +
            std::strerror(synced ? errno : sync_error));
+    keep_on_signal(s.partial);
     sync_folder(s.final_name);
     staged().erase(staged().begin());
   }
@@ -106,7 +110,10 @@ void commit_outputs() {
 
 void discard_outputs() {
   before_commit = nullptr;
-  for (const Staged& s : staged()) unlink(s.partial.c_str());
+  for (const Staged& s : staged()) {
+    unlink(s.partial.c_str());
+    keep_on_signal(s.partial);
+  }
   staged().clear();
 }
 
@@ -120,13 +127,20 @@ FileWriteFailure write_whole_files(const std::vector<std::pair<std::string, std:
     FileWriteFailure f{files[k].first, doing, errno};
     for (std::size_t j = from; j < written.size(); ++j)
       if (written[j] != files[j].first) unlink(written[j].c_str());
+    for (const std::string& w : written) keep_on_signal(w);
     return f;
   };
   for (std::size_t k = 0; k < files.size(); ++k) {
     const auto& [name, text] = files[k];
     const std::string to = replaced_by_renaming(name) ? partial_name(name) : name;
+    if (to != name) remove_on_signal(to);
     std::FILE* f = std::fopen(to.c_str(), "wb");
-    if (f == nullptr) return failure(k, "create it", 0);
+    if (f == nullptr) {
+      const int reason = errno;
+      keep_on_signal(to);
+      errno = reason;
+      return failure(k, "create it", 0);
+    }
     written.push_back(to);
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
               (fsync(fileno(f)) == 0 || errno == EINVAL);  // a device or FIFO cannot be synced
@@ -138,6 +152,7 @@ FileWriteFailure write_whole_files(const std::vector<std::pair<std::string, std:
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (written[k] == files[k].first) continue;
     if (std::rename(written[k].c_str(), files[k].first.c_str()) != 0) return failure(k, "put it in place", k);
+    keep_on_signal(written[k]);
     sync_folder(files[k].first);
   }
   return {};
