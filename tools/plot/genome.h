@@ -25,6 +25,11 @@ std::string render_qq(const Genome& g, const GenomeOptions& o);
 // 1-df chi-square statistics, over the chi-square median 0.4549...
 double genomic_lambda(std::vector<double> p);
 
+// The regularised incomplete beta function I_x(a, b), and its inverse in x:
+// the q quantile of Beta(a, b).
+double incomplete_beta(double a, double b, double x);
+double beta_quantile(double q, double a, double b);
+
 // The upper quantile z of the standard normal: P(Z > z) = q, for 0 < q < 1.
 double normal_upper_quantile(double q);
 

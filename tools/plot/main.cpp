@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "genome.h"
+#include "picture_file.h"
 #include "plotdata.h"
 #include "region.h"
 #include "support/linereader.h"
@@ -28,11 +29,13 @@ const qt::ProgramText kProgram = {
     "qtshare-plot region SNPS.tsv --window W [--windows WINDOWS.tsv] [-o FILE.svg]\n"
     "qtshare-plot manhattan SNPS.tsv [--windows WINDOWS.tsv] [--keep P] [--suggestive P] [--labels N] [-o FILE.svg]\n"
     "qtshare-plot qq SNPS.tsv [--keep P] [-o FILE.svg]",
-    "Draws SVG pictures of the p-values of a haplotype sharing study.\n"
+    "Draws pictures of the p-values of a haplotype sharing study: SVG, or PNG and PDF\n"
+    "(through rsvg-convert) for an -o FILE ending in .png or .pdf.\n"
     "\n"
     "region     -log10 p per marker of one window against position (Mb): a finished run folder\n"
     "           (its \"parameters\", the report at the end of its output file, and \"markers.tsv\"\n"
-    "           and \"qtshare.log\" when present), or window W of the collected tables. Every tied\n"
+    "           and \"qtshare.log\" when present), or window W of the collected tables (30 or w030;\n"
+    "           top: the smallest overall p, ties to the smallest SNP p). Every tied\n"
     "           smallest p is ringed; the region-wide line is where a marker would be significant\n"
     "           at 0.05 over the window, from its overall p-value.\n"
     "manhattan  the collected per-SNP table (PREFIX.snps.tsv, or a folder holding snps.tsv) along\n"
@@ -48,7 +51,7 @@ const qt::ProgramText kProgram = {
 };
 
 const qt::OptionRow kOptions[] = {
-    {"output", "FILE", "the picture to write",
+    {"output", "FILE", "the picture, .svg .png .pdf",
      "RUN_FOLDER/pvalues.svg; PREFIX.manhattan.svg, PREFIX.qq.svg, PREFIX.region-W.svg beside PREFIX.snps.tsv", 'o'},
     {"windows", "FILE", "the collected windows table (the number of windows, a window's overall p)",
      "PREFIX.windows.tsv beside PREFIX.snps.tsv; without one, the windows named in the SNP table are counted"},
@@ -66,32 +69,8 @@ std::string beside(const std::string& snps, const std::string& what) {
   return snps + "." + what;
 }
 
-// A picture replaces only an earlier picture: -o naming one of the inputs
-// (the run's parameters, a collected table) or a device, FIFO or folder
-// would put the picture in its place.
-void refuse_unless_picture(const std::string& out) {
-  std::error_code ec;
-  if (!fs::exists(out, ec)) return;
-  std::string found = qt::irregular_kind(out);
-  if (found.empty()) {
-    char head[5] = {};
-    if (std::FILE* f = std::fopen(out.c_str(), "rb")) {
-      const std::size_t got = std::fread(head, 1, sizeof head, f);
-      std::fclose(f);
-      if (got == sizeof head && (std::string(head, 5) == "<?xml" || std::string(head, 4) == "<svg")) return;
-    }
-    found = "a file that is not an SVG picture";
-  }
-  qt::plot::refuse(out + ": expected an SVG picture to replace, or a new name, found " + found +
-                   ": choose another -o");
-}
-
 void write(const std::string& out, const std::string& svg) {
-  refuse_unless_picture(out);
-  // Renamed over the picture only when complete: a failed write never leaves
-  // half a picture.
-  if (const qt::FileWriteFailure failed = qt::write_whole_files({{out, svg}}))
-    qt::plot::refuse(failed.message());
+  qt::plot::write_picture(out, svg);
   std::printf("qtshare-plot: wrote %s\n", out.c_str());
 }
 

@@ -149,16 +149,21 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
   }
 
   Legend legend;
-  legend.add(Mark::dot, colours[0], "SNP p-value (chromosomes in alternating colours)");
+  const bool one_chromosome = g.chroms.size() == 1;
+  legend.add(Mark::dot, colours[0],
+             std::string("SNP p-value") + (kept < n ? " drawn one by one" : "") +
+                 (one_chromosome ? "" : " (chromosomes in alternating colours)"),
+             dot + 0.6);
   if (any_below)
-    legend.add(Mark::triangle, colours[0], "p < 1/permutations (no permutation reached it), drawn at 1/permutations");
+    legend.add(Mark::triangle, colours[0], "p < 1/permutations (no permutation reached it), drawn at 1/permutations",
+               dot + 0.6);
   legend.add(Mark::dashed, genome_colour,
              "genome-wide 0.05/" + fmt("%.0f", windows) + " windows = " + p_text(genome_p) +
                  " (Bonferroni over windows)");
   legend.add(Mark::dashed, suggestive_colour, "suggestive p = " + p_text(suggestive_p));
   if (!labelled.empty()) legend.add(Mark::bar, "#555", "\u00b11 permutation SE of a named hit, \u221a(p(1\u2212p)/n)");
   if (passing > 0)
-    legend.add(Mark::dot, genome_colour, "named in red: the window's overall p is below the genome-wide line");
+    legend.add(Mark::dot, genome_colour, "named in red: the window's overall p is below the genome-wide line", dot + 0.6);
 
   // The thinning, done before the layout so that the figure can say what it did.
   Cells cells(f.box(), cell);
@@ -170,6 +175,9 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
     if (cells.claim(x, yy)) thinned[c % 2].add(x, yy);
   }
   const std::size_t marks = thinned[0].size() + thinned[1].size();
+  if (marks > 0)
+    legend.add(Mark::dot, colours[1],
+               "thinned SNPs: one mark per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell", dot);
   std::vector<std::string> notes;
   if (capped > 0)
     notes.push_back("Thinned: " + thousands(kept) + " SNPs are drawn one by one, the smallest p-values and the named "
@@ -179,28 +187,39 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
   else if (marks < band)
     notes.push_back("Thinned: the " + thousands(band) + " SNPs with p \u2265 " + p_text(o.keep) + " are drawn as " +
                     thousands(marks) + " marks, one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) +
-                    "-pixel cell; all " + thousands(kept) + " SNPs with p < " + p_text(o.keep) +
-                    ", p < 1/permutations or named are drawn.");
+                    "-pixel cell; " +
+                    (kept == 0   ? std::string("no SNP has p < ") + p_text(o.keep) + " or p < 1/permutations."
+                     : kept == 1 ? "the one SNP with p < " + p_text(o.keep) + ", p < 1/permutations or named is drawn."
+                                 : "all " + thousands(kept) + " SNPs with p < " + p_text(o.keep) +
+                                       ", p < 1/permutations or named are drawn."));
   if (genome_p < 1.0 / static_cast<double>(most))
     notes.push_back("With at most " + std::to_string(most) + " permutations no p-value can fall below 1/" +
                     std::to_string(most) + ", above the genome-wide line.");
   const double legend_top = top + plot_height + 74;
   const double legend_rows = legend.rows(width - 32);
+  // Each note on as many lines as the canvas's width needs.
+  {
+    std::vector<std::string> lines;
+    for (const std::string& note : notes)
+      for (std::string& line : wrap_text(note, width - 32, 12)) lines.push_back(std::move(line));
+    notes = std::move(lines);
+  }
   const double height = legend_top + Legend::row_height * (legend_rows + static_cast<double>(notes.size())) + 8;
 
   const std::string title = "Haplotype sharing test, genome-wide: " + plural(n, "SNP", "SNPs") + " in " +
                             plural(static_cast<std::size_t>(windows), "window", "windows") +
                             (table.empty() ? "" : ", " + std::to_string(passing) + " significant");
   std::string svg = svg_open(width, height, title);
-  svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
-  svg += text("subtitle", left, 54, 12, 's',
+  svg += text("title", left, 30, 17, 's', fit_text(title, width - left - 8, 17), "font-weight=\"bold\"");
+  svg += text("subtitle", left, 54, 12, 's', fit_text(
               (g.test.empty() ? "" : g.test + " test, ") + permutations_text(g) +
                   "; each SNP reported by one window; genomic inflation \u03bb = " +
-                  fmt("%.3f", genomic_lambda(g.p)),
+                  fmt("%.3f", genomic_lambda(g.p)), width - left - 8, 12),
               "fill=\"#444\"");
   svg += y_axis(f, "\u2212log10 p");
 
-  // Chromosome names under the axis, in a second row where the first is taken.
+  // Chromosome names under the axis, in a second row where the first is
+  // taken; a single chromosome gets its base-pair axis instead.
   Placer names({0, f.y0 + f.h, width, f.y0 + f.h + 40});
   svg += "<g class=\"chromosomes\">\n";
   for (std::size_t c = 0; c < g.chroms.size(); ++c) {
@@ -209,6 +228,7 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
            "\" data-hi=\"" + std::to_string(l.hi[c]) + "\" x=\"" + num(l.x0[c]) + "\" y=\"" + num(f.y0 + 1) +
            "\" width=\"" + num(l.x1[c] - l.x0[c]) + "\" height=\"" + num(f.h - 2) + "\" fill=\"" +
            (c % 2 ? "#f4f6f8" : "white") + "\"/>\n";
+    if (one_chromosome) break;
     const std::string label = chrom_label(g.chroms[c]);
     for (double baseline : {f.y0 + f.h + 17, f.y0 + f.h + 31}) {
       if (!names.try_take(text_box(label, x, baseline, 11, 'm'))) continue;
@@ -217,9 +237,40 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
     }
   }
   svg += "</g>\n";
-  svg += text("xlabel", f.x0 + f.w / 2, f.y0 + f.h + 52, 14, 'm', "Chromosome");
+  if (one_chromosome) {
+    // The Mb at the frame's edges, from the layout's own mapping of bp to x.
+    const double span = static_cast<double>(l.hi[0] - l.lo[0]);
+    const auto mb_at = [&](double x) {
+      if (span == 0) return static_cast<double>(l.lo[0]) / 1e6 + (x - l.x0[0]) / f.w;
+      return (static_cast<double>(l.lo[0]) + (x - l.x0[0]) / (l.x1[0] - l.x0[0]) * span) / 1e6;
+    };
+    Frame bp = f;
+    bp.x = nice_axis(mb_at(f.x0), mb_at(f.x0 + f.w), 8, false);
+    if (span == 0) {  // one position: centred, as the layout puts it
+      const double mid = static_cast<double>(l.lo[0]) / 1e6;
+      bp.x = nice_axis(mid - 0.5, mid + 0.5, 8, false);
+    }
+    const std::string name = g.chroms[0].rfind("chr", 0) == 0 ? g.chroms[0] : "chromosome " + g.chroms[0];
+    svg += x_axis(bp, "Position on " + name + " (Mb)");
+  } else {
+    svg += text("xlabel", f.x0 + f.w / 2, f.y0 + f.h + 52, 14, 'm', "Chromosome");
+  }
 
   Placer labels({f.x0 + 2, f.y0 + 2, f.x0 + f.w - 2, f.y0 + f.h - 2});
+  // The named hits' error bars are where they are: the line labels keep
+  // clear of them too.
+  std::string bars;
+  std::vector<double> reach(labelled.size());  // the top of each hit's point or bar
+  for (std::size_t k = 0; k < labelled.size(); ++k) {
+    const std::size_t h = labelled[k];
+    const double x = l.px(g.chrom[h], g.pos[h]), yy = f.py(-std::log10(g.p[h]));
+    reach[k] = yy - 4;
+    if (g.below[h]) continue;
+    Box bar{};
+    bars += se_bar(f, x, g.p[h], g.se[h], "data-row=\"" + std::to_string(h + 1) + "\"", &bar);
+    labels.take(bar);
+    reach[k] = std::min(reach[k], bar.y0 - 1);
+  }
   svg += threshold_line(f, "genome-wide", -std::log10(genome_p), genome_colour, "6 4", "genome-wide", labels);
   svg += threshold_line(f, "suggestive", -std::log10(suggestive_p), suggestive_colour, "3 3", "suggestive", labels);
 
@@ -239,25 +290,31 @@ std::string render_manhattan(const Genome& g, const std::vector<WindowRow>& tabl
          "</g>\n";
   svg += "<g class=\"points\">\n" + points + "</g>\n";
 
-  // Named hits: above the point where there is room, else higher up with a
-  // leader line, or beside; never over another name.
+  // Named hits: their error bars first, which no label may cover; then each
+  // name above its point (and its bar) where there is room, else higher up
+  // or beside with a leader line that crosses no other name, bar or leader.
   svg += "<g class=\"hits\">\n";
-  for (std::size_t h : labelled) {
-    const double x = l.px(g.chrom[h], g.pos[h]), yy = f.py(-std::log10(g.p[h]));
-    if (!g.below[h]) {
-      svg += se_bar(f, x, g.p[h], g.se[h], "data-row=\"" + std::to_string(h + 1) + "\"");
-    }
+  svg += bars;
+  for (std::size_t k = 0; k < labelled.size(); ++k) {
+    const std::size_t h = labelled[k];
+    const double x = l.px(g.chrom[h], g.pos[h]);
     const std::string label = g.id[h] + "  " + (g.below[h] ? "< " : "") + p_text(g.p[h]);
     const double w = text_box(label, 0, 0, 11, 's').x1;
     bool placed = false;
     for (int pass = 0; pass < 2 && !placed; ++pass)
-      for (int k = 0; k < 24 && !placed; ++k)
+      for (int step = 0; step < 24 && !placed; ++step)
         for (double dx : {0.0, -w / 2 - 6, w / 2 + 6}) {
-          const double lx = x + dx, ly = yy - 10 - 14 * k;
-          if (!labels.try_take(text_box(label, lx, ly, 11, 'm'), pass == 0)) continue;
-          if (k > 0 || dx != 0)
-            svg += "<line class=\"leader\" x1=\"" + num(x) + "\" y1=\"" + num(yy - 4) + "\" x2=\"" + num(lx) +
-                   "\" y2=\"" + num(ly + 3) + "\" stroke=\"#888\" stroke-width=\"0.8\"/>\n";
+          const double lx = x + dx, ly = reach[k] - 6 - 14 * step;
+          const Box box = text_box(label, lx, ly, 11, 'm');
+          const bool leader = step > 0 || dx != 0;
+          const Segment line{x, reach[k], lx, box.y1 + 1};
+          if (!labels.free(box, pass == 0) || (leader && !labels.segment_free(line))) continue;
+          labels.take(box);
+          if (leader) {
+            labels.take_segment(line);
+            svg += "<line class=\"leader\" x1=\"" + num(line.x0) + "\" y1=\"" + num(line.y0) + "\" x2=\"" +
+                   num(line.x1) + "\" y2=\"" + num(line.y1) + "\" stroke=\"#888\" stroke-width=\"0.8\"/>\n";
+          }
           svg += text(significant[g.window[h]] ? "hit-label significant" : "hit-label", lx, ly, 11, 'm', label,
                       "data-row=\"" + std::to_string(h + 1) + "\" fill=\"" +
                           (significant[g.window[h]] ? genome_colour : "#222") + "\" " + halo);

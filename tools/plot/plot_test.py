@@ -650,6 +650,209 @@ try:
         check("Thinned" in notes and ("50,000 smallest" in notes or "50,000 SNPs are drawn one by one" in notes),
               f"{kind}: the figure says so: {notes[:160]}")
         check(os.path.getsize(out) < 12_000_000, f"{kind}: {os.path.getsize(out)} bytes")
+        check_layout(root, f"{kind} of {n_small} small p-values")
+
+    # ---- Figures for a paper: a crowded region of one chromosome, where
+    # hits sit just under the lines, close together, with wide error bars.
+    # 2:4.0-6.0 Mb, 8 windows of 6 SNPs, 400 permutations, 8 windows -> the
+    # genome-wide line at -log10(0.05/8) = 2.204, the suggestive at 0.903.
+    perms = 400
+    crowd_rows, crowd_windows = [], []
+    leads = {1: 0.0075, 2: 0.007, 3: 0.0025, 4: 0.0066, 5: 0.03, 6: 0.0025, 7: 0.1, 8: 0.008}
+    for w in range(1, 9):
+        for j in range(6):
+            pos = 4_000_000 + (w - 1) * 250_000 + j * 40_000 + (3_000 if j == 3 else 0)
+            p = leads[w] if j == 3 else 0.3 + 0.1 * j
+            bound = "<" if w in (3, 6) and j == 3 else "="
+            se = 0 if bound == "<" else math.sqrt(p * (1 - p) / perms)
+            crowd_rows.append(snp_row("2", pos, f"rs{w}{j}", w, f"{p:.6g}", bound, f"{se:.3g}", perms))
+        first, last = 4_000_000 + (w - 1) * 250_000, 4_000_000 + (w - 1) * 250_000 + 200_000
+        crowd_windows.append([w, "2", first, last, 6, 6, "0.0025" if w in (3, 6) else "0.2", "<" if w in (3, 6) else "=",
+                              0, perms, f"{leads[w]:.6g}", "<" if w in (3, 6) else "=", f"rs{w}3", "one-sided",
+                              "NA", "NA", "NA", "NA"])
+    crowd = os.path.join(work, "crowd.snps.tsv")
+    write_table(crowd, header, crowd_rows)
+    write_table(os.path.join(work, "crowd.windows.tsv"), wheader, crowd_windows)
+
+    def tight(e):
+        """A text's box with its descenders (0.2 em below the baseline)."""
+        x0, y0, x1, y1 = text_box(e)
+        return x0, y0, x1, y1 + 0.2 * float(e.get("font-size"))
+
+    def bar_box(e):
+        """The extent of a bar's path: M x y, V y and h dx steps."""
+        xs, ys, x, y = [], [], 0.0, 0.0
+        for op, args in re.findall(r"([MVh])([^MVh]*)", e.get("d")):
+            v = [float(a) for a in args.split()]
+            if op == "M":
+                x, y = v
+            elif op == "V":
+                y = v[0]
+            else:
+                x += v[0]
+            xs.append(x)
+            ys.append(y)
+        return min(xs), min(ys), max(xs), max(ys)
+
+    def crosses(seg, box):
+        (x0, y0), (x1, y1) = seg
+        lo, hi = 0.0, 1.0
+        for a, d, b0, b1 in ((x0, x1 - x0, box[0], box[2]), (y0, y1 - y0, box[1], box[3])):
+            if d == 0:
+                if a < b0 or a > b1:
+                    return False
+                continue
+            t0, t1 = sorted(((b0 - a) / d, (b1 - a) / d))
+            lo, hi = max(lo, t0), min(hi, t1)
+            if lo > hi:
+                return False
+        return True
+
+    def check_paper(root, what):
+        """The defects of a figure for a paper: labels on the dashed lines,
+        error bars out of the panel or through labels, leaders crossing labels."""
+        check_layout(root, what)
+        frame = by_class(root, "frame")[0]
+        fx0, fy0 = float(frame.get("x")), float(frame.get("y"))
+        fx1, fy1 = fx0 + float(frame.get("width")), fy0 + float(frame.get("height"))
+        labels = [e for e in root.iter(SVG + "text") if classes(e) and classes(e)[0].endswith("-label")]
+        # The dashed lines across the frame (not the legend's short samples).
+        lines = [e for e in root.iter(SVG + "line")
+                 if e.get("stroke-dasharray") and float(e.get("x2")) - float(e.get("x1")) > 100]
+        on_line = [(text_of(t), classes(l)[0]) for t in labels for l in lines
+                   if tight(t)[1] <= float(l.get("y1")) <= tight(t)[3]
+                   and tight(t)[0] < float(l.get("x2")) and float(l.get("x1")) < tight(t)[2]]
+        check(not on_line, f"{what}: no label sits on a dashed line {on_line[:3]}")
+        bars = by_class(root, "se-bar")
+        out = [e.get("data-row") or e.get("data-marker") for e in bars
+               if not (fx0 <= bar_box(e)[0] and bar_box(e)[2] <= fx1 and fy0 - 0.01 <= bar_box(e)[1] and bar_box(e)[3] <= fy1 + 0.01)]
+        check(not out, f"{what}: every error bar stays in the panel {out}")
+        through = [(text_of(t), e.get("data-row") or e.get("data-marker")) for t in labels for e in bars if overlap(tight(t), bar_box(e))]
+        check(not through, f"{what}: no error bar runs through a label {through[:3]}")
+        leaders = [((float(e.get("x1")), float(e.get("y1"))), (float(e.get("x2")), float(e.get("y2")))) for e in by_class(root, "leader")]
+        crossed = [text_of(t) for s in leaders for t in labels if crosses(s, text_box(t))]
+        check(not crossed, f"{what}: no leader line crosses a label {crossed[:3]}")
+
+    r = run("manhattan", crowd, "--windows", os.path.join(work, "crowd.windows.tsv"), "--labels", "8", "-o",
+            os.path.join(work, "crowd.svg"))
+    check(r.returncode == 0, f"crowded manhattan drawn: {r.stderr.strip()}")
+    root = parse(os.path.join(work, "crowd.svg"))
+    pictures.append(("crowd.svg", "crowded manhattan of one chromosome"))
+    check(len(by_class(root, "hit-label")) == 8, "crowded: all 8 window leads named")
+    check_paper(root, "crowded manhattan")
+    # One chromosome: a base-pair axis, every SNP where it says.
+    check("Position on chromosome 2 (Mb)" in [text_of(e) for e in by_class(root, "xlabel")],
+          "one chromosome: the x axis is its position in Mb")
+    ticks = by_class(root, "xtick")
+    check(len(ticks) >= 3 and all(4.0 <= float(t.get("data-value")) <= 6.0 for t in ticks),
+          f"one chromosome: Mb ticks within the span {[t.get('data-value') for t in ticks]}")
+    to_x = axis(root, "xtick", "x")
+    points = {int(e.get("data-row")): e for e in by_class(root, "point")}
+    off = [k for k, e in points.items() if abs(centre(e)[0] - to_x(int(crowd_rows[k - 1][1]) / 1e6)) > 0.05]
+    check(points and not off, f"one chromosome: each SNP drawn at its bp on that axis {off[:5]}")
+    # Every dot size drawn is in the legend.
+    legend = by_class(root, "legend")[0]
+    sizes = {round(float(e.get("r")), 2) for e in legend.iter(SVG + "circle")}
+    drawn = {round(float(e.get("r")), 2) for e in by_class(root, "point") if e.tag == SVG + "circle"}
+    drawn |= {round(float(e.get("stroke-width")) / 2, 2) for e in by_class(root, "band")}
+    check(drawn and drawn <= sizes, f"crowded: every dot size drawn {sorted(drawn)} has a legend entry {sorted(sizes)}")
+    # The regional plot of its top window, with the same checks.
+    r = run("region", crowd, "--windows", os.path.join(work, "crowd.windows.tsv"), "--window", "w004", "-o",
+            os.path.join(work, "crowd-region.svg"))
+    root = parse(os.path.join(work, "crowd-region.svg"))
+    pictures.append(("crowd-region.svg", "regional plot of a crowded window"))
+    check_paper(root, "regional plot of window 4")
+    check(text_of(by_class(root, "title")[0]).startswith("Haplotype sharing test, window 4 (chromosome 2)"),
+          f"--window w004 is window 4: {text_of(by_class(root, 'title')[0])}")
+
+    # The top window: windows 3 and 6 tie at an overall p below 1/400. Their
+    # smallest SNP p decides: window 6's is below 1/400, window 3's is 1/400.
+    crowd_windows[2][10], crowd_windows[2][11] = "0.0025", "="
+    write_table(os.path.join(work, "crowd.windows.tsv"), wheader, crowd_windows)
+    r = run("region", crowd, "--windows", os.path.join(work, "crowd.windows.tsv"), "--window", "top", "-o",
+            os.path.join(work, "top.svg"))
+    check(r.returncode == 0 and "window 6 (chromosome 2)" in text_of(by_class(parse(os.path.join(work, "top.svg")), "title")[0]),
+          f"--window top: of the windows tied at the smallest overall p, the one with the smallest SNP p: {r.stderr.strip()}")
+    crowd_windows[2][10], crowd_windows[2][11] = "0.0025", "<"
+    crowd_windows[5][10] = "0.003"
+    crowd_windows[5][11] = "="
+    write_table(os.path.join(work, "crowd.windows.tsv"), wheader, crowd_windows)
+    r = run("region", crowd, "--windows", os.path.join(work, "crowd.windows.tsv"), "--window", "top", "-o",
+            os.path.join(work, "top.svg"))
+    check(r.returncode == 0 and "window 3 (chromosome 2)" in text_of(by_class(parse(os.path.join(work, "top.svg")), "title")[0]),
+          "--window top: the tie the other way round")
+
+    # A marker name longer than the canvas is wide: the subtitle that names
+    # the smallest p is cut to fit, with an ellipsis.
+    longid = os.path.join(d, "longid")
+    shutil.copytree(run_dir, longid)
+    names = open(os.path.join(sys.argv[2], "run", "markers.tsv")).read().replace("rs103", "rs103_" + "x" * 150)
+    open(os.path.join(longid, "markers.tsv"), "w").write(names)
+    r = run(longid, "-o", os.path.join(work, "longid.svg"))
+    root = parse(os.path.join(work, "longid.svg"))
+    check_layout(root, "a marker name of 156 characters")
+    check(text_of(by_class(root, "subtitle")[0]).endswith("\u2026"), "the subtitle is cut with an ellipsis")
+
+    # One title form on every route: a run folder named w015 is window 15.
+    w015 = os.path.join(d, "w015")
+    shutil.copytree(run_dir, w015)
+    r = run(w015, "-o", os.path.join(work, "w015.svg"))
+    check("Haplotype sharing test, window 15: overall" in text_of(by_class(parse(os.path.join(work, "w015.svg")), "title")[0]),
+          "a run folder w015 is titled window 15, as the tables' window 15")
+
+    # The QQ band: at rank 1 of n the smallest p is Beta(1, n): its quantile q
+    # is 1 - (1 - q)^(1/n).
+    root = parse(os.path.join(d, "genome", "study.qq.svg"))
+    band = by_class(root, "qq-band")
+    want = [-math.log10(1 - (1 - q) ** (1 / 36)) for q in (0.025, 0.975)]
+    got = [float(v) for v in band[0].get("data-rank1").split()] if band else []
+    check(band and all(abs(a - b) < 1e-4 for a, b in zip(got, want)),
+          f"qq: a 95% band, at rank 1 from {want[1]:.4f} to {want[0]:.4f} ({got})")
+    check(any("95%" in text_of(e) for e in by_class(root, "legend-entry")), "qq: the legend explains the band")
+    if shutil.which("Rscript"):
+        # Rank 10 of 36, from R's qbeta: the band's vertices at that expected value.
+        q = subprocess.run(["Rscript", "-e", "cat(-log10(qbeta(c(0.025, 0.975), 10, 27)))"], capture_output=True, text=True)
+        hi, lo = map(float, q.stdout.split())
+        to_x, to_y = axis(root, "xtick", "x"), axis(root, "ytick", "y")
+        xy = [tuple(map(float, v.split(","))) for v in band[0].get("points").split()]
+        at = [y for x, y in xy if abs(x - to_x(-math.log10(9.5 / 36))) < 0.01]
+        check(len(at) == 2 and abs(min(at) - to_y(hi)) < 0.02 and abs(max(at) - to_y(lo)) < 0.02,
+              f"qq: the band at rank 10 is R's qbeta ({hi:.4f}, {lo:.4f})")
+    else:
+        print("skip the band's middle: Rscript (Debian r-base-core) is not installed")
+
+    # No footnote counts nothing: everything thinned with --keep 0.
+    random.seed(7)
+    dense = [snp_row(1 + k % 3, 1000 + 97 * k, f"rs{k}", k // 50, f"{random.uniform(0.4, 1):.6g}", "=", "0.01", 1000)
+             for k in range(4000)]
+    write_table(os.path.join(work, "dense.snps.tsv"), header, dense)
+    for kind in ("manhattan", "qq"):
+        r = run(kind, os.path.join(work, "dense.snps.tsv"), "--keep", "0", "-o", os.path.join(work, f"dense.{kind}.svg"))
+        notes = " ".join(text_of(e) for e in by_class(parse(os.path.join(work, f"dense.{kind}.svg")), "note"))
+        check(r.returncode == 0 and "Thinned" in notes and not re.search(r"\ball 0\b", notes),
+              f"{kind}: with nothing drawn one by one the footnote says so: {notes}")
+
+    # Pictures in the format their name asks for.
+    png = os.path.join(work, "crowd.png")
+    if shutil.which("rsvg-convert"):
+        r = run("manhattan", crowd, "-o", png)
+        w = float(parse(os.path.join(work, "crowd.svg")).get("width"))
+        check(r.returncode == 0 and png_size(png) is not None and png_size(png)[0] == round(3 * w),
+              f"-o FILE.png writes a PNG three times the canvas's width: {png_size(png)}")
+        r = run("manhattan", crowd, "-o", os.path.join(work, "crowd.pdf"))
+        check(r.returncode == 0 and open(os.path.join(work, "crowd.pdf"), "rb").read(5) == b"%PDF-", "-o FILE.pdf writes a PDF")
+    else:
+        print("skip PNG and PDF output: rsvg-convert (Debian librsvg2-bin) is not installed")
+    empty_path = os.path.join(work, "no-programs")
+    os.mkdir(empty_path)
+    r = subprocess.run([plot, "manhattan", crowd, "-o", os.path.join(work, "none.png")], capture_output=True, text=True,
+                       env={**os.environ, "PATH": empty_path})
+    check(r.returncode == 1 and "rsvg-convert" in r.stderr and "librsvg2-bin" in r.stderr
+          and not os.path.exists(os.path.join(work, "none.png")),
+          f"without rsvg-convert a PNG is refused by name: {r.stderr.strip()}")
+    r = run("qq", crowd, "-o", os.path.join(work, "crowd.jpg"))
+    check(r.returncode == 1 and ".jpg" in r.stderr and not os.path.exists(os.path.join(work, "crowd.jpg")),
+          f"-o FILE.jpg is refused: {r.stderr.strip()}")
 
     r = run("--frobnicate", run_dir)
     check(r.returncode == 2 and r.stderr.startswith("qtshare-plot: "), "unknown option: status 2")

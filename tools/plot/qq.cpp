@@ -44,7 +44,50 @@ double normal_lower_quantile(double q) {
   return x - u / (1 + x * u / 2);
 }
 
+// The continued fraction of the regularised incomplete beta function
+// (modified Lentz), for x below (a + 1) / (a + b + 2), where it converges fast.
+double beta_fraction(double a, double b, double x) {
+  const double tiny = 1e-300;
+  double c = 1, d = 1 - (a + b) * x / (a + 1);
+  d = 1 / (std::fabs(d) < tiny ? tiny : d);
+  double h = d;
+  for (int m = 1; m <= 10000; ++m) {
+    const double m2 = 2.0 * m;
+    for (const double term : {m * (b - m) * x / ((a + m2 - 1) * (a + m2)),
+                              -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1))}) {
+      d = 1 + term * d;
+      d = 1 / (std::fabs(d) < tiny ? tiny : d);
+      c = 1 + term / c;
+      if (std::fabs(c) < tiny) c = tiny;
+      h *= d * c;
+    }
+    if (std::fabs(d * c - 1) < 1e-15) break;
+  }
+  return h;
+}
+
 }  // namespace
+
+double incomplete_beta(double a, double b, double x) {
+  if (x <= 0) return 0;
+  if (x >= 1) return 1;
+  const double front =
+      std::exp(a * std::log(x) + b * std::log1p(-x) - (std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b)));
+  if (x < (a + 1) / (a + b + 2)) return front * beta_fraction(a, b, x) / a;
+  return 1 - front * beta_fraction(b, a, 1 - x) / b;
+}
+
+double beta_quantile(double q, double a, double b) {
+  // Bisection on log x: the quantiles of the smallest order statistics of a
+  // million p-values lie near 1e-8, where a bisection on x would need many
+  // more steps for the same relative precision.
+  double lo = -745, hi = 0;  // log x
+  for (int k = 0; k < 200 && hi - lo > 1e-13; ++k) {
+    const double mid = (lo + hi) / 2;
+    (incomplete_beta(a, b, std::exp(mid)) < q ? lo : hi) = mid;
+  }
+  return std::exp((lo + hi) / 2);
+}
 
 double normal_upper_quantile(double q) { return -normal_lower_quantile(q); }
 
@@ -82,10 +125,12 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
   const double lambda = genomic_lambda(g.p);
 
   Legend legend;
-  legend.add(Mark::dot, point_colour, "SNP p-value against its expectation");
+  legend.add(Mark::dot, point_colour, "SNP p-value against its expectation", dot + 0.6);
   if (any_below)
-    legend.add(Mark::triangle, point_colour, "p < 1/permutations (no permutation reached it), drawn at 1/permutations");
+    legend.add(Mark::triangle, point_colour, "p < 1/permutations (no permutation reached it), drawn at 1/permutations",
+               dot + 0.6);
   legend.add(Mark::solid, "#999", "expected with no association");
+  legend.add(Mark::shade, "#1f4e79", "95% band of each rank's p with no association (beta quantiles)");
   // The thinning first, so that the figure can say what it did.
   std::vector<char> single(n);
   std::size_t band = 0, capped = 0;  // capped: small p-values thinned past kMostSinglePoints
@@ -101,18 +146,48 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
     if (cells.claim(px, py)) thinned.add(px, py);
   }
   const bool notes = thinned.size() < band;
+  if (thinned.size() > 0)
+    legend.add(Mark::dot, point_colour,
+               "thinned SNPs: one mark per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell", dot);
   const double legend_top = top + side + 66;
   const double legend_rows = legend.rows(width - 32);
   const double height = legend_top + Legend::row_height * (legend_rows + (notes ? 2 : 0)) + 8;
 
   const std::string title = "QQ plot: " + plural(n, "SNP", "SNPs") + ", \u03bb = " + fmt("%.3f", lambda);
   std::string svg = svg_open(width, height, title);
-  svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
-  svg += text("subtitle", left, 54, 12, 's',
+  svg += text("title", left, 30, 17, 's', fit_text(title, width - left - 8, 17), "font-weight=\"bold\"");
+  svg += text("subtitle", left, 54, 12, 's', fit_text(
               "\u03bb from the median p; " + (g.test.empty() ? "" : g.test + " test, ") + permutations_text(g),
+              width - left - 8, 12),
               "fill=\"#444\"");
   svg += y_axis(f, "Observed \u2212log10 p");
   svg += x_axis(f, "Expected \u2212log10 p");
+
+  // The pointwise 95% band: with no association the p-value of rank i
+  // (of n, from the smallest) is the i-th order statistic of n uniforms,
+  // Beta(i, n - i + 1). Drawn at every rank up to 50, then at ranks spread
+  // evenly on the log scale, each end clipped to the frame.
+  {
+    std::vector<std::size_t> ranks;
+    for (std::size_t i = 1; i <= n && i <= 50; ++i) ranks.push_back(i);
+    for (double r = 50; r < count;) {
+      r = std::min(count, std::ceil(r * 1.03));
+      if (static_cast<std::size_t>(r) > ranks.back()) ranks.push_back(static_cast<std::size_t>(r));
+    }
+    std::string upper, lower;
+    const auto clip = [&](double v) { return std::clamp(v, f.y.lo, f.y.hi); };
+    std::string ends;
+    for (std::size_t k = 0; k < ranks.size(); ++k) {
+      const double i = static_cast<double>(ranks[k]);
+      const double e = expected(ranks[k] - 1);
+      const double hi = -std::log10(beta_quantile(0.025, i, count - i + 1));
+      const double lo = -std::log10(beta_quantile(0.975, i, count - i + 1));
+      upper += num(f.px(e)) + "," + num(f.py(clip(hi))) + " ";
+      lower = num(f.px(e)) + "," + num(f.py(clip(lo))) + " " + lower;
+      if (k == 0) ends = "data-rank1=\"" + fmt("%.6g", hi) + " " + fmt("%.6g", lo) + "\"";
+    }
+    svg += "<polygon class=\"qq-band\" " + ends + " points=\"" + upper + lower + "\" fill=\"#1f4e79\" fill-opacity=\"0.08\" stroke=\"none\"/>\n";
+  }
 
   const double diagonal = std::min(x.hi, y.hi);
   svg += "<line class=\"diagonal\" x1=\"" + num(f.px(0)) + "\" y1=\"" + num(f.py(0)) + "\" x2=\"" + num(f.px(diagonal)) +
@@ -145,8 +220,10 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
                     " are drawn as " + thousands(thinned.size()) + " marks,",
                 "fill=\"#444\"");
     svg += text("note", 16, at + Legend::row_height, 12, 's',
-                "one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell; all " +
-                    thousands(n - band) + " others are drawn one by one.",
+                "one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell; " +
+                    (n == band       ? std::string("no SNP is drawn one by one.")
+                     : n - band == 1 ? std::string("the one other is drawn on its own.")
+                                     : "all " + thousands(n - band) + " others are drawn one by one."),
                 "fill=\"#444\"");
   }
   svg += "</svg>\n";

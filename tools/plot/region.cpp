@@ -87,13 +87,13 @@ std::string render_region(const Region& r) {
                             ": overall " + p_is(r.overall, r.overall_below) +
                             (r.overall_se > 0 ? " \u00b1 " + fmt("%.2g", r.overall_se) : "");
   std::string svg = svg_open(width, height, title);
-  svg += text("title", left, 30, 17, 's', title, "font-weight=\"bold\"");
+  svg += text("title", left, 30, 17, 's', fit_text(title, width - left - 8, 17), "font-weight=\"bold\"");
   const Point& first = *tied.front();
   std::string subtitle = std::to_string(r.points.size()) + " markers; smallest " + p_is(first.p, first.below) +
                          (tied.size() == 1 ? " at " + marker_name(first) + fmt(", %.3f Mb", first.mb)
                                            : ", shared by " + std::to_string(tied.size()) + " markers") +
                          "; " + (r.test.empty() ? "" : r.test + " test, ") + n_text + " permutations";
-  svg += text("subtitle", left, 54, 12, 's', subtitle, "fill=\"#444\"");
+  svg += text("subtitle", left, 54, 12, 's', fit_text(subtitle, width - left - 8, 12), "fill=\"#444\"");
 
   svg += y_axis(f, "\u2212log10 p");
   if (flanks) {
@@ -117,6 +117,14 @@ std::string render_region(const Region& r) {
     const double x = f.px(p.mb), yy = f.py(-std::log10(p.p));
     labels.take_soft({x - 5, yy - 7, x + 5, yy + 5});
   }
+  // The error bars first: no label, the lines' included, runs through one.
+  std::string bars;
+  for (const Point& p : r.points) {
+    if (!(p.p < 0.05 && p.se > 0)) continue;
+    Box bar{};
+    bars += se_bar(f, f.px(p.mb), p.p, p.se, "data-marker=\"" + std::to_string(p.marker) + "\"", &bar);
+    labels.take(bar);
+  }
   svg += threshold_line(f, "nominal", -std::log10(0.05), "#999", "2 3", "p = 0.05", labels);
   svg += threshold_line(f, "region-wide", -std::log10(line.p), line_colour, "6 4", "region-wide 0.05", labels);
 
@@ -125,12 +133,7 @@ std::string render_region(const Region& r) {
   svg += "<polyline points=\"" + line_points + "\" fill=\"none\" stroke=\"" + point_colour +
          "\" stroke-opacity=\"0.35\" stroke-width=\"1.2\"/>\n";
 
-  svg += "<g class=\"se-bars\">\n";
-  for (const Point& p : r.points) {
-    if (!(p.p < 0.05 && p.se > 0)) continue;
-    svg += se_bar(f, f.px(p.mb), p.p, p.se, "data-marker=\"" + std::to_string(p.marker) + "\"");
-  }
-  svg += "</g>\n";
+  svg += "<g class=\"se-bars\">\n" + bars + "</g>\n";
 
   svg += "<g class=\"points\">\n";
   for (const Point& p : r.points) {

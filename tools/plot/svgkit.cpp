@@ -102,6 +102,38 @@ Box text_box(const std::string& utf8, double x, double y, double size, char anch
   return {x0, y - 0.95 * size, x0 + w, y + 0.3 * size};
 }
 
+std::string fit_text(const std::string& text, double width, double size) {
+  if (text_box(text, 0, 0, size, 's').x1 <= width) return text;
+  std::string cut = text;
+  while (!cut.empty() && text_box(cut + "\u2026", 0, 0, size, 's').x1 > width) {
+    // One whole character: its continuation bytes, then its first byte.
+    while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xc0) == 0x80) cut.pop_back();
+    if (!cut.empty()) cut.pop_back();
+  }
+  return cut + "\u2026";
+}
+
+std::vector<std::string> wrap_text(const std::string& text, double width, double size) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(at, end - at);
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && text_box(longer, 0, 0, size, 's').x1 > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+    at = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 std::string text(const std::string& cls, double x, double y, double size, char anchor, const std::string& content,
                  const std::string& extra) {
   const char* a = anchor == 's' ? "start" : anchor == 'm' ? "middle" : "end";
@@ -110,10 +142,39 @@ std::string text(const std::string& cls, double x, double y, double size, char a
          (extra.empty() ? "" : " " + extra) + ">" + escape(content) + "</text>\n";
 }
 
+bool crosses(const Segment& s, const Box& b) {
+  // Liang-Barsky: clip the segment's parameter range to the box's slabs.
+  double lo = 0, hi = 1;
+  const double d[2] = {s.x1 - s.x0, s.y1 - s.y0}, from[2] = {s.x0, s.y0};
+  const double min[2] = {b.x0, b.y0}, max[2] = {b.x1, b.y1};
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0) {
+      if (from[k] < min[k] || from[k] > max[k]) return false;
+      continue;
+    }
+    double t0 = (min[k] - from[k]) / d[k], t1 = (max[k] - from[k]) / d[k];
+    if (t0 > t1) std::swap(t0, t1);
+    lo = std::max(lo, t0);
+    hi = std::min(hi, t1);
+    if (lo > hi) return false;
+  }
+  return true;
+}
+
+bool Placer::segment_free(const Segment& s) const {
+  for (const Box& t : taken_)
+    if (crosses(s, t)) return false;
+  return true;
+}
+
 bool Placer::free(const Box& b, bool avoid_soft) const {
   if (!b.inside(region_)) return false;
   for (const Box& t : taken_)
     if (t.overlaps(b)) return false;
+  for (const Box& t : lines_)
+    if (t.overlaps(b)) return false;
+  for (const Segment& s : segments_)
+    if (crosses(s, b)) return false;
   if (avoid_soft)
     for (const Box& t : soft_)
       if (t.overlaps(b)) return false;
@@ -161,16 +222,23 @@ std::string threshold_line(const Frame& f, const std::string& cls, double v, con
                     "\" stroke-width=\"1.2\" stroke-dasharray=\"" + dash + "\"/>\n";
   // Above the line at the right end, or below it, or at the left end, where
   // the place is free of points; else where it is free of other labels.
-  for (int pass = 0; pass < 8; ++pass) {
-    const double baseline = pass % 2 == 0 ? f.py(v) - 4 : f.py(v) + 13;
-    const bool right = pass % 4 < 2;
-    const double x = right ? f.x0 + f.w - 5 : f.x0 + 5;
-    const Box b = text_box(label, x, baseline, 11, right ? 'e' : 's');
-    if (labels.try_take(b, pass < 4)) {
-      svg += text(cls + "-label", x, baseline, 11, right ? 'e' : 's', label, std::string("fill=\"") + colour + "\" " + halo);
-      break;
-    }
-  }
+  // Descenders end 0.3 em below the baseline: 5 px above keeps them off it.
+  const Box band = {f.x0, f.py(v) - 1.5, f.x0 + f.w, f.py(v) + 1.5};
+  // Then along the line from right to left, above and below it.
+  const double w = text_box(label, 0, 0, 11, 's').x1;
+  std::vector<std::pair<double, char>> places = {{f.x0 + f.w - 5, 'e'}, {f.x0 + 5, 's'}};
+  for (double x = f.x0 + f.w - 5 - w - 10; x > f.x0 + 5; x -= 20) places.push_back({x, 'e'});
+  bool placed = false;
+  for (int pass = 0; pass < 2 && !placed; ++pass)
+    for (std::size_t k = 0; k < places.size() && !placed; ++k)
+      for (const double baseline : {f.py(v) - 5, f.py(v) + 13}) {
+        const auto [x, anchor] = places[k];
+        if (!labels.try_take(text_box(label, x, baseline, 11, anchor), pass == 0)) continue;
+        svg += text(cls + "-label", x, baseline, 11, anchor, label, std::string("fill=\"") + colour + "\" " + halo);
+        placed = true;
+        break;
+      }
+  labels.take_line(band);
   return svg;
 }
 
@@ -245,7 +313,7 @@ std::string Legend::draw(double x0, double y, double width) const {
   for (const Item& item : items_) {
     const double w = item_width(item);
     if (x > 0 && x + w > width) y += row_height, x = 0;
-    svg += mark(item.mark, x0 + x + 12, y - 4, item.colour) + "\n";
+    svg += mark(item.mark, x0 + x + 12, y - 4, item.colour, item.size) + "\n";
     svg += text("legend-entry", x0 + x + 30, y, 12, 's', item.label);
     x += w;
   }
@@ -301,10 +369,13 @@ std::string svg_open(double width, double height, const std::string& title) {
          "\" height=\"" + num(height) + "\" fill=\"white\"/>\n";
 }
 
-std::string se_bar(const Frame& f, double x, double p, double se, const std::string& attributes) {
-  const double low = -std::log10(std::min(1.0, p + se));
+std::string se_bar(const Frame& f, double x, double p, double se, const std::string& attributes, Box* box) {
+  // Both ends within the frame: the lower one too when p + se passes the
+  // axis's foot (an axis that does not start at p = 1).
+  const double low = std::max(f.y.lo, -std::log10(std::min(1.0, p + se)));
   const bool open = p - se <= 0 || -std::log10(p - se) >= f.y.hi;
   const double high = open ? f.y.hi : -std::log10(p - se);
+  if (box != nullptr) *box = {x - 4, f.py(high) - 1, x + 4, f.py(low) + 1};
   std::string d = "M";
   d += num(x) + " " + num(f.py(low)) + "V" + num(f.py(high)) + "M" + num(x - 3) + " " + num(f.py(low)) + "h6";
   if (!open) d.append("M").append(num(x - 3)).append(" ").append(num(f.py(high))).append("h6");

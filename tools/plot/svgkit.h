@@ -37,18 +37,38 @@ struct Box {
 // anchor: 's'tart, 'm'iddle or 'e'nd.
 Box text_box(const std::string& utf8, double x, double y, double size, char anchor);
 
+// The words of text in lines at most width wide (by text_box's estimate);
+// a word longer than the width has a line of its own.
+std::vector<std::string> wrap_text(const std::string& text, double width, double size);
+
+// text, cut at the end with an ellipsis to fit width (by text_box's estimate).
+std::string fit_text(const std::string& text, double width, double size);
+
 // A <text> element; extra is added to its attributes as is.
 std::string text(const std::string& cls, double x, double y, double size, char anchor, const std::string& content,
                  const std::string& extra = "");
 
-// Boxes taken so far, within a region: labels (hard: never covered) and
-// points (soft: a label avoids them where it can).
+// A straight line from (x0, y0) to (x1, y1), such as a label's leader.
+struct Segment {
+  double x0, y0, x1, y1;
+};
+// Whether the segment passes through the box (its ends included).
+bool crosses(const Segment& s, const Box& b);
+
+// Boxes taken so far, within a region: labels and error bars (hard: never
+// covered), the bands of the threshold lines (hard for labels, crossed by
+// leaders), leaders (never covered by a label), and points (soft: a label
+// avoids them where it can).
 class Placer {
  public:
   explicit Placer(Box region) : region_(region) {}
   bool free(const Box& b, bool avoid_soft = true) const;
   void take(const Box& b) { taken_.push_back(b); }
   void take_soft(const Box& b) { soft_.push_back(b); }
+  void take_line(const Box& b) { lines_.push_back(b); }
+  void take_segment(const Segment& s) { segments_.push_back(s); }
+  // A leader may be drawn along s: it crosses no hard box.
+  bool segment_free(const Segment& s) const;
   bool try_take(const Box& b, bool avoid_soft = true) {
     if (!free(b, avoid_soft)) return false;
     take(b);
@@ -57,7 +77,8 @@ class Placer {
 
  private:
   Box region_;
-  std::vector<Box> taken_, soft_;
+  std::vector<Box> taken_, soft_, lines_;
+  std::vector<Segment> segments_;
 };
 
 // A plotting area and its two axes.
@@ -75,7 +96,8 @@ std::string y_axis(const Frame& f, const std::string& label);
 std::string x_axis(const Frame& f, const std::string& label);
 
 // A horizontal line across the frame at height v (a threshold), its label
-// right-aligned above it inside the frame; nothing when v is off the axis.
+// right-aligned above it inside the frame, clear of the line; nothing when v
+// is off the axis. The line's band is taken: no later label sits on it.
 std::string threshold_line(const Frame& f, const std::string& cls, double v, const char* colour, const char* dash,
                            const std::string& label, Placer& labels);
 
@@ -89,7 +111,10 @@ std::string mark(Mark m, double x, double y, const std::string& colour, double s
 // Legend entries laid out left to right, wrapped to a width.
 class Legend {
  public:
-  void add(Mark m, const std::string& colour, const std::string& label) { items_.push_back({m, colour, label}); }
+  // size: the mark's size as the picture draws it (a dot's radius).
+  void add(Mark m, const std::string& colour, const std::string& label, double size = 3.5) {
+    items_.push_back({m, colour, label, size});
+  }
   int rows(double width) const;
   static constexpr double row_height = 19;
   // The entries (class legend-entry) with their first row's baseline at y.
@@ -99,6 +124,7 @@ class Legend {
   struct Item {
     Mark mark;
     std::string colour, label;
+    double size;
   };
   double item_width(const Item& item) const;
   std::vector<Item> items_;
@@ -146,7 +172,8 @@ std::string svg_open(double width, double height, const std::string& title);
 
 // A vertical error bar over -log10 p from p + se to p - se at x, capped at
 // both ends; a bar whose upper end passes the frame's top (p - se near 0: the
-// value is only known to be small) stops there, open.
-std::string se_bar(const Frame& f, double x, double p, double se, const std::string& attributes);
+// value is only known to be small) stops there, open. box: where it is drawn,
+// caps included, for the labels to keep clear of.
+std::string se_bar(const Frame& f, double x, double p, double se, const std::string& attributes, Box* box = nullptr);
 
 }  // namespace qt::plot
