@@ -73,18 +73,78 @@ struct Block {
   std::vector<std::uint64_t> flip_pat, flip_mat;
 };
 
+// A permutation's 2 * sample draws.  Each generator's state is its
+// predecessor's times the multiplier, so the state eight draws on is the
+// state times the multiplier's 8th power: eight chains side by side instead
+// of one.  The reals are then formed from the states and compared with 1/2
+// with the very operations of rand1_next.
+constexpr unsigned kStride = 8;
+
+constexpr unsigned power_mod(unsigned a, unsigned e, unsigned m) {
+  unsigned r = 1;
+  for (unsigned i = 0; i < e; ++i) r = r * a % m;
+  return r;
+}
+
+QT_KERNEL void permutation_signs(Rand1State& s, int sample, int b, std::uint64_t* flip_pat,
+                                 std::uint64_t* flip_mat, unsigned* states, unsigned char* flip) {
+  constexpr unsigned ax = power_mod(171, kStride, 30269), ay = power_mod(172, kStride, 30309),
+                     az = power_mod(170, kStride, 30323);
+  const int draws = 2 * sample;
+  unsigned* xs = states;
+  unsigned* ys = states + draws;
+  unsigned* zs = states + 2 * draws;
+  const int head = std::min<int>(draws, kStride);
+  for (int i = 0; i < head; ++i) {
+    s.x = static_cast<int>(171u * static_cast<unsigned>(s.x) % 30269u);
+    s.y = static_cast<int>(172u * static_cast<unsigned>(s.y) % 30309u);
+    s.z = static_cast<int>(170u * static_cast<unsigned>(s.z) % 30323u);
+    xs[i] = static_cast<unsigned>(s.x);
+    ys[i] = static_cast<unsigned>(s.y);
+    zs[i] = static_cast<unsigned>(s.z);
+  }
+  unsigned lx[kStride], ly[kStride], lz[kStride];
+  for (unsigned k = 0; k < kStride; ++k) {
+    lx[k] = xs[k];
+    ly[k] = ys[k];
+    lz[k] = zs[k];
+  }
+  int i = head;
+  for (; i + static_cast<int>(kStride) <= draws; i += kStride) {
+    for (unsigned k = 0; k < kStride; ++k) {
+      lx[k] = ax * lx[k] % 30269u;
+      ly[k] = ay * ly[k] % 30309u;
+      lz[k] = az * lz[k] % 30323u;
+    }
+    __builtin_memcpy(xs + i, lx, sizeof lx);
+    __builtin_memcpy(ys + i, ly, sizeof ly);
+    __builtin_memcpy(zs + i, lz, sizeof lz);
+  }
+  for (; i < draws; ++i) {
+    xs[i] = ax * xs[i - kStride] % 30269u;
+    ys[i] = ay * ys[i - kStride] % 30309u;
+    zs[i] = az * zs[i - kStride] % 30323u;
+  }
+  s = Rand1State{static_cast<int>(xs[draws - 1]), static_cast<int>(ys[draws - 1]), static_cast<int>(zs[draws - 1])};
+  for (int i = 0; i < draws; ++i) {
+    const double x = static_cast<int>(xs[i]) / 30269.0 + static_cast<int>(ys[i]) / 30309.0 +
+                     static_cast<int>(zs[i]) / 30323.0;
+    flip[i] = !(x - static_cast<int>(x) < 0.5);
+  }
+  for (int j = 0; j < sample; ++j) {
+    flip_pat[j] |= static_cast<std::uint64_t>(flip[2 * j]) << b;
+    flip_mat[j] |= static_cast<std::uint64_t>(flip[2 * j + 1]) << b;
+  }
+}
+
 void draw_signs(Block& blk, Rand1State start, int sample) {
   Rand1State s = rand1_skip(start, 2LL * sample * blk.first);
   blk.flip_pat.assign(sample, 0);
   blk.flip_mat.assign(sample, 0);
-  for (int b = 0; b < blk.count; ++b) {
-    for (int j = 0; j < sample; ++j) {
-      const double u = rand1_next(s);
-      const double v = rand1_next(s);
-      blk.flip_pat[j] |= static_cast<std::uint64_t>(!(u < 0.5)) << b;
-      blk.flip_mat[j] |= static_cast<std::uint64_t>(!(v < 0.5)) << b;
-    }
-  }
+  std::vector<unsigned> states(static_cast<std::size_t>(6) * sample);  // three per draw
+  std::vector<unsigned char> flip(static_cast<std::size_t>(2) * sample);
+  for (int b = 0; b < blk.count; ++b)
+    permutation_signs(s, sample, b, blk.flip_pat.data(), blk.flip_mat.data(), states.data(), flip.data());
 }
 
 struct TableBounds;
