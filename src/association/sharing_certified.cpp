@@ -171,6 +171,11 @@ std::vector<int> approximate_points(const SweptScores& sw) {
 
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
                                   DRow pvalue, CertifiedRun* run) {
+  return certified_test(s, set, options, pvalue, run, PermutationRound{});
+}
+
+PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
+                                  DRow pvalue, CertifiedRun* run, const PermutationRound& round) {
   CertifiedRun mine;
   SweptScores sw = swept_scores(set);
   mine.swept = sw.usable;
@@ -199,12 +204,13 @@ PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, co
     bool all_exact = true;
     for (unsigned char e : sw.exact) all_exact = all_exact && e;
     if (all_exact) {
-      outcome = permutation_test(c, stat, options, pvalue);
+      outcome = round ? round(c, stat, nullptr, nullptr) : permutation_test(c, stat, options, pvalue);
       break;
     }
     const StatBounds bounds = statistic_bounds(s, set, sw, c, stat);
     Undecided undecided;
-    outcome = permutation_test(c, stat, options, pvalue, bounds, undecided);
+    outcome = round ? round(c, stat, &bounds, &undecided)
+                    : permutation_test(c, stat, options, pvalue, bounds, undecided);
     if (!undecided.any()) break;
     // Recompute in the step-by-step order the undecided points, and for an
     // undecided maximum the points that may hold it; they are then exact,

@@ -3,6 +3,10 @@
 // order.
 #pragma once
 
+#include <functional>
+#include <vector>
+
+#include "association/components.h"
 #include "association/permutation.h"
 #include "association/roles.h"
 #include "haplotype/sample.h"
@@ -26,5 +30,20 @@ struct CertifiedRun {
 // a statistic is not a finite number.
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
                                   DRow pvalue, CertifiedRun* run = nullptr);
+
+// One round's permutations on the sharing components c and their observed
+// statistics stat: with bounds null every point is exact; otherwise the
+// round lists in *undecided what the intervals left open, as the bounded
+// permutation_test does.  The round draws from RX, RY, RZ, which each round
+// starts at the same states.
+using PermutationRound = std::function<PermutationOutcome(const Components& c, const std::vector<double>& stat,
+                                                          const StatBounds* bounds, Undecided* undecided)>;
+
+// The same with the permutations run by `round` (every round of the
+// certification: the last one's outcome is returned); a round that compares
+// more than the sharing statistics must compare them as permutation_test
+// does where they decide.
+PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
+                                  DRow pvalue, CertifiedRun* run, const PermutationRound& round);
 
 }  // namespace qt

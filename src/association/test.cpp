@@ -1,8 +1,11 @@
 // The sharing test: transmission roles, sharing scores per distinct
 // haplotype, family components and observed statistics, then the
-// permutation p-values.
+// permutation p-values; with the allele test, the allele components and
+// statistics too, tested on the same permutations.
 #include "association/test.h"
 
+#include "association/allele_components.h"
+#include "association/combined_permutation.h"
 #include "association/roles.h"
 #include "association/sharing.h"
 #include "association/sharing_certified.h"
@@ -16,5 +19,57 @@ PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& 
 }
 
 double test(const Sample& s, DRow pvalue) { return test(s, pvalue, PermutationOptions{}).overall; }
+
+namespace {
+
+std::vector<int> informative_families(const Components& c) {
+  std::vector<int> count(c.npoint, 0);
+  for (int p = 1; p <= c.npoint; ++p)
+    for (int j = 1; j <= c.sample; ++j) count[p - 1] += c.pat(j, p) != 0 || c.mat(j, p) != 0;
+  return count;
+}
+
+}  // namespace
+
+PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options, bool allele_test,
+                        MarkerStatistics& stats) {
+  const RoleHaplotypes set = role_haplotypes(s);
+  stats = MarkerStatistics{};
+  stats.allele_test = allele_test;
+  // The last round's observed statistics are the ones its p-values come
+  // from: every point the certification recomputed is then exact.
+  const auto keep = [&stats](const Components& c, const std::vector<double>& stat) {
+    stats.sharing = stat;
+    stats.informative = informative_families(c);
+  };
+  PermutationOutcome outcome;
+  if (!allele_test) {
+    outcome = certified_test(s, set, options, pvalue, nullptr,
+                             [&](const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
+                                 Undecided* undecided) {
+                               keep(c, stat);
+                               return bounds == nullptr
+                                          ? permutation_test(c, stat, options, pvalue)
+                                          : permutation_test(c, stat, options, pvalue, *bounds, *undecided);
+                             });
+    stats.sharing_p.assign(npoint, 0);
+    for (int p = 1; p <= npoint; ++p) stats.sharing_p[p - 1] = pvalue[p];
+    return outcome;
+  }
+  const Components allele = allele_components(s, set, npoint);
+  require_finite_statistics(allele);
+  stats.allele = observed_statistics(allele);
+  MarkerPValues own;
+  outcome = certified_test(s, set, options, pvalue, nullptr,
+                           [&](const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
+                               Undecided* undecided) {
+                             keep(c, stat);
+                             return combined_permutation_test(c, allele, stat, stats.allele, options, pvalue, own,
+                                                              bounds, undecided);
+                           });
+  stats.sharing_p = own.sharing;
+  stats.allele_p = own.allele;
+  return outcome;
+}
 
 }  // namespace qt

@@ -1,6 +1,8 @@
 // The haplotype-sharing association test with sign-flip permutations.
 #pragma once
 
+#include <vector>
+
 #include "association/permutation.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
@@ -14,5 +16,22 @@ double test(const Sample& s, DRow pvalue);
 // The same with a two-sided comparison or the sequential stop; also gives
 // the permutations done.
 PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options);
+
+// What the test saw at every marker ([p - 1], p = 1..npoint).
+struct MarkerStatistics {
+  bool allele_test = false;
+  std::vector<double> sharing, allele;      // observed statistics, signed (allele empty without the allele test)
+  std::vector<double> sharing_p, allele_p;  // each statistic's own p-value over the permutations done
+  std::vector<int> informative;             // families with a nonzero paternal or maternal sharing component
+};
+
+// The same, keeping the per-marker statistics in `stats`.  With
+// allele_test, the allele statistic is tested on the same sign flips, and
+// pvalue and the overall p-value are those of the larger of each marker's
+// two statistics (the sharing one as options say, the allele one always by
+// its size), and of the largest over the markers.  Without it, pvalue and
+// the outcome are those of test(s, pvalue, options), bit for bit.
+PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options, bool allele_test,
+                        MarkerStatistics& stats);
 
 }  // namespace qt

@@ -33,7 +33,10 @@ const qt::ProgramText kProgram = {
     "Writes:  the output file named in parameters: the haplotype table, followed\n"
     "         by the p-values when the test runs\n"
     "         mergerare.txt         the merged haplotype table (INDM = 1)\n"
-    "Prints the p-values on standard output, then waits for Enter.\n"
+    "         qtshare.log           what the run did, with a test option\n"
+    "         FILE                  per-marker statistics (--marker-stats FILE)\n"
+    "Prints the p-values on standard output, then waits for Enter; warns on\n"
+    "standard error when phase is too poorly resolved to trust the test.\n"
     "\n"
     "Both input files are explained field by field in README.md, in the\n"
     "source folder of qtshare.\n",
@@ -67,6 +70,18 @@ const std::vector<qt::OptionRow> kOptions = {
      "their allele twice; a father passes his X to his daughters and none to his sons, so only the "
      "mothers' transmissions are tested. qtshare-import writes SEXES as x_sexes.txt for X",
      "autosomal markers"},
+    {"allele-test", nullptr,
+     "also test, on the same sign flips, the trait-weighted count of the minor allele (at a marker of "
+     "more alleles: of every allele but the commonest) on the transmitted minus the untransmitted "
+     "haplotypes, at every marker and always two-sided: the single-SNP view that the sharing statistic "
+     "lacks. Each marker's p-value is then that of the larger of its two standardised statistics, and "
+     "the overall p-value that of the largest over the markers and both statistics. Writes qtshare.log",
+     "the sharing test only"},
+    {"marker-stats", "FILE",
+     "write FILE: per marker the signed sharing and allele statistics, the families whose sharing "
+     "components are not 0, and each statistic's own p-value (tab-separated, one header line). "
+     "Writes qtshare.log",
+     "no such file"},
     {"max-memory", "SIZE",
      "memory the run may use, as 4G, 500M or bytes: a block whose compatible configurations would "
      "need more than a third of it stops the run with a message naming the block and the family",
@@ -91,6 +106,11 @@ int main(int argc, char** argv) {
       if (run.sexes.empty()) throw qt::UsageError("--x-chromosome: expected the name of a sexes file");
       qt::x_chromosome = true;
     }
+    run.allele_test = options.flag("allele-test");
+    if (options.given("marker-stats")) {
+      run.marker_stats = options.text("marker-stats");
+      if (run.marker_stats.empty()) throw qt::UsageError("--marker-stats: expected a file name, found \"\"");
+    }
     if (options.given("max-memory")) {
       qt::max_memory = qt::parse_memory_size(options.text("max-memory"));
       if (qt::max_memory < 1)
@@ -102,7 +122,8 @@ int main(int argc, char** argv) {
   }
   // Only the options that change the test leave a log; a run without them
   // leaves exactly the files it always left.
-  run.log = options.given("two-sided") || options.given("adaptive");
+  run.log = options.given("two-sided") || options.given("adaptive") || options.given("allele-test") ||
+            options.given("marker-stats");
   if (run.log) run.command = qt::command_line(argc, argv);
   qt::lock_run_folder();
   const int status = qt::run(run);

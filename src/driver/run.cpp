@@ -3,19 +3,25 @@
 #include "driver/run.h"
 
 #include <cstdio>
+#include <string>
 
 #include "association/rand1.h"
 #include "association/test.h"
+#include "driver/diagnostics.h"
 #include "driver/input.h"
+#include "driver/marker_stats.h"
 #include "driver/report.h"
 #include "driver/result_record.h"
 #include "driver/runlog.h"
 #include "driver/sexes.h"
 #include "estimation/femphasemissing1.h"
 #include "haplotype/haptable.h"
+#include "phase/confidence.h"
 #include "phase/mergehap.h"
 #include "phase/resolve.h"
 #include "support/regular_file.h"
+#include "support/fail.h"
+#include "support/message.h"
 #include "support/staged_output.h"
 #include "support/state.h"
 
@@ -47,11 +53,18 @@ int run(RunHooks& hooks, const RunOptions& options) {
   });
   hooks.input(s);
   record_run_inputs("parameters", pedigree_file);
+  if (!options.marker_stats.empty()) {
+    if (FT != 2)
+      fail("--marker-stats: the parameters ask for no test (analysis type " + std::to_string(FT) +
+           ", not 2), so there are no statistics to write");
+    refuse_marker_stats_file(options.marker_stats, pedigree_file);
+  }
   // The log of an earlier run would describe the results this run replaces;
   // it goes once the input is accepted, before anything is written.
   remove_run_log();
   set_points();
   DVector pvalue = dvector(1, nmarker);
+  PhaseDiagnostics phase;
   if (Indicator == 0) pre_data(s);
   hooks.stage("estimation", [&] {
     EmStats iterations;
@@ -59,6 +72,9 @@ int run(RunHooks& hooks, const RunOptions& options) {
     hooks.estimated(iterations);
     write_haptable(stage_output(output), t, nmarker);
     resolve_phase(t, s, nmarker);
+    phase.haplotypes = t.N;
+    phase.founder_chromosomes = 4 * s.sample;
+    phase.confident = phase_confident_share(t);
   });
   if (INDM == 1) {
     hooks.stage("merging", [&] {
@@ -66,18 +82,43 @@ int run(RunHooks& hooks, const RunOptions& options) {
       const HapTable merged = mergehap(read_haptable(stage_output(output), s.sample, nmarker));
       write_haptable(stage_output("mergerare.txt"), merged, nmarker);
       resolve_phase(merged, s, nmarker);
+      phase.confident = phase_confident_share(merged);
     });
   }
   int done = 0;
+  judge_phase(phase);
   if (FT == 2) {
+    // The phase warning comes before the test's long wait, where a user sees it.
+    if (phase.warning) print_error("qtshare", phase_warning_text(phase));
     hooks.stage("test", [&] {
-      const PermutationOutcome outcome = test(s, pvalue, options.test);
+      MarkerStatistics stats;
+      const bool detail = options.allele_test || !options.marker_stats.empty();
+      const PermutationOutcome outcome = detail ? test(s, pvalue, options.test, options.allele_test, stats)
+                                                : test(s, pvalue, options.test);
       write_report(stage_output(output), pvalue, outcome.overall);
+      if (!options.marker_stats.empty()) write_marker_stats(options.marker_stats, stats);
       done = outcome.done;
+      if (!options.test.two_sided) {
+        std::vector<double> sharing_p = stats.sharing_p;
+        if (!detail)
+          for (int p = 1; p <= nmarker; ++p) sharing_p.push_back(pvalue[p]);
+        double bound = 1;
+        const int marker = strongly_negative_marker(sharing_p, outcome.overall, done, bound);
+        if (marker > 0) print_error("qtshare", negative_note_text(marker, bound, outcome.overall));
+      }
     });
   }
   record_test(options.test, done);
-  if (options.log) write_run_log(options.command, options.test, done);
+  if (options.log) {
+    char share[32];
+    std::snprintf(share, sizeof share, "%.4f", phase.confident);
+    write_run_log(options.command, options.test, done,
+                  {{"allele_test", options.allele_test ? "1" : "0"},
+                   {"haplotypes", std::to_string(phase.haplotypes)},
+                   {"founder_chromosomes", std::to_string(phase.founder_chromosomes)},
+                   {"phase_confident", share},
+                   {"phase_warning", phase.warning ? "1" : "0"}});
+  }
   commit_outputs();
   if (hooks.final_prompt()) {
     std::printf("DONE\n Press Enter to continue\n");

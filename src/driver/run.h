@@ -13,8 +13,10 @@ namespace qt {
 
 // What the command line asks of a run beyond ./parameters.
 struct RunOptions {
-  PermutationOptions test;  // --two-sided, --adaptive H
-  bool log = false;         // write qtshare.log; set when any such option is given
+  PermutationOptions test;   // --two-sided, --adaptive H
+  bool allele_test = false;  // --allele-test
+  std::string marker_stats;  // --marker-stats FILE; empty writes none
+  bool log = false;          // write qtshare.log; set when any such option is given
   std::string command;      // the command line, for qtshare.log
   std::string sexes;        // --x-chromosome: the sexes file of a run on the X chromosome
 };

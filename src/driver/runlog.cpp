@@ -50,7 +50,7 @@ std::string command_line(int argc, char** argv) {
 
 void remove_run_log() { std::remove(kLogName); }  // absent is the usual case
 
-void write_run_log(const std::string& command, const PermutationOptions& options, int done) {
+void write_run_log(const std::string& command, const PermutationOptions& options, int done, const LogLines& more) {
   const char* name = kLogName;
   std::FILE* f = std::fopen(stage_output(name).c_str(), "w");
   if (f == nullptr) fail(std::string("cannot create ") + name + ": " + std::strerror(errno));
@@ -60,6 +60,7 @@ void write_run_log(const std::string& command, const PermutationOptions& options
   std::fprintf(f, "adaptive\t%d\n", options.adaptive);
   std::fprintf(f, "permutations\t%d\n", done);
   std::fprintf(f, "permu\t%d\n", permu);
+  for (const auto& [key, value] : more) std::fprintf(f, "%s\t%s\n", key.c_str(), value.c_str());
   const bool written = std::fflush(f) == 0 && !std::ferror(f);
   const int write_error = errno;
   if (std::fclose(f) != 0 || !written)

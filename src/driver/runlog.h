@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "association/permutation.h"
 
@@ -20,7 +22,10 @@ void remove_run_log();
 
 // Writes "qtshare.log" in the working directory, staged to land with the
 // results: tab-separated key and value lines version, command, test,
-// adaptive, permutations (done), permu.
-void write_run_log(const std::string& command, const PermutationOptions& options, int done);
+// adaptive, permutations (done), permu, then the `more` keys and values in
+// their order.
+using LogLines = std::vector<std::pair<std::string, std::string>>;
+void write_run_log(const std::string& command, const PermutationOptions& options, int done,
+                   const LogLines& more = {});
 
 }  // namespace qt

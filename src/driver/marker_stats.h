@@ -1,0 +1,23 @@
+// The per-marker statistics file (--marker-stats FILE): the signed
+// statistics, so that the direction of an effect is visible, the families
+// that inform each marker, and each statistic's own p-value.
+#pragma once
+
+#include <string>
+
+#include "association/test.h"
+
+namespace qt {
+
+// Ends the run with a message when FILE would overwrite one of the run's
+// inputs or another of its outputs (the output file, the pedigree data
+// file, parameters, mergerare.txt, qtshare.log) or names a folder.
+void refuse_marker_stats_file(const std::string& file, const std::string& data);
+
+// Writes FILE, staged as the other outputs: the header line
+// "marker sharing_statistic allele_statistic informative_families sharing_p
+// allele_p" (tab-separated), then one row per marker, statistics and
+// p-values printed %.6g, the allele columns NA without the allele test.
+void write_marker_stats(const std::string& file, const MarkerStatistics& stats);
+
+}  // namespace qt

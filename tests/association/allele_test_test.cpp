@@ -1,0 +1,301 @@
+// The allele statistic and the combined p-values of --allele-test, against
+// cases worked by hand and against a plain pass written here from the
+// definitions: the transmitted-minus-untransmitted count of the non-0 allele
+// per parent, the sharing components of the plain reference, the signs drawn
+// from a copy of the generator in family order, and each permutation's
+// statistics compared with the observed ones one by one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "association/plain_sharing.h"
+#include "association/resolved_sample.h"
+#include "association/test.h"
+
+namespace qt {
+namespace {
+
+using testing::bits;
+using testing::hap;
+using testing::RandomDesign;
+using testing::ResolvedFamily;
+using testing::Spacing;
+
+// The three congruential generators, started as every run starts them.
+struct Generator {
+  int x = 13, y = 11, z = 3;
+  double next() {
+    x = 171 * x % 30269;
+    y = 172 * y % 30309;
+    z = 170 * z % 30323;
+    const double u = x / 30269.0 + y / 30309.0 + z / 30323.0;
+    return u - std::floor(u);
+  }
+};
+
+struct Expected {
+  std::vector<double> sharing, allele;        // observed statistics
+  std::vector<double> pvalue, sharing_p, allele_p;
+  double overall = 0;
+  int done = 0;
+};
+
+double stat_of(double S, double Q, int n) { return Q < 1e-10 ? 0 : S / std::sqrt(n * Q); }
+
+Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
+  const int sample = s.sample, n = nmarker;
+  const plain::Roles r = plain::roles(s);
+  plain::Scores sc = plain::score_tables(sample, s.maxnumch);
+  // [p][j]: sharing and allele components
+  std::vector<std::vector<double>> zp(n + 1, std::vector<double>(sample + 1, 0)), zm = zp, ap = zp, am = zp;
+  for (int p = 1; p <= n; ++p) {
+    plain::scores_at(p, r, sc, s.numch);
+    for (int j = 1; j <= sample; ++j) {
+      if (s.numch[j] < 1) continue;
+      double f = 0, m = 0, fa = 0, ma = 0;
+      for (int k = 1; k <= s.numch[j]; ++k) {
+        const double y = s.y[j][k];
+        f += (sc.Tf[j][k] - sc.Nf[j][k]) * y;
+        m += (sc.Tm[j][k] - sc.Nm[j][k]) * y;
+        fa += ((r.Tf[j][k][p] != 0) - (r.Nf[j][k][p] != 0)) * y;
+        ma += ((r.Tm[j][k][p] != 0) - (r.Nm[j][k][p] != 0)) * y;
+      }
+      zp[p][j] = f / s.numch[j];
+      zm[p][j] = m / s.numch[j];
+      ap[p][j] = fa / s.numch[j];
+      am[p][j] = ma / s.numch[j];
+    }
+  }
+  // The statistics of one sign pattern (all +1 for the observed ones).
+  const auto stats = [&](const std::vector<double>& fs, const std::vector<double>& ms, std::vector<double>& t,
+                         std::vector<double>& a) {
+    for (int p = 1; p <= n; ++p) {
+      double S = 0, Q = 0, SA = 0, QA = 0;
+      for (int j = 1; j <= sample; ++j) {
+        const double d = fs[j] * zp[p][j] + ms[j] * zm[p][j];
+        S += d;
+        Q += d * d;
+        const double e = fs[j] * ap[p][j] + ms[j] * am[p][j];
+        SA += e;
+        QA += e * e;
+      }
+      t[p - 1] = stat_of(S, Q, sample);
+      a[p - 1] = stat_of(SA, QA, sample);
+    }
+  };
+  Expected e;
+  e.sharing.resize(n);
+  e.allele.resize(n);
+  std::vector<double> plus(sample + 1, 1.0);
+  stats(plus, plus, e.sharing, e.allele);
+  const auto side = [two_sided](double t) { return two_sided ? std::fabs(t) : t; };
+  std::vector<double> obs(n);
+  double obsmax = -1000;
+  for (int p = 0; p < n; ++p) {
+    obs[p] = std::max(side(e.sharing[p]), std::fabs(e.allele[p]));
+    obsmax = std::max(obsmax, obs[p]);
+  }
+  std::vector<double> c(n, 0), cs(n, 0), ca(n, 0);
+  double overall = 0;
+  Generator g;
+  std::vector<double> fs(sample + 1), ms(sample + 1), t(n), a(n);
+  for (int b = 1; b <= permu; ++b) {
+    for (int j = 1; j <= sample; ++j) {
+      fs[j] = g.next() < 0.5 ? 1 : -1;
+      ms[j] = g.next() < 0.5 ? 1 : -1;
+    }
+    stats(fs, ms, t, a);
+    double top = -1000;
+    for (int p = 0; p < n; ++p) {
+      const double v = std::max(side(t[p]), std::fabs(a[p]));
+      c[p] += v > obs[p] ? 1 : v == obs[p] ? 0.5 : 0;
+      cs[p] += side(t[p]) > side(e.sharing[p]) ? 1 : side(t[p]) == side(e.sharing[p]) ? 0.5 : 0;
+      ca[p] += std::fabs(a[p]) > std::fabs(e.allele[p]) ? 1 : std::fabs(a[p]) == std::fabs(e.allele[p]) ? 0.5 : 0;
+      top = std::max(top, v);
+    }
+    overall += top > obsmax ? 1 : top == obsmax ? 0.5 : 0;
+    e.done = b;
+    if (adaptive > 0 && overall >= adaptive) break;
+  }
+  for (int p = 0; p < n; ++p) {
+    e.pvalue.push_back(c[p] / e.done);
+    e.sharing_p.push_back(cs[p] / e.done);
+    e.allele_p.push_back(ca[p] / e.done);
+  }
+  e.overall = overall / e.done;
+  return e;
+}
+
+void expect_bits(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t p = 0; p < got.size(); ++p)
+    EXPECT_EQ(bits(got[p]), bits(want[p])) << what << " at marker " << p + 1 << ": " << got[p] << " vs " << want[p];
+}
+
+struct Got {
+  std::vector<double> pvalue;
+  MarkerStatistics stats;
+  PermutationOutcome outcome;
+};
+
+Got run_allele_test(const Sample& s, const PermutationOptions& o) {
+  Got g;
+  DVector pv = dvector(1, nmarker);
+  g.outcome = test(s, pv, o, true, g.stats);
+  for (int p = 1; p <= nmarker; ++p) g.pvalue.push_back(pv[p]);
+  return g;
+}
+
+void expect_plain(const std::vector<ResolvedFamily>& fams, const std::vector<double>& pos, int permutations,
+                  const PermutationOptions& o, const std::string& label) {
+  const Sample s = testing::install(fams, pos, permutations);
+  const Got got = run_allele_test(s, o);
+  const Sample again = testing::install(fams, pos, permutations);
+  const Expected want = plain_combined(again, o.two_sided, o.adaptive);
+  expect_bits(got.stats.allele, want.allele, label + ": allele statistic");
+  expect_bits(got.pvalue, want.pvalue, label + ": combined p-value");
+  expect_bits(got.stats.sharing_p, want.sharing_p, label + ": sharing p-value");
+  expect_bits(got.stats.allele_p, want.allele_p, label + ": allele p-value");
+  EXPECT_EQ(bits(got.outcome.overall), bits(want.overall)) << label << ": overall";
+  EXPECT_EQ(got.outcome.done, want.done) << label;
+  for (std::size_t p = 0; p < want.sharing.size(); ++p)
+    EXPECT_NEAR(got.stats.sharing[p], want.sharing[p], 1e-12) << label << ": sharing statistic " << p + 1;
+}
+
+// Two families, two markers, worked by hand.  Family 1: the father passes
+// "01" and keeps "00", the mother passes "11" and keeps "10", to one child
+// of trait 1: components (0, 0) at marker 1, (1, 1) at marker 2.  Family 2:
+// the father "10" / "01" to children of traits 0.5 and -1.5 (one each),
+// the mother is "00" twice: paternal (0.5 * 1 + -1.5 * -1) / 2 = 1 at
+// marker 1 and (0.5 * -1 + -1.5 * 1) / 2 = -1 at marker 2, maternal 0.
+// Marker 1: S = 1, Q = 1, T = 1 / sqrt(2); marker 2: S = 2 - 1 = 1, Q = 5,
+// T = 1 / sqrt(10).  At marker 1 every sign pattern gives |T| = 1 / sqrt(2):
+// each permutation ties, p = 1/2.
+TEST(AlleleTest, TwoFamiliesWorkedByHand) {
+  std::vector<ResolvedFamily> fams(2);
+  fams[0] = {hap("01"), hap("00"), hap("10"), hap("11"), {hap("01")}, {hap("11")}, {1.0}};
+  fams[1] = {hap("10"), hap("01"), hap("00"), hap("00"), {hap("10"), hap("01")}, {hap("00"), hap("00")},
+             {0.5, -1.5}};
+  const std::vector<double> pos = {0, 1};
+  const Sample s = testing::install(fams, pos, 40);
+  const Got got = run_allele_test(s, {});
+  ASSERT_EQ(got.stats.allele.size(), 2u);
+  EXPECT_EQ(got.stats.allele[0], 1 / std::sqrt(2.0));
+  EXPECT_EQ(got.stats.allele[1], 1 / std::sqrt(10.0));
+  EXPECT_EQ(got.stats.allele_p[0], 0.5);
+  // Marker 2 ties (|S| = 1 with family 1's term +-2) half of the time a
+  // sign pattern gives +-2 and is above otherwise: p lies between.
+  EXPECT_GT(got.stats.allele_p[1], 0.5);
+  EXPECT_LT(got.stats.allele_p[1], 1.0);
+  for (const PermutationOptions& o : {PermutationOptions{}, PermutationOptions{.two_sided = true}})
+    expect_plain(fams, pos, 40, o, o.two_sided ? "by hand, two-sided" : "by hand");
+}
+
+// Random samples on exact and fine grids (where the sharing scores are swept
+// and some points are certified or recomputed), one family (ties), three
+// alleles, families without offspring; one- and two-sided, with and without
+// the sequential stop.
+TEST(AlleleTest, MatchesThePlainPassBitForBit) {
+  struct Case {
+    const char* label;
+    RandomDesign d;
+    int permutations;
+  };
+  const Case cases[] = {
+      {"exact sums", {25, 1, 3, 20, 2, 3, Spacing::regular, 71}, 60},
+      {"fine grid", {60, 1, 3, 30, 2, 3, Spacing::gaps, 72}, 100},
+      {"one family, fine grid", {1, 2, 2, 9, 2, 0, Spacing::gaps, 61}, 60},
+      {"three alleles, no offspring in some", {30, 0, 3, 14, 3, 2, Spacing::unsorted, 73}, 50},
+      {"many markers", {20, 1, 2, 70, 2, 2, Spacing::regular, 74}, 30},
+  };
+  const PermutationOptions options[] = {
+      {}, {.two_sided = true}, {.adaptive = 3}, {.two_sided = true, .adaptive = 5}};
+  for (const Case& c : cases)
+    for (const PermutationOptions& o : options)
+      expect_plain(testing::random_families(c.d), testing::random_positions(c.d), c.permutations, o,
+                   std::string(c.label) + (o.two_sided ? ", two-sided" : "") +
+                       (o.adaptive > 0 ? ", H " + std::to_string(o.adaptive) : ""));
+}
+
+// Without the allele test the detailed entry gives the sharing test's
+// p-values bit for bit, and its statistics and informative families.
+TEST(AlleleTest, OffLeavesTheSharingTestAsItIs) {
+  const RandomDesign d{40, 1, 3, 16, 2, 3, Spacing::gaps, 75};
+  const auto fams = testing::random_families(d);
+  const auto pos = testing::random_positions(d);
+  for (const PermutationOptions& o : {PermutationOptions{}, PermutationOptions{.two_sided = true, .adaptive = 4}}) {
+    const Sample s = testing::install(fams, pos, 80);
+    DVector pv = dvector(1, nmarker);
+    MarkerStatistics stats;
+    const PermutationOutcome a = test(s, pv, o, false, stats);
+    const Sample again = testing::install(fams, pos, 80);
+    DVector pw = dvector(1, nmarker);
+    const PermutationOutcome b = test(again, pw, o);
+    EXPECT_EQ(bits(a.overall), bits(b.overall));
+    EXPECT_EQ(a.done, b.done);
+    for (int p = 1; p <= nmarker; ++p) {
+      EXPECT_EQ(bits(pv[p]), bits(pw[p])) << p;
+      EXPECT_EQ(bits(stats.sharing_p[p - 1]), bits(pw[p])) << p;
+    }
+    EXPECT_TRUE(stats.allele.empty());
+    const Expected plain = plain_combined(testing::install(fams, pos, 0), false, 0);
+    for (int p = 1; p <= nmarker; ++p) EXPECT_NEAR(stats.sharing[p - 1], plain.sharing[p - 1], 1e-12) << p;
+  }
+}
+
+// Informative families: those whose sharing components are not both 0.  A
+// family whose parents pass on the haplotype they keep (each parent's two
+// haplotypes the same) is uninformative at every marker.
+TEST(AlleleTest, InformativeFamiliesCountNonzeroComponents) {
+  std::vector<ResolvedFamily> fams(3);
+  fams[0] = {hap("011"), hap("011"), hap("101"), hap("101"), {hap("011")}, {hap("101")}, {1.0}};
+  fams[1] = {hap("010"), hap("100"), hap("111"), hap("000"), {hap("010")}, {hap("000")}, {0.7}};
+  fams[2] = {hap("110"), hap("001"), hap("011"), hap("100"), {hap("001")}, {hap("011")}, {-0.4}};
+  const Sample s = testing::install(fams, {0, 1, 2}, 8);
+  const Got got = run_allele_test(s, {});
+  const Sample again = testing::install(fams, {0, 1, 2}, 8);
+  const plain::Roles r = plain::roles(again);
+  plain::Scores sc = plain::score_tables(again.sample, again.maxnumch);
+  for (int p = 1; p <= 3; ++p) {
+    plain::scores_at(p, r, sc, again.numch);
+    int informative = 0;
+    for (int j = 1; j <= 3; ++j)
+      informative += sc.Tf[j][1] != sc.Nf[j][1] || sc.Tm[j][1] != sc.Nm[j][1];
+    EXPECT_EQ(got.stats.informative[p - 1], informative) << p;
+    EXPECT_LE(informative, 2) << "family 1 informs no marker";
+  }
+}
+
+// Every thread count gives the same bits.
+TEST(AlleleTest, SameBitsAtEveryThreadCount) {
+#ifdef _OPENMP
+  const RandomDesign d{80, 1, 3, 24, 2, 3, Spacing::gaps, 76};
+  const auto fams = testing::random_families(d);
+  const auto pos = testing::random_positions(d);
+  const int before = omp_get_max_threads();
+  std::vector<Got> runs;
+  for (int threads : {1, 3, 8}) {
+    omp_set_num_threads(threads);
+    runs.push_back(run_allele_test(testing::install(fams, pos, 700), {.two_sided = false, .adaptive = 0}));
+  }
+  omp_set_num_threads(before);
+  for (const Got& g : runs) {
+    expect_bits(g.pvalue, runs[0].pvalue, "combined");
+    expect_bits(g.stats.allele_p, runs[0].stats.allele_p, "allele");
+    expect_bits(g.stats.sharing_p, runs[0].stats.sharing_p, "sharing");
+    EXPECT_EQ(bits(g.outcome.overall), bits(runs[0].outcome.overall));
+  }
+#else
+  GTEST_SKIP() << "built without OpenMP";
+#endif
+}
+
+}  // namespace
+}  // namespace qt
