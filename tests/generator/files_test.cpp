@@ -67,6 +67,8 @@ TEST(SimulatedFiles, BedRowsArePaddedToWholeBytes) {
   EXPECT_EQ(bed.substr(3, 2), std::string("\x26\x00", 2));
 }
 
+TEST(SimulatedFiles, SexesFileOfAHandWorkedFamily) { EXPECT_EQ(sexes_text(tiny()), "1 1\n1 2\n1 2\n"); }
+
 TEST(SimulatedFiles, VcfOfAHandWorkedFamily) {
   Sample s = tiny();
   s.markers[1].chromosome = 2;
@@ -198,6 +200,27 @@ TEST(SimulatedFiles, MultiAllelicEffectMarkerCarriesTheEffectOnOneAllele) {
     ASSERT_EQ(std::lround(c.trait / 1000), (c.hap1[2] == 2) + (c.hap2[2] == 2));
   }
   for (int a = 0; a < 4; ++a) EXPECT_GT(seen[a], 0) << a;
+}
+
+TEST(SimulatedFiles, EffectAlleleOnExactlyNPoolHaplotypes) {
+  for (int carriers : {1, 3}) {
+    Design d;
+    d.families = 2000;
+    d.markers = 5;
+    d.effect_marker = 3;
+    d.effect_allele = 0;  // the common allele: most pool haplotypes carried it before
+    d.effect_haplotypes = carriers;
+    d.mutation = 0;
+    const Sample s = simulate(d);
+    int in_pool = 0;
+    for (const Haplotype& h : s.pool) in_pool += h[2] == 0;
+    EXPECT_EQ(in_pool, carriers);
+    // A founder haplotype copies a pool haplotype chosen uniformly.
+    double founder = 0;
+    for (const Family& f : s.families)
+      for (const Person* p : {&f.father, &f.mother}) founder += (p->hap1[2] == 0) + (p->hap2[2] == 0);
+    expect_share(founder, 4.0 * d.families, carriers / 20.0, "founder haplotypes with the effect allele");
+  }
 }
 
 }  // namespace

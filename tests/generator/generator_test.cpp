@@ -355,6 +355,12 @@ TEST(Generator, CheckNamesWhatIsWrong) {
        },
        "fewer markers (3) than chromosomes (4)"},
       {[](Design& d) { d.effect_marker_alleles = 1; }, "effect marker's allele count"},
+      {[](Design& d) { d.effect_haplotypes = d.pool; }, "haplotypes with the effect allele must be between 0 and 19"},
+      {[](Design& d) {
+         d.x_chromosome = true;
+         d.result_file = "x_sexes.txt";
+       },
+       "must not be named x_sexes.txt"},
       {[](Design& d) {
          d.effect_marker_alleles = 3;
          d.effect_allele = 3;

@@ -82,6 +82,10 @@ std::string check(const Design& d) {
       d.merge ? check_range("the rare-haplotype cut-off", d.alpha, 0, 1) : "",
       check_file_name("the pedigree file name", d.pedigree_file),
       check_file_name("the result file name", d.result_file),
+      d.x_chromosome && (d.pedigree_file == "x_sexes.txt" || d.result_file == "x_sexes.txt")
+          ? "the pedigree and result files must not be named x_sexes.txt, the X folder's sexes file"
+          : "",
+      check_range("the number of haplotypes with the effect allele", d.effect_haplotypes, 0, d.pool - 1),
       d.pedigree_file == d.result_file ? "the pedigree and result files need different names" : "",
   };
   for (const std::string& problem : checks)
@@ -106,8 +110,6 @@ std::string folder_refusal(const Design& d) {
   if (d.chromosomes > 1)
     return "an analysis folder holds one run of linked markers, not " + std::to_string(d.chromosomes) +
            " chromosomes: write them with --plink or --vcf (and import them in windows), or leave out --chromosomes";
-  if (d.x_chromosome)
-    return "an analysis folder cannot say which offspring are sons, as X needs: write X with --plink or --vcf";
   return "";
 }
 

@@ -69,6 +69,10 @@ struct Design {
   int effect_allele = 1;
   // The effect marker's allele count (2..100); 0 keeps the map's own.
   int effect_marker_alleles = 0;
+  // The effect allele sits on exactly this many of the pool's ancestral
+  // haplotypes (chosen at random; the others get another allele), so that
+  // it tags a haplotype; 0 draws it as at any marker.
+  int effect_haplotypes = 0;
   // An untyped causal variant: the effect marker is simulated and drives the
   // trait but is left out of every file.
   bool untyped = false;
@@ -153,8 +157,12 @@ std::string pedigree_text(const Sample& sample);
 // Every setting of the design as "name value" lines, to reproduce a folder.
 std::string settings_text(const Design& design);
 
+// The sexes file of an X folder: "family sex" per member line, in the
+// pedigree data file's order.
+std::string sexes_text(const Sample& sample);
+
 // Creates folder (and its parents) and writes "parameters", the pedigree
-// data file and "simulation.txt" into it. Returns an empty string or the
+// data file and "simulation.txt" into it (and x_sexes.txt on the X). Returns an empty string or the
 // reason it failed.
 std::string write_folder(const std::string& folder, const Design& design, const Sample& sample);
 
@@ -162,8 +170,9 @@ std::string write_folder(const std::string& folder, const Design& design, const 
 // from everyone's haplotypes and calls: what every file then holds.
 void drop_untyped(const Design& design, Sample& sample);
 
-// Why the analysis folder cannot hold this design (several chromosomes, an X),
-// or an empty string.
+// Why the analysis folder cannot hold this design (several chromosomes), or
+// an empty string.  An X folder also holds "x_sexes.txt" (family number and
+// sex per member line) for qtshare --x-chromosome.
 std::string folder_refusal(const Design& design);
 
 // A PLINK 1 binary fileset: PREFIX.bed (SNP-major), PREFIX.bim, PREFIX.fam.

@@ -2,6 +2,8 @@
 // errors and missing alleles, each drawn from its own random stream.
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "generator.h"
 #include "random.h"
@@ -20,6 +22,7 @@ enum Purpose : std::uint64_t {
   error_stream,
   offspring_stream,
   sex_stream,
+  effect_haplotype_stream,
 };
 
 // Haldane: the chance of an odd number of crossovers over gap_bp at a rate
@@ -77,6 +80,23 @@ std::vector<Haplotype> make_pool(const Design& d, const std::vector<Marker>& mar
   for (std::size_t m = 0; m < markers.size(); ++m) {
     const std::vector<double> f = allele_frequencies(rng, markers[m].alleles);
     for (auto& h : pool) h[m] = static_cast<std::int8_t>(draw_allele(rng, f));
+  }
+  if (d.effect_haplotypes > 0) {
+    // A partial Fisher-Yates shuffle picks the carriers; every other pool
+    // haplotype gets one of the other alleles.
+    Random pick = Random::stream(d.seed, effect_haplotype_stream);
+    const std::size_t e = static_cast<std::size_t>(d.effect_marker - 1);
+    std::vector<int> order(pool.size());
+    for (std::size_t h = 0; h < order.size(); ++h) order[h] = static_cast<int>(h);
+    for (int k = 0; k < d.effect_haplotypes; ++k) std::swap(order[k], order[k + pick.below(d.pool - k)]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      std::int8_t& allele = pool[order[k]][e];
+      if (static_cast<int>(k) < d.effect_haplotypes) {
+        allele = static_cast<std::int8_t>(d.effect_allele);
+      } else if (allele == d.effect_allele) {
+        allele = other_allele(pick, d.effect_allele, markers[e].alleles);
+      }
+    }
   }
   return pool;
 }

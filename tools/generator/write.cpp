@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "generator.h"
 #include "support/staged_output.h"
@@ -84,6 +86,16 @@ std::string pedigree_text(const Sample& s) {
   return text;
 }
 
+std::string sexes_text(const Sample& s) {
+  std::string t;
+  for (const Family& f : s.families) {
+    const std::string family = std::to_string(f.number) + ' ';
+    t += family + "1\n" + family + "2\n";
+    for (const Person& c : f.offspring) t += family + std::to_string(c.sex) + '\n';
+  }
+  return t;
+}
+
 std::string settings_text(const Design& d) {
   std::string t;
   auto line = [&t](const char* name, const std::string& value) { t += std::string(name) + " " + value + "\n"; };
@@ -119,6 +131,7 @@ std::string settings_text(const Design& d) {
   // that earlier folders keep their bytes.
   if (d.effect_marker_alleles != 0) line("effect-marker-alleles", std::to_string(d.effect_marker_alleles));
   if (d.untyped) line("untyped", "yes");
+  if (d.effect_haplotypes != 0) line("effect-haplotypes", std::to_string(d.effect_haplotypes));
   if (d.chromosomes != 1) line("chromosomes", std::to_string(d.chromosomes));
   if (d.x_chromosome) line("chromosome-x", "yes");
   return t;
@@ -132,9 +145,11 @@ std::string write_folder(const std::string& folder, const Design& d, const Sampl
   // parameters last: a full disk or a kill never leaves a cut pedigree file
   // for qtshare to read.
   const std::string dir = (std::filesystem::path(folder) / "").string();
-  const FileWriteFailure failed = write_whole_files({{dir + d.pedigree_file, pedigree_text(s)},
-                                                     {dir + "simulation.txt", settings_text(d)},
-                                                     {dir + "parameters", parameters_text(d, s)}});
+  std::vector<std::pair<std::string, std::string>> files = {{dir + d.pedigree_file, pedigree_text(s)},
+                                                             {dir + "simulation.txt", settings_text(d)}};
+  if (d.x_chromosome) files.emplace_back(dir + "x_sexes.txt", sexes_text(s));
+  files.emplace_back(dir + "parameters", parameters_text(d, s));
+  const FileWriteFailure failed = write_whole_files(files);
   if (failed) return failed.message();
   return "";
 }

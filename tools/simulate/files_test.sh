@@ -4,13 +4,14 @@
 # the import of the analysis folder written for the same seed (converted to
 # PLINK text by bench/plink/to-plink.awk, a route that shares no code with
 # the simulator's writers).
-# Usage: files_test.sh QTSHARE-SIMULATE QTSHARE-IMPORT TO-PLINK.SH HAVE-HTSLIB
+# Usage: files_test.sh QTSHARE-SIMULATE QTSHARE-IMPORT TO-PLINK.SH HAVE-HTSLIB QTSHARE
 # Exit status 77 (skipped) when plink1.9 is missing.
 set -u
 sim=$1
 import=$2
 to_plink=$3
 have_htslib=$4
+qtshare=$5
 if ! command -v plink1.9 >/dev/null; then
   echo "SKIPPED: plink1.9 not found (Debian package plink1.9)"
   exit 77
@@ -102,13 +103,22 @@ plink1.9 --bfile x --freq --out x-freq >x-plink.out 2>&1
 check "plink1.9 reads the X" test "$(awk 'FNR > 1 && $1 == 23' x-freq.frq | wc -l)" = 10
 check "no heterozygous haploid calls" bash -c "! grep -qi 'heterozygous haploid' x-plink.out x-freq.log"
 
-# The analysis folder holds one region of autosomes: refused before writing.
-for bad in "--chromosomes 2" "--chromosome-x"; do
+# An X folder: its sexes file follows the pedigree's member lines, and
+# qtshare --x-chromosome runs on it (males are written with one allele twice).
+"$sim" --families 60 --offspring 2 --markers 10 --chromosome-x --effect 0.5 --permutations 50 --seed 8 \
+  --out xfolder --plink xfolder/x >/dev/null
+check "the X folder's sexes file is the .fam's sexes, by family" \
+  test "$(awk '{ print $1, $5 }' xfolder/x.fam)" = "$(cat xfolder/x_sexes.txt)"
+(cd xfolder && "$qtshare" --x-chromosome x_sexes.txt </dev/null >run.out 2>run.err)
+check "qtshare --x-chromosome analyses the X folder" grep -q '^Overall' xfolder/result.txt
+
+# The analysis folder holds one run of linked markers: refused before writing.
+for bad in "--chromosomes 2" "--chromosomes 2 --chromosome-x"; do
   # shellcheck disable=SC2086
   "$sim" --families 5 --markers 4 $bad --out refused >/dev/null 2>err
   check "'$bad --out' is refused with status 2" test $? = 2 -a ! -e refused
 done
-check "and the refusal names --plink" grep -q "write .* with --plink or --vcf" err
+check "and the refusal names --plink" grep -q "write them with --plink or --vcf" err
 
 if [ "$have_htslib" = 1 ]; then
   # The VCF and its .fam import as the .bed does; it is valid BGZF.

@@ -59,7 +59,7 @@ const std::vector<qt::OptionRow>& rows() {
        std::to_string(d.chromosomes)},
       {"chromosome-x", nullptr,
        "the last chromosome is an X: fathers pass their one X to daughters, nothing to sons; males are "
-       "written homozygous; only --plink and --vcf hold it",
+       "written homozygous; a folder (one chromosome) also gets x_sexes.txt: run qtshare --x-chromosome x_sexes.txt",
        "off"},
       {"preset", "M|L|X",
        preset_help.c_str(),
@@ -101,6 +101,8 @@ const std::vector<qt::OptionRow>& rows() {
        std::to_string(d.effect_allele)},
       {"effect-marker-alleles", "K", "give the effect marker K alleles (2 to 100); 0 keeps the map's count",
        "0"},
+      {"effect-haplotypes", "N",
+       "put the effect allele on exactly N of the --pool ancestral haplotypes (0 draws it as at any marker)", "0"},
       {"untyped", nullptr,
        "the effect marker drives the trait but is left out of every file (an untyped causal variant)", "off"},
       {"seed", "S", "seed of the simulation; the same settings and seed give byte-identical files",
@@ -136,6 +138,7 @@ constexpr IntField kIntFields[] = {
     {"effect-marker", &Design::effect_marker}, {"effect-allele", &Design::effect_allele},
     {"permutations", &Design::permutations}, {"block", &Design::block},
     {"chromosomes", &Design::chromosomes},   {"effect-marker-alleles", &Design::effect_marker_alleles},
+    {"effect-haplotypes", &Design::effect_haplotypes},
 };
 constexpr RealField kRealFields[] = {
     {"first-position", &Design::first_position},
