@@ -48,13 +48,41 @@ UsedHaplotypes used_haplotypes(int H, const CfgTable& c) {
   return used;
 }
 
+// The used-haplotype entries regrouped by haplotype, each haplotype's in
+// family order: haplotype k's entries are at first[k - 1]..first[k] - 1,
+// entry[e] their position in the used list and family[e] its family.  A
+// haplotype's posterior count is then its families' shares added in family
+// order, whichever thread adds it.
+struct ByHaplotype {
+  std::vector<int> first;  // [0..H]
+  std::vector<int> entry, family;
+};
+
+ByHaplotype by_haplotype(int H, const UsedHaplotypes& used) {
+  ByHaplotype t;
+  t.first.assign(static_cast<std::size_t>(H) + 1, 0);
+  for (int k : used.hap) ++t.first[k];
+  for (int k = 1; k <= H; ++k) t.first[k] += t.first[k - 1];  // first[k] = entries of haplotypes 1..k
+  std::vector<int> at(t.first.begin(), t.first.end() - 1);     // at[k - 1]: next free place of haplotype k
+  t.entry.assign(used.hap.size(), 0);
+  t.family.assign(used.hap.size(), 0);
+  const int nfam = static_cast<int>(used.first.size()) - 1;
+  for (int i = 1; i <= nfam; ++i)
+    for (int r = used.first[i - 1]; r < used.first[i]; ++r) {
+      const int e = at[used.hap[r] - 1]++;
+      t.entry[e] = r;
+      t.family[e] = i;
+    }
+  return t;
+}
+
 // Working space of the E-step: one zeroed posterior vector per thread, and
-// per family its total weight and its posterior shares (one per used
-// haplotype).
+// per family its total weight, the logarithm of that, and its posterior
+// shares (one per used haplotype).
 struct EStepScratch {
-  bool parallel = false;  // whether the families' posteriors are worth computing in parallel
+  bool parallel = false;  // whether an iteration is worth running in parallel
   std::vector<std::vector<double>> post;
-  std::vector<double> tot;
+  std::vector<double> tot, logtot;
   std::vector<double> share;
 };
 
@@ -75,26 +103,35 @@ int thread_id() {
 }
 
 // Waking the workers costs tens of microseconds, far more on a machine whose
-// CPUs are busy with other work: an E-step goes parallel only when its
+// CPUs are busy with other work: an iteration goes parallel only when its
 // families hold at least this many configurations in all.
-constexpr long kParallelEStepConfigurations = 1L << 16;
+constexpr long kParallelEStepConfigurations = 1L << 15;
 
-EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used) {
+}  // namespace
+
+bool families_in_parallel(const CfgTable& c) {
   const int nfam = static_cast<int>(c.n.hi());
   long configurations = 0;
   for (int i = 1; i <= nfam; ++i) configurations += c.n[i];
+  return configurations >= kParallelEStepConfigurations && thread_count() > 1;
+}
+
+namespace {
+
+EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used) {
+  const int nfam = static_cast<int>(c.n.hi());
   EStepScratch s;
-  s.parallel = configurations >= kParallelEStepConfigurations && thread_count() > 1;
+  s.parallel = families_in_parallel(c);
   s.post.assign(static_cast<std::size_t>(thread_count()), std::vector<double>(H + 1, 0.0));
   s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
+  s.logtot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
   s.share.assign(used.hap.size(), 0.0);
   return s;
 }
 
-// Family i's total weight, and its posterior share of each used haplotype:
-// the weights summed per haplotype in configuration order (a, b, c, d),
-// divided by the total.  On the X chromosome the father's one haplotype
-// (a = b) is counted once: a family holds three X chromosomes, not four.
+// Family i's total weight, its logarithm, and its posterior share of each
+// used haplotype: the weights summed per haplotype in configuration order
+// (a, b, c, d), divided by the total.
 void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRow p, EStepScratch& s,
                       std::vector<double>& post) {
   double tot = 0.0;
@@ -103,11 +140,12 @@ void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRo
     const double w = cfgweight(a, b, cc, d, p);
     tot = tot + w;
     post[a] += w;
-    if (!x_chromosome) post[b] += w;
+    post[b] += w;
     post[cc] += w;
     post[d] += w;
   }
   s.tot[i] = tot;
+  if (tot > 0) s.logtot[i] = std::log(tot);
   for (int r = used.first[i - 1]; r < used.first[i]; ++r) {
     const int k = used.hap[r];
     if (tot > 0) s.share[r] = post[k] / tot;
@@ -115,40 +153,46 @@ void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRo
   }
 }
 
-// One E-step over all families: acc gets the posterior counts, the result is
-// the log-likelihood.  The families' posteriors are independent and may be
-// computed in parallel; they are then added to acc, and the log-likelihood
-// summed, in family order, so the sums are those of a sequential pass.
-double estep(const CfgTable& c, const UsedHaplotypes& used, CDRow p, DRow acc, EStepScratch& s) {
+// One EM iteration over all families: the E-step's posterior counts and the
+// M-step's frequencies p from them; the result is the log-likelihood
+// under the frequencies p had before.  The families' posteriors are
+// independent, and so are the haplotypes' counts, each its families' shares
+// added in family order; the log-likelihood is summed in family order.  So
+// every sum is that of a sequential pass.
+double iteration(const CfgTable& c, const UsedHaplotypes& used, const ByHaplotype& byhap, DRow p,
+                 EStepScratch& s) {
   const int nfam = static_cast<int>(c.n.hi());
-#pragma omp parallel for schedule(static) if (s.parallel)
-  for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, p, s, s.post[thread_id()]);
-  double L = 0.0;
-  for (int i = 1; i <= nfam; ++i) {
-    if (!(s.tot[i] > 0)) continue;  // a family with no weight adds nothing
-    for (int r = used.first[i - 1]; r < used.first[i]; ++r) acc[used.hap[r]] += s.share[r];
-    L = L + std::log(s.tot[i]);
+  const int H = static_cast<int>(byhap.first.size()) - 1;
+#pragma omp parallel if (s.parallel)
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, p, s, s.post[thread_id()]);
+#pragma omp for schedule(static)
+    for (int k = 1; k <= H; ++k) {
+      double a = 0.0;
+      for (int e = byhap.first[k - 1]; e < byhap.first[k]; ++e)
+        if (s.tot[byhap.family[e]] > 0) a += s.share[byhap.entry[e]];
+      p[k] = (a / nfam) / 4.0;
+    }
   }
+  double L = 0.0;
+  for (int i = 1; i <= nfam; ++i)
+    if (s.tot[i] > 0) L = L + s.logtot[i];  // a family with no weight adds nothing
   return L;
 }
 
 }  // namespace
 
 EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out) {
-  const int nfam = static_cast<int>(c.n.hi());
   const UsedHaplotypes used = used_haplotypes(H, c);
+  const ByHaplotype byhap = by_haplotype(H, used);
   EStepScratch scratch = estep_scratch(H, c, used);
-  // Parental haplotypes per family: four, or three on the X chromosome.
-  const double per_family = x_chromosome ? 3.0 : 4.0;
   EmResult r;
   r.p = dvector(1, H);
-  DVector acc = dvector(1, H);
   for (int k = 1; k <= H; ++k) r.p[k] = p0;
   double Lprev = 0.0;
   for (int it = 1; it <= maxiter; ++it) {
-    for (int k = 1; k <= H; ++k) acc[k] = 0.0;
-    const double L = estep(c, used, r.p, acc, scratch);
-    for (int k = 1; k <= H; ++k) r.p[k] = (acc[k] / nfam) / per_family;
+    const double L = iteration(c, used, byhap, r.p, scratch);
     r.iterations = it;
     if (std::fabs(L - Lprev) < tol) {
       r.converged = true;

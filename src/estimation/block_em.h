@@ -31,6 +31,10 @@ struct EmResult {
 // test.
 EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out = Sink::standard());
 
+// Whether work per family over c's families pays for waking the threads:
+// when they hold enough configurations in all and more than one thread runs.
+bool families_in_parallel(const CfgTable& c);
+
 // w[1..n[i]]: cfgweight of each configuration of family i, in list order.
 DVector cfgweights(const CfgTable& c, int i, CDRow p);
 

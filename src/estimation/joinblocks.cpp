@@ -163,6 +163,9 @@ DVector join(State& s, const BlockKept& blk, std::vector<int>& iterations) {
 
   const int nfam = static_cast<int>(s.cur.n.hi());
   std::vector<std::vector<int>> kept(nfam);
+  // Each family keeps its candidates on its own; they are numbered in
+  // family order after.
+#pragma omp parallel for schedule(dynamic, 64) if (families_in_parallel(c.cfg))
   for (int i = 1; i <= nfam; ++i) kept[i - 1] = keep_joined(c, i, em.p, s.cur.n[i], blk.cfg.n[i]);
   Renumbered h = renumber(c, kept);
 
