@@ -57,41 +57,25 @@ void require_one_chromosome(const std::string& file, const std::vector<Variant>&
                   "chromosome " + shown(variants[v].chrom) + " after " + shown(variants[v - 1].chrom));
 }
 
-std::vector<int> missing_people(const std::vector<Variant>& variants, std::size_t nrows, double max_rate) {
-  std::vector<long> missing(nrows, 0);
-  for (const Variant& v : variants)
-    for (std::size_t r = 0; r < nrows; ++r) missing[r] += missing_at(v, r);
-  std::vector<int> out;
-  const double n = static_cast<double>(variants.size());
-  for (std::size_t r = 0; r < nrows; ++r)
-    if (static_cast<double>(missing[r]) > max_rate * n) out.push_back(static_cast<int>(r));
-  return out;
-}
-
-void drop_missing_variants(std::vector<Variant>& variants, const std::vector<int>& rows, double max_rate) {
+bool too_missing(const Variant& v, const std::vector<int>& rows, double max_rate) {
   const double n = static_cast<double>(rows.size());
-  std::erase_if(variants, [&](const Variant& v) {
-    long missing = 0;
-    for (int r : rows) missing += missing_at(v, static_cast<std::size_t>(r));
-    return static_cast<double>(missing) > max_rate * n;
-  });
+  long missing = 0;
+  for (int r : rows) missing += missing_at(v, static_cast<std::size_t>(r));
+  return static_cast<double>(missing) > max_rate * n;
 }
 
-void drop_rare_variants(std::vector<Variant>& variants, const std::vector<int>& founder_rows, double min_maf) {
-  std::vector<long> count;
-  std::erase_if(variants, [&](const Variant& v) {
-    count.assign(v.alleles.size(), 0);
-    long total = 0;
-    for (int r : founder_rows)
-      for (int s = 0; s < 2; ++s) {
-        const int a = v.calls[2 * static_cast<std::size_t>(r) + s];
-        if (a >= 0) ++count[a], ++total;
-      }
-    if (total == 0) return true;
-    const long top = *std::max_element(count.begin(), count.end());
-    // maf < min_maf in whole numbers: (total - top) / total < min_maf.
-    return static_cast<double>(total - top) < min_maf * static_cast<double>(total);
-  });
+bool too_rare(const Variant& v, const std::vector<int>& founder_rows, double min_maf) {
+  std::vector<long> count(v.alleles.size(), 0);
+  long total = 0;
+  for (int r : founder_rows)
+    for (int s = 0; s < 2; ++s) {
+      const int a = v.calls[2 * static_cast<std::size_t>(r) + s];
+      if (a >= 0) ++count[a], ++total;
+    }
+  if (total == 0) return true;
+  const long top = *std::max_element(count.begin(), count.end());
+  // maf < min_maf in whole numbers: (total - top) / total < min_maf.
+  return static_cast<double>(total - top) < min_maf * static_cast<double>(total);
 }
 
 }  // namespace qt::import

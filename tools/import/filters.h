@@ -19,17 +19,12 @@ std::string check_positions(const std::string& file, const std::vector<Variant>&
 // One analysis folder holds one run of linked markers: one chromosome.
 void require_one_chromosome(const std::string& file, const std::vector<Variant>& variants);
 
-// The rows (0..nrows-1) whose share of missing genotypes over the variants
-// exceeds max_rate; a genotype with a missing allele is missing.
-std::vector<int> missing_people(const std::vector<Variant>& variants, std::size_t nrows, double max_rate);
+// Whether v's share of missing genotypes among rows exceeds max_rate; a
+// genotype with a missing allele is missing.
+bool too_missing(const Variant& v, const std::vector<int>& rows, double max_rate);
 
-// Removes the variants whose share of missing genotypes among rows exceeds
-// max_rate.
-void drop_missing_variants(std::vector<Variant>& variants, const std::vector<int>& rows, double max_rate);
-
-// Removes the variants whose minor allele frequency among the founders'
-// alleles (one minus the frequency of the commonest allele) is below
+// Whether v's minor allele frequency among the founders' alleles is below
 // min_maf; a variant no founder is typed for has frequency 0.
-void drop_rare_variants(std::vector<Variant>& variants, const std::vector<int>& founder_rows, double min_maf);
+bool too_rare(const Variant& v, const std::vector<int>& founder_rows, double min_maf);
 
 }  // namespace qt::import

@@ -1,5 +1,7 @@
 #include "folder.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -56,28 +58,18 @@ void write_parameters(const std::string& file, const ImportResult& r, int first,
   out.close();
 }
 
-// One member line: the family ordinal; the individual's, the father's and the
-// mother's positions among the pedigree's individuals (1 for the first, 0 for
-// someone the pedigree does not list, and father and mother 0 for a parent);
-// the trait; two alleles per marker, the smaller code first, -1 missing.
-void write_member(std::FILE* f, const ImportResult& r, int family, int member, int father, int mother,
-                  const std::string& trait, int first, int last) {
-  const auto ordinal = [&](int m) { return m < 0 ? 0 : r.fam.members[m].person + 1; };
-  std::fprintf(f, "%d %d %d %d %s", family + 1, ordinal(member), ordinal(father), ordinal(mother), trait.c_str());
-  for (int m = first; m <= last; ++m) {
-    const Marker& mk = r.markers[m - 1];
-    const bool blank = r.blanked.count({family, mk.variant}) > 0;
-    int code[2];
-    for (int s = 0; s < 2; ++s) {
-      const int a = allele_of(r.variants[mk.variant], r.fam.members[member], s);
-      code[s] = blank || a < 0 ? -1 : mk.code_of[a];
-    }
-    // Genotypes are unordered (a .bed cannot say which allele came first):
-    // the smaller code first, so every route writes the same line.
-    if (code[1] < code[0]) std::swap(code[0], code[1]);
-    std::fprintf(f, " %d %d", code[0], code[1]);
+// The written genotype of `member` (of family `family`) at marker mk: its
+// two codes, the smaller first (a .bed cannot say which allele came first,
+// so every route writes the same line), -1 for a missing allele.
+void code_member(const ImportResult& r, const Marker& mk, int member, bool blank, std::int16_t* out) {
+  int code[2];
+  for (int s = 0; s < 2; ++s) {
+    const int a = allele_of(r.variants[mk.variant], r.fam.members[member], s);
+    code[s] = blank || a < 0 ? -1 : mk.code_of[a];
   }
-  std::fputc('\n', f);
+  if (code[1] < code[0]) std::swap(code[0], code[1]);
+  out[0] = static_cast<std::int16_t>(code[0]);
+  out[1] = static_cast<std::int16_t>(code[1]);
 }
 
 std::string parent_trait(const ImportResult& r, int member) {
@@ -85,30 +77,87 @@ std::string parent_trait(const ImportResult& r, int member) {
   return p >= 0 && r.ped.people[p].has_trait ? r.ped.people[p].trait : "-9";
 }
 
-int write_pedigree(const std::string& file, const ImportResult& r, int first, int last) {
-  OutFile out(file);
-  std::FILE* f = out.get();
-  std::fprintf(f, "famid id fatid motid trait");
+// Appends " a" for a code of -1 or more.
+char* put_code(char* p, int code) {
+  *p++ = ' ';
+  if (code < 0) {
+    *p++ = '-', *p++ = '1';
+  } else if (code < 10) {
+    *p++ = static_cast<char>('0' + code);
+  } else {
+    p = std::to_chars(p, p + 8, code).ptr;
+  }
+  return p;
+}
+
+void write_pedigree(const std::string& file, const ImportResult& r, const PedigreeLines& lines,
+                    const CodedMarkers& coded, int first, int last) {
+  std::string text = "famid id fatid motid trait";
   for (int m = first; m <= last; ++m) {
-    const char* id = r.variants[r.markers[m - 1].variant].id.c_str();
-    std::fprintf(f, " %s_a %s_b", id, id);
+    const std::string& id = r.variants[r.markers[m - 1].variant].id;
+    text += " " + id + "_a " + id + "_b";
   }
-  std::fputc('\n', f);
-  int lines = 0;
-  for (std::size_t i = 0; i < r.fam.families.size(); ++i) {
-    const Family& fm = r.fam.families[i];
-    const int fi = static_cast<int>(i);
-    write_member(f, r, fi, fm.father, -1, -1, parent_trait(r, fm.father), first, last);
-    write_member(f, r, fi, fm.mother, -1, -1, parent_trait(r, fm.mother), first, last);
-    for (int c : fm.offspring)
-      write_member(f, r, fi, c, fm.father, fm.mother, r.ped.people[r.fam.members[c].person].trait, first, last);
-    lines += 2 + static_cast<int>(fm.offspring.size());
+  text += '\n';
+  OutFile out(file);
+  std::size_t used = text.size();
+  // A code takes at most 6 characters with its space (32766).
+  const std::size_t genotypes = 12 * static_cast<std::size_t>(last - first + 1) + 1;
+  for (std::size_t l = 0; l < lines.starts.size(); ++l) {
+    const std::string& start = lines.starts[l];
+    if (text.size() < used + start.size() + genotypes) text.resize(std::max(2 * text.size(), used + start.size() + genotypes));
+    char* p = text.data() + used;
+    p = std::copy(start.begin(), start.end(), p);
+    for (int m = first; m <= last; ++m) {
+      const std::int16_t* codes = coded.line(m, l);
+      p = put_code(put_code(p, codes[0]), codes[1]);
+    }
+    *p++ = '\n';
+    used = static_cast<std::size_t>(p - text.data());
+    if (used >= (1u << 20)) {
+      std::fwrite(text.data(), 1, used, out.get());
+      used = 0;
+    }
   }
+  std::fwrite(text.data(), 1, used, out.get());
   out.close();
-  return lines;
 }
 
 }  // namespace
+
+PedigreeLines pedigree_lines(const ImportResult& r) {
+  PedigreeLines out;
+  // One member line: the family ordinal; the individual's, the father's and
+  // the mother's positions among the pedigree's individuals (1 for the
+  // first, 0 for someone the pedigree does not list, and father and mother 0
+  // for a parent); the trait; then two alleles per marker.
+  const auto ordinal = [&](int m) { return m < 0 ? 0 : r.fam.members[m].person + 1; };
+  const auto add = [&](int family, int member, int father, int mother, const std::string& trait) {
+    out.starts.push_back(std::to_string(family + 1) + " " + std::to_string(ordinal(member)) + " " +
+                         std::to_string(ordinal(father)) + " " + std::to_string(ordinal(mother)) + " " + trait);
+    out.member.push_back(member);
+    out.family.push_back(family);
+  };
+  for (std::size_t i = 0; i < r.fam.families.size(); ++i) {
+    const Family& fm = r.fam.families[i];
+    const int fi = static_cast<int>(i);
+    add(fi, fm.father, -1, -1, parent_trait(r, fm.father));
+    add(fi, fm.mother, -1, -1, parent_trait(r, fm.mother));
+    for (int c : fm.offspring) add(fi, c, fm.father, fm.mother, r.ped.people[r.fam.members[c].person].trait);
+  }
+  return out;
+}
+
+void code_marker(const ImportResult& r, const PedigreeLines& lines, int m, const std::vector<int>& blanked,
+                 CodedMarkers& coded) {
+  const Marker& mk = r.markers[m - 1];
+  auto next_blank = blanked.begin();
+  for (std::size_t l = 0; l < lines.member.size(); ++l) {
+    const int family = lines.family[l];
+    while (next_blank != blanked.end() && *next_blank < family) ++next_blank;
+    const bool blank = next_blank != blanked.end() && *next_blank == family;
+    code_member(r, mk, lines.member[l], blank, coded.line(m, l));
+  }
+}
 
 void write_marker_table(const std::string& file, const ImportResult& r, int first, int last) {
   OutFile out(file);
@@ -139,9 +188,10 @@ void write_family_table(const std::string& file, const Families& fam) {
   out.close();
 }
 
-void write_folder(const std::string& dir, const ImportResult& r, int first, int last, const Settings& s) {
-  const int nindiv = write_pedigree(dir + "/pedigree.dat", r, first, last);
-  write_parameters(dir + "/parameters", r, first, last, s, nindiv);
+void write_folder(const std::string& dir, const ImportResult& r, const PedigreeLines& lines, const CodedMarkers& coded,
+                  int first, int last, const Settings& s) {
+  write_pedigree(dir + "/pedigree.dat", r, lines, coded, first, last);
+  write_parameters(dir + "/parameters", r, first, last, s, static_cast<int>(lines.starts.size()));
   write_marker_table(dir + "/markers.tsv", r, first, last);
 }
 

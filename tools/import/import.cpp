@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <numeric>
 #include <set>
 
@@ -18,7 +19,9 @@
 #include "plink_text.h"
 #include "regress.h"
 #include "support/message.h"
+#include "support/threads.h"
 #include "textfile.h"
+#include "variant_source.h"
 #include "vcf.h"
 #include "windows.h"
 
@@ -132,13 +135,18 @@ class Importer {
   void keep_and_remove();
   void read_traits();
   void read_variants();
-  void filter();
+  void filter_people();
+  void scan_variants();
+  void filter_variants();
   void make_families();
   void adjust_traits();
   void check_traits();
-  Blanked mendel_errors();
+  void mendel_errors();
   std::vector<int> founder_rows() const;
-  void write(const std::vector<Marker>& markers, const Blanked& blanked);
+  void read_calls(const std::vector<std::size_t>& variants);
+  void release_calls(const std::vector<std::size_t>& variants);
+  void code_markers(int first, int last, const PedigreeLines& lines, CodedMarkers& coded);
+  void write();
 
   const ImportOptions& opt_;
   const std::string command_line_;
@@ -148,7 +156,22 @@ class Importer {
   std::vector<int> row_;            // per person: row of the variants' calls, or -1
   Columns rows_;                    // per row: its sample column
   Covariates covariates_;
-  std::vector<Variant> variants_;
+  std::vector<Variant> variants_;     // the selected variants; once filtered, those that pass
+  std::unique_ptr<VariantSource> source_;
+  std::vector<std::size_t> selected_;  // per variant of variants_: its number among the selected variants
+  std::vector<long> missing_;        // per row: the selected variants at which it is missing (with --mind)
+  // What the scan of every selected variant found.
+  struct Scan {
+    int dropped = 0;                  // 1: by --geno, 2: by --maf
+    std::vector<int> unexplained;     // families with a Mendelian error there
+    std::vector<std::string> report;  // their rows of mendel.tsv
+    bool written = false;             // a marker is written
+    Marker marker;
+  };
+  std::vector<Scan> scans_;
+  long not_typed_enough_ = 0, too_rare_ = 0;
+  std::vector<std::vector<int>> blanked_;  // per variant: the families blanked there
+  std::vector<Marker> markers_;
   Families fam_;
   std::vector<std::string> folders_;  // every analysis folder written
 };
@@ -242,12 +265,13 @@ void Importer::read_variants() {
     sel.use_map = true;
     sel.map = read_place_list(opt_.map);
   }
-  if (!opt_.bfile.empty())
-    variants_ = read_bed(opt_.bfile, static_cast<int>(column_.size()), sel, rows_);
-  else if (!opt_.pedfile.empty())
-    variants_ = read_ped_variants(opt_.pedfile, sel, rows_);
-  else
-    variants_ = read_vcf(opt_.vcf, sel, rows_);
+  const bool count_missing = opt_.mind >= 0;
+  OpenedInput in = !opt_.bfile.empty() ? open_bed(opt_.bfile, static_cast<int>(column_.size()), sel, rows_, count_missing)
+                   : !opt_.pedfile.empty() ? open_ped(opt_.pedfile, sel, rows_, count_missing, opt_.out, opt_.memory / 3)
+                                           : open_vcf(opt_.vcf, sel, rows_, count_missing);
+  variants_ = std::move(in.variants);
+  source_ = std::move(in.source);
+  missing_ = std::move(in.missing);
   const std::string file = variant_file(opt_);
   const Selection::Counts& c = sel.counts;
   std::string left = std::to_string(c.seen) + " variants in " + file;
@@ -275,32 +299,86 @@ void Importer::read_variants() {
 }
 
 // --mind, then --geno and --maf, as PLINK orders them.
-void Importer::filter() {
-  if (opt_.mind >= 0) {
-    const std::vector<int> out = missing_people(variants_, rows_.size(), opt_.mind);
-    std::vector<bool> gone(rows_.size(), false);
-    for (int r : out) gone[r] = true;
-    for (int& r : row_)
-      if (r >= 0 && gone[r]) r = -1;
-    log_.say("--mind " + printable_rate(opt_.mind) + ": " + count_of(static_cast<long>(out.size()), "individual", "individuals") +
-             " with more missing genotypes left without genotypes");
+void Importer::filter_people() {
+  if (opt_.mind < 0) return;
+  std::vector<bool> gone(rows_.size(), false);
+  long out = 0;
+  const double n = static_cast<double>(variants_.size());
+  for (std::size_t r = 0; r < rows_.size(); ++r)
+    if (static_cast<double>(missing_[r]) > opt_.mind * n) gone[r] = true, ++out;
+  for (int& r : row_)
+    if (r >= 0 && gone[r]) r = -1;
+  log_.say("--mind " + printable_rate(opt_.mind) + ": " + count_of(out, "individual", "individuals") +
+           " with more missing genotypes left without genotypes");
+}
+
+// Calls of variants_[k] for each k of `variants` (increasing), and their release.
+void Importer::read_calls(const std::vector<std::size_t>& variants) {
+  std::vector<std::size_t> wanted;
+  std::vector<Variant*> into;
+  for (std::size_t k : variants) {
+    wanted.push_back(selected_.empty() ? k : selected_[k]);
+    into.push_back(&variants_[k]);
   }
+  source_->read(wanted, into);
+}
+
+void Importer::release_calls(const std::vector<std::size_t>& variants) {
+  for (std::size_t k : variants) std::vector<std::int16_t>().swap(variants_[k].calls);
+}
+
+// Every selected variant, a bounded number at a time, with the calls of
+// all: the filters, the Mendelian errors and the marker's coding.  The
+// families are built already; what this finds is logged in the order of the
+// stages that use it.
+void Importer::scan_variants() {
   std::vector<int> typed;
   for (int r : row_)
     if (r >= 0) typed.push_back(r);
-  if (opt_.geno >= 0) {
-    const std::size_t before = variants_.size();
-    drop_missing_variants(variants_, typed, opt_.geno);
-    log_.say("--geno " + printable_rate(opt_.geno) + ": " +
-             count_of(static_cast<long>(before - variants_.size()), "variant", "variants") + " with more missing genotypes left out");
+  const std::vector<int> founders = founder_rows();
+  scans_.assign(variants_.size(), Scan());
+  const std::size_t chunk = variants_in(opt_.memory / 3, rows_.size());
+  std::vector<std::size_t> part;
+  for (std::size_t a = 0; a < variants_.size(); a += chunk) {
+    part.clear();
+    for (std::size_t k = a; k < std::min(variants_.size(), a + chunk); ++k) part.push_back(k);
+    read_calls(part);
+    const long n = static_cast<long>(part.size());
+#pragma omp parallel for schedule(dynamic, 8)
+    for (long i = 0; i < n; ++i) {
+      const std::size_t k = part[i];
+      const Variant& v = variants_[k];
+      Scan& sc = scans_[k];
+      if (opt_.geno >= 0 && too_missing(v, typed, opt_.geno))
+        sc.dropped = 1;
+      else if (opt_.maf >= 0 && too_rare(v, founders, opt_.maf))
+        sc.dropped = 2;
+      if (sc.dropped != 0) continue;
+      unexplained_families(fam_, v, sc.unexplained);
+      for (int f : sc.unexplained) sc.report.push_back(mendel_report_row(fam_, v, f));
+      // The variant's number among those kept is set once all are known.
+      sc.written = choose_marker(fam_, v, 0, sc.unexplained, founders, sc.marker);
+    }
+    release_calls(part);
   }
-  if (opt_.maf >= 0) {
-    const std::size_t before = variants_.size();
-    drop_rare_variants(variants_, founder_rows(), opt_.maf);
-    log_.say("--maf " + printable_rate(opt_.maf) + ": " +
-             count_of(static_cast<long>(before - variants_.size()), "variant", "variants") +
+}
+
+void Importer::filter_variants() {
+  std::vector<Variant> kept;
+  long dropped[3] = {0, 0, 0};
+  for (std::size_t k = 0; k < variants_.size(); ++k) {
+    ++dropped[scans_[k].dropped];
+    if (scans_[k].dropped != 0) continue;
+    kept.push_back(std::move(variants_[k]));
+    selected_.push_back(k);
+  }
+  variants_ = std::move(kept);
+  if (opt_.geno >= 0)
+    log_.say("--geno " + printable_rate(opt_.geno) + ": " + count_of(dropped[1], "variant", "variants") +
+             " with more missing genotypes left out");
+  if (opt_.maf >= 0)
+    log_.say("--maf " + printable_rate(opt_.maf) + ": " + count_of(dropped[2], "variant", "variants") +
              " with a smaller minor allele frequency among the founders left out");
-  }
   if (variants_.empty()) throw ImportError(variant_file(opt_) + ": no variant passes the filters");
 }
 
@@ -314,7 +392,6 @@ std::vector<int> Importer::founder_rows() const {
 }
 
 void Importer::make_families() {
-  fam_ = build_families(ped_, row_);
   log_.say(std::to_string(fam_.families.size()) + " nuclear families with " + std::to_string(fam_.offspring()) +
            " phenotyped offspring; left out: " + std::to_string(fam_.no_trait) + " offspring without a trait, " +
            std::to_string(fam_.one_parent_unknown) + " with only one known parent, " +
@@ -377,48 +454,76 @@ void Importer::check_traits() {
              " offspring: it looks case/control coded, and qtshare tests a quantitative trait");
 }
 
-// Writes DIR/mendel.tsv; returns the (family, variant) pairs to blank, or
+// Writes DIR/mendel.tsv and keeps the families to blank at each variant, or
 // stops when --mendel-fail asks to or when so many pairs fail that the
 // genotypes cannot belong to the pedigree's people.
-Blanked Importer::mendel_errors() {
-  const std::vector<MendelError> errors = find_mendel_errors(fam_, variants_);
-  const std::string report = opt_.out + "/mendel.tsv";
-  write_mendel_report(report, fam_, variants_, errors);
-  Blanked blanked;
+void Importer::mendel_errors() {
+  // The report lists families outer, variants inner.
+  std::vector<std::pair<int, const std::string*>> rows;  // (family, row) in variant order
+  blanked_.assign(variants_.size(), {});
   std::set<int> families_hit;
-  for (const MendelError& e : errors) {
-    blanked.insert({e.family, e.variant});
-    families_hit.insert(e.family);
+  for (std::size_t v = 0; v < variants_.size(); ++v) {
+    Scan& sc = scans_[selected_[v]];
+    blanked_[v] = std::move(sc.unexplained);
+    for (std::size_t e = 0; e < blanked_[v].size(); ++e) {
+      rows.emplace_back(blanked_[v][e], &sc.report[e]);
+      families_hit.insert(blanked_[v][e]);
+    }
   }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  const std::string report = opt_.out + "/mendel.tsv";
+  {
+    std::vector<std::string> text;
+    text.reserve(rows.size());
+    for (const auto& r : rows) text.push_back(*r.second);
+    write_mendel_rows(report, text);
+  }
+  const std::size_t errors = rows.size();
   const double pairs = static_cast<double>(fam_.families.size()) * static_cast<double>(variants_.size());
-  const double rate = static_cast<double>(errors.size()) / pairs;
+  const double rate = static_cast<double>(errors) / pairs;
   char share[32];
   std::snprintf(share, sizeof share, "%.2f %%", 100 * rate);
-  log_.say(std::to_string(errors.size()) + " Mendelian errors (" + share + " of the family-marker pairs)");
-  if (errors.empty()) return blanked;
-  const std::string what = std::to_string(errors.size()) + " Mendelian errors in " +
+  log_.say(std::to_string(errors) + " Mendelian errors (" + share + " of the family-marker pairs)");
+  for (std::size_t v = 0; v < variants_.size(); ++v) std::vector<std::string>().swap(scans_[selected_[v]].report);
+  if (errors == 0) return;
+  const std::string what = std::to_string(errors) + " Mendelian errors in " +
                            std::to_string(families_hit.size()) + " families (listed in " + report + ")";
-  if (errors.size() >= kMinMisaligned && rate > opt_.max_mendel_rate)
+  if (errors >= kMinMisaligned && rate > opt_.max_mendel_rate)
     throw ImportError(what + ": " + share + " of the family-marker pairs, above --max-mendel-rate " +
                       printable_rate(opt_.max_mendel_rate) +
                       ": the genotypes look misaligned with the pedigree (a line added to or missing from the .fam or .ped?)");
   if (opt_.mendel_fail) throw ImportError(what + "; stopping, as --mendel-fail asks");
   log_.say(what + "; their genotypes at those markers are written as missing");
-  return blanked;
 }
 
-void Importer::write(const std::vector<Marker>& markers, const Blanked& blanked) {
-  const ImportResult result{ped_, fam_, variants_, markers, blanked};
+// Reads the calls of markers first..last again and codes them.
+void Importer::code_markers(int first, int last, const PedigreeLines& lines, CodedMarkers& coded) {
+  std::vector<std::size_t> part;
+  for (int m = first; m <= last; ++m) part.push_back(static_cast<std::size_t>(markers_[m - 1].variant));
+  read_calls(part);
+  const ImportResult result{ped_, fam_, variants_, markers_};
+#pragma omp parallel for schedule(dynamic, 4)
+  for (int m = first; m <= last; ++m) code_marker(result, lines, m, blanked_[markers_[m - 1].variant], coded);
+  release_calls(part);
+}
+
+void Importer::write() {
+  const ImportResult result{ped_, fam_, variants_, markers_};
   write_family_table(opt_.out + "/families.tsv", fam_);
   log_.say(kCodingRule);
   log_.say(settings_line(opt_.settings));
   log_.say("permutations: " + std::to_string(opt_.settings.permu));
   folders_.push_back(opt_.out);
+  const CodeMarkers code = [this](int first, int last, const PedigreeLines& lines, CodedMarkers& coded) {
+    code_markers(first, last, lines, coded);
+  };
   if (opt_.window == 0) {
-    write_folder(opt_.out, result, 1, static_cast<int>(markers.size()), opt_.settings);
+    write_one_folder(opt_.out, result, opt_.settings, code);
     log_.say("wrote the analysis folder " + opt_.out);
   } else {
-    log_.say(write_windows(opt_.out, result, opt_.window, opt_.flank, opt_.settings));
+    // The calls (4 bytes a genotype) and the codes (4 bytes a line) of one marker.
+    const std::size_t per_marker = 4 * rows_.size() + 4 * (2 * fam_.families.size() + fam_.offspring());
+    log_.say(write_windows(opt_.out, result, opt_.window, opt_.flank, opt_.settings, code, 2 * opt_.memory / 3 / per_marker));
     for (const std::string& w : window_folders(opt_.out)) folders_.push_back(w);
   }
   log_.print();
@@ -430,24 +535,37 @@ void Importer::run() {
   keep_and_remove();
   read_traits();
   read_variants();
-  filter();
+  filter_people();
+  // The families depend on who has genotypes (--mind), not on the variants:
+  // built now, so that one pass over the variants finds all they need.
+  fam_ = build_families(ped_, row_);
+  scan_variants();
+  filter_variants();
   make_families();
   adjust_traits();
   check_traits();
-  const Blanked blanked = mendel_errors();
-  const std::vector<Marker> markers = choose_markers(fam_, variants_, blanked, founder_rows());
-  const int n = static_cast<int>(markers.size());
-  log_.say(std::to_string(variants_.size()) + " variants selected, " + std::to_string(variants_.size() - markers.size()) +
+  mendel_errors();
+  for (std::size_t v = 0; v < variants_.size(); ++v) {
+    Scan& sc = scans_[selected_[v]];
+    if (!sc.written) continue;
+    sc.marker.variant = static_cast<int>(v);
+    markers_.push_back(std::move(sc.marker));
+  }
+  scans_.clear();
+  scans_.shrink_to_fit();
+  const int n = static_cast<int>(markers_.size());
+  log_.say(std::to_string(variants_.size()) + " variants selected, " + std::to_string(variants_.size() - markers_.size()) +
            " of them dropped as monomorphic in the families, " + std::to_string(n) + " markers written");
   if (n == 0)
     throw ImportError(variant_file(opt_) + ": none of the selected variants is polymorphic in the families");
-  write(markers, blanked);
+  write();
 }
 
 }  // namespace
 
 void run_import(const ImportOptions& opt, const std::string& command_line) {
   prepare_output_folder(opt.out, opt.force, input_files(opt));
+  qt::use_threads(opt.threads);
   Importer(opt, command_line).run();
 }
 

@@ -36,4 +36,9 @@ struct Marker {
 std::vector<Marker> choose_markers(const Families& fam, const std::vector<Variant>& variants, const Blanked& blanked,
                                    const std::vector<int>& founder_rows);
 
+// The same for one variant (number `variant`), with the families blanked at
+// it in increasing order; false when it is not written.
+bool choose_marker(const Families& fam, const Variant& var, int variant, const std::vector<int>& blanked,
+                   const std::vector<int>& founder_rows, Marker& m);
+
 }  // namespace qt::import

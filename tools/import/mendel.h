@@ -24,13 +24,17 @@ struct MendelError {
   int variant = 0;  // index into the variants
 };
 
+// The families (indices, increasing) whose genotypes at var are not explained.
+void unexplained_families(const Families& fam, const Variant& var, std::vector<int>& out);
+
 // Every (family, variant) that is not explained, families outer, variants
 // inner; calls are laid out per member as Families::columns() asked.
 std::vector<MendelError> find_mendel_errors(const Families& fam, const std::vector<Variant>& variants);
 
-// Writes the errors as a table: family ordinal, family ID, the individuals,
-// the marker and everyone's genotype in allele names ("." missing).
-void write_mendel_report(const std::string& file, const Families& fam, const std::vector<Variant>& variants,
-                         const std::vector<MendelError>& errors);
+// mendel.tsv, one row per error: family ordinal, family ID, the
+// individuals, the marker and everyone's genotype in allele names ("."
+// missing).  One row (with its newline), and the table of such rows.
+std::string mendel_report_row(const Families& fam, const Variant& v, int family);
+void write_mendel_rows(const std::string& file, const std::vector<std::string>& rows);
 
 }  // namespace qt::import

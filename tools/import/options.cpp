@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "support/message.h"
+#include "support/threads.h"
 #include "textfile.h"
 
 namespace qt::import {
@@ -49,6 +50,9 @@ const OptionRow kImportOptions[] = {
     {"mendel-fail", nullptr, "stop on Mendelian errors instead of setting them missing"},
     {"max-mendel-rate", "RATE", "stop when more family-marker pairs than RATE have Mendelian errors", "0.05"},
     {"force", nullptr, "replace the outputs of an earlier import or qtshare run in DIR"},
+    {"threads", "N", "threads to use; the folders are the same for every N", "the CPUs available"},
+    {"memory", "MB", "memory for the genotypes read and coded at once; the folders are "
+                     "the same for every MB", "768"},
 };
 
 const ProgramText kCollect = {
@@ -146,6 +150,8 @@ bool parse_import_options(int argc, char** argv, int first, ImportOptions& opt) 
     throw UsageError("--covar-name and --covar-number go with --covar");
   if (count("covar-name") && count("covar-number")) throw UsageError("give --covar-name or --covar-number, not both");
   opt.force = count("force") > 0;
+  opt.threads = static_cast<int>(given.whole("threads", 1, 4096, qt::available_threads()));
+  opt.memory = static_cast<std::size_t>(given.whole("memory", 1, 1L << 30, 768)) << 20;
 
   if (count("flank") && !count("window")) throw UsageError("--flank goes with --window");
   opt.window = static_cast<int>(whole("window", 1, 0));

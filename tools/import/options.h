@@ -39,6 +39,8 @@ struct ImportOptions {
   std::string out;
   int window = 0, flank = 0;  // window: markers reported per window (0: one folder)
   bool mendel_fail = false;
+  int threads = 1;               // --threads
+  std::size_t memory = std::size_t{768} << 20;  // --memory, in bytes: genotypes held at once
   Settings settings;
 };
 

@@ -219,10 +219,50 @@ std::vector<std::string> read_vcf_samples(const std::string& file) {
   return sample_names(in.hdr());
 }
 
-std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Columns& requested) {
+namespace {
+
+// The file read again from its start, for the calls of chosen records; the
+// first pass has checked every record.
+class VcfSource : public VariantSource {
+ public:
+  VcfSource(std::string file, Columns requested, std::vector<long> records)
+      : file_(std::move(file)), requested_(std::move(requested)), records_(std::move(records)) {}
+
+  void read(const std::vector<std::size_t>& wanted, const std::vector<Variant*>& into) override {
+    if (wanted.empty()) return;
+    if (!in_ || records_[wanted.front()] < next_) {
+      in_ = std::make_unique<VcfFile>(file_);
+      columns_ = restrict_samples(*in_, requested_);
+      next_ = 0;
+    }
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      const long record = records_[wanted[k]];
+      while (next_ <= record) {
+        if (bcf_read(in_->fp(), in_->hdr(), r_.rec) != 0 || r_.rec->errcode != 0)
+          input_error(file_, "the records read before", "another file (it changed while it was read)");
+        ++next_;
+      }
+      read_calls(*in_, r_, record + 1, columns_, *into[k]);
+    }
+  }
+
+ private:
+  std::string file_;
+  Columns requested_, columns_;
+  std::vector<long> records_;  // per selected variant: its record, from 0
+  std::unique_ptr<VcfFile> in_;
+  Record r_;
+  long next_ = 0;              // the record bcf_read reads next
+};
+
+}  // namespace
+
+OpenedInput open_vcf(const std::string& file, Selection& sel, const Columns& requested, bool count_missing) {
   VcfFile in(file);
   const Columns columns = restrict_samples(in, requested);
-  std::vector<Variant> out;
+  OpenedInput out;
+  if (count_missing) out.missing.assign(requested.size(), 0);
+  std::vector<long> records;
   Record r;
   bcf1_t* rec = r.rec;
   long line = in.header_lines();
@@ -235,7 +275,7 @@ std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Col
                   std::to_string(fields) + (fields > want ? ": the #CHROM line names fewer samples than the records have columns"
                                                           : ": the record has fewer columns than the #CHROM line names samples"));
   };
-  while ((ret = bcf_read(in.fp(), in.hdr(), rec)) == 0) {
+  for (long record = 0; (ret = bcf_read(in.fp(), in.hdr(), rec)) == 0; ++record) {
     ++line;
     check_width(line);
     if (rec->errcode != 0) break;
@@ -264,11 +304,25 @@ std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Col
       if (a >= rec->n_allele)
         input_error(file, line, "allele codes below " + std::to_string(rec->n_allele) + " at " + shown(v.id),
                     std::to_string(a));
-    out.push_back(std::move(v));
+    if (count_missing)
+      for (std::size_t j = 0; j < requested.size(); ++j) out.missing[j] += v.calls[2 * j] < 0 || v.calls[2 * j + 1] < 0;
+    std::vector<std::int16_t>().swap(v.calls);
+    out.variants.push_back(std::move(v));
+    records.push_back(record);
   }
   if (ret < -1) check_width(line + 1);
   if (ret < -1 || rec->errcode != 0) input_error(file, line + (ret < -1 ? 1 : 0), "a VCF record", "one that htslib cannot read");
+  out.source = std::make_unique<VcfSource>(file, requested, std::move(records));
   return out;
+}
+
+std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Columns& requested) {
+  OpenedInput in = open_vcf(file, sel, requested, false);
+  std::vector<std::size_t> all(in.variants.size());
+  std::vector<Variant*> into(in.variants.size());
+  for (std::size_t k = 0; k < all.size(); ++k) all[k] = k, into[k] = &in.variants[k];
+  in.source->read(all, into);
+  return std::move(in.variants);
 }
 
 }  // namespace qt::import

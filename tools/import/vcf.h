@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "variant_source.h"
 #include "variants.h"
 
 namespace qt::import {
@@ -18,5 +19,10 @@ std::vector<std::string> read_vcf_samples(const std::string& file);
 // "chrom:pos".  Messages name a record by its line in a VCF and by its
 // number (from 1) in a BCF.
 std::vector<Variant> read_vcf(const std::string& file, Selection& sel, const Columns& columns);
+
+// The same records without their calls, which are read again from the file
+// as they are needed; counts the missing calls of each requested column
+// when asked to.
+OpenedInput open_vcf(const std::string& file, Selection& sel, const Columns& columns, bool count_missing);
 
 }  // namespace qt::import

@@ -16,4 +16,6 @@ std::vector<std::string> read_vcf_samples(const std::string& file) { unavailable
 
 std::vector<Variant> read_vcf(const std::string& file, Selection&, const Columns&) { unavailable(file); }
 
+OpenedInput open_vcf(const std::string& file, Selection&, const Columns&, bool) { unavailable(file); }
+
 }  // namespace qt::import

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "error.h"
@@ -61,18 +62,42 @@ std::vector<std::pair<int, int>> chromosome_runs(const ImportResult& r) {
   return runs;
 }
 
-std::string write_windows(const std::string& dir, const ImportResult& r, int W, int F, const Settings& s) {
+std::string write_windows(const std::string& dir, const ImportResult& r, int W, int F, const Settings& s,
+                          const CodeMarkers& code, std::size_t group) {
   const std::vector<std::pair<int, int>> runs = chromosome_runs(r);
   const std::vector<Window> windows = layout_windows(runs, W, F);
   write_marker_table(dir + "/markers.tsv", r, 1, static_cast<int>(r.markers.size()));
+  const PedigreeLines lines = pedigree_lines(r);
   std::string manifest = "window\tfolder\tchrom\tfirst\tlast\tcore_first\tcore_last\tfirst_id\tlast_id\n";
   const int count = static_cast<int>(windows.size());
+  // Windows in groups whose markers are coded at once, within the memory
+  // budget, and then written in parallel, each window a folder of its own.
+  const std::size_t budget = std::max<std::size_t>(1, group);
+  CodedMarkers coded(lines.starts.size());
+  for (int g = 0; g < count;) {
+    int end = g + 1;
+    while (end < count && static_cast<std::size_t>(windows[end].last - windows[g].first + 1) <= budget) ++end;
+    const int first = windows[g].first, last = windows[end - 1].last;
+    coded.reset(first, last);
+    code(first, last, lines, coded);
+    std::vector<std::exception_ptr> failed(static_cast<std::size_t>(end - g));
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int k = g; k < end; ++k) {
+      try {
+        const std::string name = dir + "/" + folder_name(k + 1, count);
+        make_window_dir(name);
+        write_folder(name, r, lines, coded, windows[k].first, windows[k].last, s);
+      } catch (...) {
+        failed[k - g] = std::current_exception();
+      }
+    }
+    for (const std::exception_ptr& e : failed)
+      if (e) std::rethrow_exception(e);
+    g = end;
+  }
   for (int k = 1; k <= count; ++k) {
     const Window& w = windows[k - 1];
-    const std::string name = folder_name(k, count);
-    make_window_dir(dir + "/" + name);
-    write_folder(dir + "/" + name, r, w.first, w.last, s);
-    manifest += std::to_string(k) + "\t" + name + "\t" + variant_of(r, w.first).chrom + "\t" +
+    manifest += std::to_string(k) + "\t" + folder_name(k, count) + "\t" + variant_of(r, w.first).chrom + "\t" +
                 std::to_string(w.first) + "\t" + std::to_string(w.last) + "\t" + std::to_string(w.core_first) +
                 "\t" + std::to_string(w.core_last) + "\t" + variant_of(r, w.first).id + "\t" +
                 variant_of(r, w.last).id + "\n";
@@ -85,6 +110,15 @@ std::string write_windows(const std::string& dir, const ImportResult& r, int W, 
   return "wrote " + std::to_string(count) + " windows on " + std::to_string(runs.size()) +
          (runs.size() == 1 ? " chromosome" : " chromosomes") + ", cores of at most " + std::to_string(W) +
          " markers with flanks of " + std::to_string(F) + ", listed in " + file;
+}
+
+void write_one_folder(const std::string& dir, const ImportResult& r, const Settings& s, const CodeMarkers& code) {
+  const PedigreeLines lines = pedigree_lines(r);
+  const int n = static_cast<int>(r.markers.size());
+  CodedMarkers coded(lines.starts.size());
+  coded.reset(1, n);
+  code(1, n, lines, coded);
+  write_folder(dir, r, lines, coded, 1, n, s);
 }
 
 }  // namespace qt::import

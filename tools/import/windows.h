@@ -4,6 +4,7 @@
 // crosses a chromosome.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,16 @@ std::vector<std::pair<int, int>> chromosome_runs(const ImportResult& r);
 //   window folder chrom first last core_first core_last first_id last_id
 // where first, last and the core index DIR/markers.tsv.  Returns a line for
 // the log.
-std::string write_windows(const std::string& dir, const ImportResult& r, int W, int F, const Settings& s);
+//
+// code(first, last, lines, coded) codes markers first..last into coded;
+// markers are coded a group of windows at a time, spanning at most `group`
+// markers (or one window), and each group's windows are written in
+// parallel.  The folders are the same for any group size.
+using CodeMarkers = std::function<void(int first, int last, const PedigreeLines& lines, CodedMarkers& coded)>;
+std::string write_windows(const std::string& dir, const ImportResult& r, int W, int F, const Settings& s,
+                          const CodeMarkers& code, std::size_t group);
+
+// Writes the one analysis folder DIR of all markers (coded all at once).
+void write_one_folder(const std::string& dir, const ImportResult& r, const Settings& s, const CodeMarkers& code);
 
 }  // namespace qt::import
