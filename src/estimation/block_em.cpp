@@ -131,7 +131,9 @@ EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used)
 
 // Family i's total weight, its logarithm, and its posterior share of each
 // used haplotype: the weights summed per haplotype in configuration order
-// (a, b, c, d), divided by the total.
+// (a, b, c, d), divided by the total.  On the X chromosome the father's one
+// haplotype (a = b) is counted once: a family holds three X chromosomes, not
+// four.
 void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRow p, EStepScratch& s,
                       std::vector<double>& post) {
   double tot = 0.0;
@@ -140,7 +142,7 @@ void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRo
     const double w = cfgweight(a, b, cc, d, p);
     tot = tot + w;
     post[a] += w;
-    post[b] += w;
+    if (!x_chromosome) post[b] += w;
     post[cc] += w;
     post[d] += w;
   }
@@ -163,6 +165,8 @@ double iteration(const CfgTable& c, const UsedHaplotypes& used, const ByHaplotyp
                  EStepScratch& s) {
   const int nfam = static_cast<int>(c.n.hi());
   const int H = static_cast<int>(byhap.first.size()) - 1;
+  // Parental haplotypes per family: four, or three on the X chromosome.
+  const double per_family = x_chromosome ? 3.0 : 4.0;
 #pragma omp parallel if (s.parallel)
   {
 #pragma omp for schedule(static)
@@ -172,7 +176,7 @@ double iteration(const CfgTable& c, const UsedHaplotypes& used, const ByHaplotyp
       double a = 0.0;
       for (int e = byhap.first[k - 1]; e < byhap.first[k]; ++e)
         if (s.tot[byhap.family[e]] > 0) a += s.share[byhap.entry[e]];
-      p[k] = (a / nfam) / 4.0;
+      p[k] = (a / nfam) / per_family;
     }
   }
   double L = 0.0;
