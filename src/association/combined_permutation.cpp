@@ -28,30 +28,6 @@ namespace qt {
 namespace {
 
 constexpr int kMaxBlock = 64;  // permutations in one bit word
-constexpr int kTile = 32;      // markers summed together
-
-// The components family by family: row j (0-based) holds the markers' values
-// side by side, so that one family's terms for a tile of markers are added
-// in one sweep.
-struct Rows {
-  int sample = 0, npoint = 0;
-  std::vector<double> sp, sm, ap, am;  // [j * npoint + p - 1]
-  Rows(const Components& s, const Components& a) : sample(s.sample), npoint(s.npoint) {
-    const std::size_t size = static_cast<std::size_t>(sample) * npoint;
-    sp.resize(size);
-    sm.resize(size);
-    ap.resize(size);
-    am.resize(size);
-    for (int j = 1; j <= sample; ++j)
-      for (int p = 1; p <= npoint; ++p) {
-        const std::size_t at = static_cast<std::size_t>(j - 1) * npoint + p - 1;
-        sp[at] = s.pat(j, p);
-        sm[at] = s.mat(j, p);
-        ap[at] = a.pat(j, p);
-        am[at] = a.mat(j, p);
-      }
-  }
-};
 
 // What the permutations are compared with, per marker p - 1: the sharing
 // statistic (or its size), as an interval [s_lo, s_hi] that is one value at
@@ -112,35 +88,49 @@ void draw_signs(Block& blk, Rand1State start, int sample) {
   }
 }
 
-// sums[(b * 4 + k) * kTile + p - p0] for the block's permutations b and the
-// markers p0..p1-1: k = 0, 1 the sharing S and Q, k = 2, 3 the allele ones.
-// A negated component is the component times -1, which is exact.
-QT_KERNEL void tile_sums(const Rows& r, const Block& blk, int p0, int p1, double* sums) {
-  const int w = p1 - p0, np = r.npoint;
-  std::fill(sums, sums + static_cast<std::size_t>(blk.count) * 4 * kTile, 0.0);
-  for (int j = 0; j < r.sample; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * np + p0;
-    const double* sp = r.sp.data() + row;
-    const double* sm = r.sm.data() + row;
-    const double* ap = r.ap.data() + row;
-    const double* am = r.am.data() + row;
-    for (int b = 0; b < blk.count; ++b) {
-      const double f = (blk.flip_pat[j] >> b & 1) ? -1.0 : 1.0;
-      const double m = (blk.flip_mat[j] >> b & 1) ? -1.0 : 1.0;
-      double* S = sums + static_cast<std::size_t>(b) * 4 * kTile;
-      double* Q = S + kTile;
-      double* SA = Q + kTile;
-      double* QA = SA + kTile;
-      for (int i = 0; i < w; ++i) {
-        const double d = f * sp[i] + m * sm[i];
-        S[i] += d;
-        Q[i] += d * d;
-        const double e = f * ap[i] + m * am[i];
-        SA[i] += e;
-        QA[i] += e * e;
-      }
+// kFlip[nibble][i]: the sign bit when bit i of the nibble is set.
+struct FlipTable {
+  long long m[16][4];
+  constexpr FlipTable() : m() {
+    for (int n = 0; n < 16; ++n)
+      for (int i = 0; i < 4; ++i) m[n][i] = (n >> i & 1) ? static_cast<long long>(0x8000000000000000ULL) : 0;
+  }
+};
+constexpr FlipTable kFlip;
+
+// The sums S and Q of permutations 4g..4g+3 of the block over the
+// components z (group v of four points): out[i * 8 + l] and out[i * 8 + 4 +
+// l] for permutation 4g + i and point 4v + l + 1.  Each lane adds its family
+// terms (+-zpat) + (+-zmat) in family order, a sign flipped by its bit, as
+// the sharing test's kernel does.
+QT_LANES_INLINE void group_sums(const Components& c, const Block& blk, int v, int g, double* out) {
+  using namespace lanes;
+  const int sample = c.sample;
+  const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
+  v4d S[4] = {}, Q[4] = {};
+  for (int j = 0; j < sample; ++j) {
+    v4i zp, zm;
+    __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
+    __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
+    const long long* fp = kFlip.m[(blk.flip_pat[j] >> (4 * g)) & 15];
+    const long long* fm = kFlip.m[(blk.flip_mat[j] >> (4 * g)) & 15];
+    for (int i = 0; i < 4; ++i) {
+      const v4d d = (v4d)(zp ^ fp[i]) + (v4d)(zm ^ fm[i]);
+      S[i] += d;
+      Q[i] += d * d;
     }
   }
+  for (int i = 0; i < 4; ++i) {
+    store4(out + i * 8, S[i]);
+    store4(out + i * 8 + 4, Q[i]);
+  }
+}
+
+// Both statistics' sums: sharing into sums[0..31], allele into sums[32..63].
+QT_KERNEL void both_sums(const Components& sharing, const Components& allele, const Block& blk, int v, int g,
+                         double* sums) {
+  group_sums(sharing, blk, v, g, sums);
+  group_sums(allele, blk, v, g, sums + 32);
 }
 
 void count(Order o, std::int64_t& greater, std::int64_t& ties, unsigned char& unsure) {
@@ -161,34 +151,39 @@ void count(Order o, std::int64_t& greater, std::int64_t& ties, unsigned char& un
 // The block's counts; tally[b] = 2, 1 or 0 as permutation first + b's
 // largest value is above, equal to or below the observed largest, -1 when
 // the bounds leave that open.
-void count_block(const Rows& r, const Block& blk, const Observed& obs, Counts& out, signed char* tally,
-                 std::vector<double>& sums) {
-  const double n = r.sample;
+void count_block(const Components& sharing, const Components& allele, const Block& blk, const Observed& obs,
+                 Counts& out, signed char* tally) {
+  const double n = sharing.sample;
+  const int npoint = sharing.npoint;
   double maxlo[kMaxBlock], maxhi[kMaxBlock];
   for (int b = 0; b < blk.count; ++b) maxlo[b] = maxhi[b] = kBelowEveryStatistic;
-  for (int p0 = 0; p0 < r.npoint; p0 += kTile) {
-    const int p1 = std::min(r.npoint, p0 + kTile);
-    tile_sums(r, blk, p0, p1, sums.data());
-    for (int b = 0; b < blk.count; ++b) {
-      const double* S = sums.data() + static_cast<std::size_t>(b) * 4 * kTile;
-      for (int p = p0; p < p1; ++p) {
-        const int i = p - p0;
-        const double t = statistic(S[i], S[kTile + i], n);
-        double lo = obs.two_sided ? std::fabs(t) : t, hi = lo;
-        if (obs.bounds != nullptr && obs.bounds->approx[p]) {
-          stat_interval(S[i], S[kTile + i], obs.bounds->es[p], obs.bounds->eq[p], n, lo, hi);
-          if (obs.two_sided) size_interval(lo, hi);
+  double sums[64];
+  for (int v = 0; v < sharing.groups; ++v) {
+    for (int g = 0; 4 * g < blk.count; ++g) {
+      both_sums(sharing, allele, blk, v, g, sums);
+      for (int i = 0; i < 4 && 4 * g + i < blk.count; ++i) {
+        const int b = 4 * g + i;
+        const double* at = sums + i * 8;
+        for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
+          const int p = 4 * v + l;
+          const double S = at[l], Q = at[4 + l], SA = at[32 + l], QA = at[36 + l];
+          const double t = statistic(S, Q, n);
+          double lo = obs.two_sided ? std::fabs(t) : t, hi = lo;
+          if (obs.bounds != nullptr && obs.bounds->approx[p]) {
+            stat_interval(S, Q, obs.bounds->es[p], obs.bounds->eq[p], n, lo, hi);
+            if (obs.two_sided) size_interval(lo, hi);
+          }
+          const double a = std::fabs(statistic(SA, QA, n));
+          count(order(lo, hi, obs.s_lo[p], obs.s_hi[p]), out.sg[p], out.st[p], out.unsure[p]);
+          if (a > obs.a[p])
+            ++out.ag[p];
+          else if (a == obs.a[p])
+            ++out.at[p];
+          const double clo = std::max(lo, a), chi = std::max(hi, a);
+          count(order(clo, chi, obs.c_lo[p], obs.c_hi[p]), out.cg[p], out.ct[p], out.unsure[p]);
+          if (clo > maxlo[b]) maxlo[b] = clo;
+          if (chi > maxhi[b]) maxhi[b] = chi;
         }
-        const double a = std::fabs(statistic(S[2 * kTile + i], S[3 * kTile + i], n));
-        count(order(lo, hi, obs.s_lo[p], obs.s_hi[p]), out.sg[p], out.st[p], out.unsure[p]);
-        if (a > obs.a[p])
-          ++out.ag[p];
-        else if (a == obs.a[p])
-          ++out.at[p];
-        const double clo = std::max(lo, a), chi = std::max(hi, a);
-        count(order(clo, chi, obs.c_lo[p], obs.c_hi[p]), out.cg[p], out.ct[p], out.unsure[p]);
-        if (clo > maxlo[b]) maxlo[b] = clo;
-        if (chi > maxhi[b]) maxhi[b] = chi;
       }
     }
   }
@@ -216,26 +211,23 @@ int max_threads() {
 // fewer than four blocks per thread.  The results do not depend on it.
 int block_size(int count) { return std::clamp(count / (16 * max_threads()) * 4, 4, kMaxBlock); }
 
-std::vector<double> sum_table() { return std::vector<double>(static_cast<std::size_t>(kMaxBlock) * 4 * kTile); }
-
-Counts run_all(const Rows& r, const Observed& obs, Rand1State start, int permu) {
+Counts run_all(const Components& sh, const Components& al, const Observed& obs, Rand1State start, int permu) {
   const int size = block_size(permu);
   const int nblock = permu > 0 ? blocks_of(permu, size) : 0;
-  Counts total(r.npoint);
+  Counts total(sh.npoint);
   Progress progress("permutations", permu);
   std::atomic<int> done{0};
 #pragma omp parallel
   {
-    Counts mine(r.npoint);
+    Counts mine(sh.npoint);
     Block blk;
     signed char tally[kMaxBlock];
-    std::vector<double> sums = sum_table();
 #pragma omp for schedule(dynamic, 1)
     for (int i = 0; i < nblock; ++i) {
       blk.first = i * size;
       blk.count = std::min(size, permu - blk.first);
-      draw_signs(blk, start, r.sample);
-      count_block(r, blk, obs, mine, tally, sums);
+      draw_signs(blk, start, sh.sample);
+      count_block(sh, al, blk, obs, mine, tally);
       const int d = done += blk.count;
       if (is_first_thread()) progress.update(d);
     }
@@ -248,31 +240,27 @@ Counts run_all(const Rows& r, const Observed& obs, Rand1State start, int permu) 
 // The sequential stop, decided on the largest values in permutation order:
 // waves of blocks run in parallel, then are tallied in order; the block that
 // holds the stop is counted again up to it and later ones are dropped.
-Counts run_until(const Rows& r, const Observed& obs, Rand1State start, int permu, int adaptive, int& done) {
+Counts run_until(const Components& sh, const Components& al, const Observed& obs, Rand1State start, int permu,
+                 int adaptive, int& done) {
   const std::int64_t goal = 2 * static_cast<std::int64_t>(adaptive);  // in halves
   const int widest = kMaxBlock * 4 * max_threads();
-  Counts total(r.npoint);
+  Counts total(sh.npoint);
   Progress progress("permutations", permu);
-  std::vector<double> sums = sum_table();
   done = 0;
   while (done < permu) {
     const int len = std::min(permu - done, std::clamp(done, kMaxBlock, widest));
     const int size = block_size(len);
     const int nblock = blocks_of(len, size);
     std::vector<Block> blocks(nblock);
-    std::vector<Counts> counts(nblock, Counts(r.npoint));
+    std::vector<Counts> counts(nblock, Counts(sh.npoint));
     std::vector<signed char> tally(static_cast<std::size_t>(nblock) * kMaxBlock);
-#pragma omp parallel
-    {
-      std::vector<double> mine = sum_table();
-#pragma omp for schedule(dynamic, 1)
-      for (int i = 0; i < nblock; ++i) {
-        Block& blk = blocks[i];
-        blk.first = done + i * size;
-        blk.count = std::min(size, done + len - blk.first);
-        draw_signs(blk, start, r.sample);
-        count_block(r, blk, obs, counts[i], tally.data() + kMaxBlock * i, mine);
-      }
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int i = 0; i < nblock; ++i) {
+      Block& blk = blocks[i];
+      blk.first = done + i * size;
+      blk.count = std::min(size, done + len - blk.first);
+      draw_signs(blk, start, sh.sample);
+      count_block(sh, al, blk, obs, counts[i], tally.data() + kMaxBlock * i);
     }
     for (int i = 0; i < nblock; ++i) {
       Block& blk = blocks[i];
@@ -287,8 +275,8 @@ Counts run_until(const Rows& r, const Observed& obs, Rand1State start, int permu
         sum += t;
         if (sum >= goal) {
           blk.count = b + 1;
-          Counts part(r.npoint);
-          count_block(r, blk, obs, part, tally.data() + kMaxBlock * i, sums);
+          Counts part(sh.npoint);
+          count_block(sh, al, blk, obs, part, tally.data() + kMaxBlock * i);
           total.add(part);
           done = blk.first + blk.count;
           progress.update(permu);
@@ -338,11 +326,10 @@ PermutationOutcome combined_permutation_test(const Components& sharing, const Co
     obs.max_lo = std::max(obs.max_lo, obs.c_lo[p]);
     obs.max_hi = std::max(obs.max_hi, obs.c_hi[p]);
   }
-  const Rows rows(sharing, allele);
   const Rand1State start{RX, RY, RZ};
   PermutationOutcome out;
-  Counts total = options.adaptive > 0 ? run_until(rows, obs, start, permu, options.adaptive, out.done)
-                                      : run_all(rows, obs, start, permu);
+  Counts total = options.adaptive > 0 ? run_until(sharing, allele, obs, start, permu, options.adaptive, out.done)
+                                      : run_all(sharing, allele, obs, start, permu);
   if (options.adaptive <= 0) out.done = permu;
   const Rand1State end = rand1_skip(start, 2LL * sharing.sample * std::max(out.done, 0));
   RX = end.x;
