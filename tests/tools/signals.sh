@@ -68,8 +68,23 @@ cp "$case_dir"/input/* "$run/"
 (cd "$run" && "$qtshare" </dev/null >stdout 2>stderr) || fail "qtshare run failed"
 printf 'index\tid\tchrom\tpos\talleles\n1\tm1\t1\t793108\tA,C\n2\tm2\t1\t847593\tA,C\n3\tm3\t1\t874778\tA,C\n4\tm4\t1\t883690\tA,C\n' \
   >"$run/markers.tsv"
+study=$(cd "$(dirname "$0")/../../examples/plink" && pwd)/study
+if [ -n "$import" ]; then
+  (cd "$work" && "$import" --file "$study" --out old --window 10 --flank 2 2>/dev/null) || fail "the first import failed"
+  cp -r "$work/old" "$work/old.copy"
+fi
 for sig in TERM HUP INT; do
   n=$((128 + $(signo "$sig")))
+  if [ -n "$import" ]; then
+    # An import over an earlier one, stopped as it writes its first table:
+    # the earlier import stays whole and the staging folder goes.
+    (cd "$work" && strace -f -o /dev/null -P .old.partial/families.tsv -e trace=openat,open \
+      -e inject=openat,open:signal="$sig" "$import" --file "$study" --out old --window 5 --flank 2 --force \
+      </dev/null >stdout 2>stderr)
+    status=$?
+    [ "$status" = "$n" ] && [ ! -e "$work/.old.partial" ] && diff -r "$work/old" "$work/old.copy" >/dev/null ||
+      fail "import SIG$sig: status $status, $(ls -A "$work"), $(diff -r "$work/old" "$work/old.copy" | head -3)"
+  fi
   stopped "$sig" "$work" "$plot" run -o picture.svg
   status=$?
   [ "$status" = "$n" ] && [ -z "$(partials "$work")" ] && [ ! -e "$work/picture.svg" ] ||

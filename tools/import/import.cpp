@@ -33,7 +33,8 @@ namespace {
 // only its error).
 class Log {
  public:
-  void say(const std::string& line) { lines_.push_back(qt::printable(line)); }
+  explicit Log(const StagedFolder& out) : out_(out) {}
+  void say(const std::string& line) { lines_.push_back(qt::printable(out_.shown(line))); }
   void print() const {
     for (const std::string& l : lines_) std::fprintf(stderr, "qtshare-import: %s\n", l.c_str());
   }
@@ -47,6 +48,7 @@ class Log {
   }
 
  private:
+  const StagedFolder& out_;
   std::vector<std::string> lines_;
 };
 
@@ -127,7 +129,8 @@ namespace {
 // One import, stage by stage; each stage logs what it did and left out.
 class Importer {
  public:
-  Importer(const ImportOptions& opt, const std::string& command_line) : opt_(opt), command_line_(command_line) {}
+  Importer(const ImportOptions& opt, const std::string& command_line, const StagedFolder& out)
+      : opt_(opt), command_line_(command_line), log_(out) {}
   void run();
 
  private:
@@ -564,9 +567,17 @@ void Importer::run() {
 }  // namespace
 
 void run_import(const ImportOptions& opt, const std::string& command_line) {
-  prepare_output_folder(opt.out, opt.force, input_files(opt));
+  StagedFolder out(opt.out, opt.force, input_files(opt));
   qt::use_threads(opt.threads);
-  Importer(opt, command_line).run();
+  ImportOptions staged = opt;
+  staged.out = out.path();
+  try {
+    Importer(staged, command_line, out).run();
+  } catch (const ImportError& e) {
+    out.abandon({"mendel.tsv"});
+    throw ImportError(out.shown(e.what()));
+  }
+  out.commit();
 }
 
 }  // namespace qt::import

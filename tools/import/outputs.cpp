@@ -1,5 +1,8 @@
 #include "outputs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -7,6 +10,8 @@
 #include "earlier_outputs.h"
 #include "error.h"
 #include "support/folder_lock.h"
+#include "support/signal_cleanup.h"
+#include "support/staged_output.h"
 
 namespace qt::import {
 namespace fs = std::filesystem;
@@ -56,37 +61,131 @@ bool is_output_name(const std::string& name) {
   return std::any_of(std::begin(kOutputs), std::end(kOutputs), [&](const char* o) { return name == o; });
 }
 
-void prepare_output_folder(const std::string& dir, bool force, const std::vector<std::string>& inputs) {
+namespace {
+
+// The staging folder's name: ".NAME.partial" beside dir.
+std::string staging_name(const std::string& dir) {
+  std::string d = dir;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return qt::partial_name(d);
+}
+
+// Moves every entry of from into to; a folder that exists in to (a window
+// folder holding files of the user's) takes the entries one by one.
+void move_entries(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
+    const fs::path target = to / e.path().filename();
+    if (e.is_directory(ec) && fs::is_directory(target, ec)) {
+      move_entries(e.path(), target);
+      continue;
+    }
+    fs::rename(e.path(), target, ec);
+    if (ec) throw ImportError(target.string() + ": cannot put the imported file in place: " + ec.message());
+  }
+  if (ec) throw ImportError(from.string() + ": cannot list the folder: " + ec.message());
+}
+
+void sync_folder(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+StagedFolder::StagedFolder(const std::string& dir, bool force, const std::vector<std::string>& inputs)
+    : dir_(dir), staging_(staging_name(dir)), force_(force) {
   std::error_code ec;
   if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
     throw ImportError(dir + ": cannot write the analysis folder there: it is a file, not a folder");
-  const bool created = !fs::exists(dir, ec);
-  if (created) {
-    fs::create_directories(dir, ec);
+  if (fs::exists(dir, ec)) {
+    // Two writers at once would interleave their files, and neither would
+    // see the other's as an earlier run's.
+    if (!lock_folder(dir))
+      throw ImportError(dir + ": another program is writing in the folder (an import or a qtshare run): "
+                        "wait for it to end, or choose another --out");
+    // Nor may a qtshare run still work in one of its window folders: its
+    // result would land in the new import's folder.
+    for (const std::string& w : window_folders(dir))
+      if (!lock_folder(w))
+        throw ImportError(w + ": a qtshare run is working in the folder: wait for it to end, or choose another --out");
+    for (const std::string& in : inputs) {
+      const fs::path p(in);
+      const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+      if (is_output_name(p.filename().string()) && fs::equivalent(parent, dir, ec))
+        throw ImportError(in + ": the input has the name of an output of the import in " + dir +
+                          ": move it out of the folder or choose another --out");
+    }
+    const std::vector<fs::path> old = earlier_outputs(dir);
+    if (!old.empty() && !force) tools::replace_earlier_outputs(dir, old, false);  // refuses
+  }
+  const fs::path parent = fs::path(staging_).parent_path();
+  if (!parent.empty() && !fs::is_directory(parent, ec)) {
+    fs::create_directories(parent, ec);
     if (ec) throw ImportError(dir + ": cannot create the folder: " + ec.message());
   }
-  // Two writers at once would interleave their files, and neither would see
-  // the other's as an earlier run's.
-  if (!lock_folder(dir))
-    throw ImportError(dir + ": another program is writing in the folder (an import or a qtshare run): "
-                      "wait for it to end, or choose another --out");
-  if (created) return;
-  // Nor may a qtshare run still work in one of its window folders: its result
-  // would land in the new import's folder.
-  for (const std::string& w : window_folders(dir))
-    if (!lock_folder(w))
-      throw ImportError(w + ": a qtshare run is working in the folder: wait for it to end, or choose another --out");
-  for (const std::string& in : inputs) {
-    const fs::path p(in);
-    const fs::path parent = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-    if (is_output_name(p.filename().string()) && fs::equivalent(parent, dir, ec))
-      throw ImportError(in + ": the input has the name of an output of the import in " + dir +
-                        ": move it out of the folder or choose another --out");
+  // A staging folder left by an import that was killed outright is removed;
+  // one that another import holds is that import's.
+  if (fs::exists(fs::symlink_status(staging_, ec))) {
+    if (fs::is_directory(fs::symlink_status(staging_, ec)) && !lock_folder(staging_))
+      throw ImportError(dir + ": another program is writing in the folder (an import or a qtshare run): "
+                        "wait for it to end, or choose another --out");
+    fs::remove_all(staging_, ec);
   }
-  const std::vector<fs::path> old = earlier_outputs(dir);
-  tools::replace_earlier_outputs(dir, old, force);
-  for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-    if (is_window_folder(e.path()) && e.is_directory(ec) && fs::is_empty(e.path(), ec)) fs::remove(e.path(), ec);
+  remove_on_signal(staging_, true);
+  if (!fs::create_directory(staging_, ec) || ec) {
+    keep_on_signal(staging_);
+    throw ImportError(dir + ": cannot create the folder: " + (ec ? ec.message() : std::string("it exists")));
+  }
+  lock_folder(staging_);
+}
+
+StagedFolder::~StagedFolder() {
+  if (done_) return;
+  std::error_code ec;
+  fs::remove_all(staging_, ec);
+  keep_on_signal(staging_);
+}
+
+std::string StagedFolder::shown(const std::string& text) const {
+  std::string d = dir_;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(staging_, from)) != std::string::npos; from = at + staging_.size())
+    out += text.substr(from, at - from) + d;
+  return out + text.substr(from);
+}
+
+void StagedFolder::commit() {
+  std::error_code ec;
+  if (!fs::exists(dir_, ec)) {
+    fs::rename(staging_, dir_, ec);
+    if (ec) throw ImportError(dir_ + ": cannot put the imported folder in place: " + ec.message());
+  } else {
+    const std::vector<fs::path> old = earlier_outputs(dir_);
+    tools::replace_earlier_outputs(dir_, old, force_);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_, ec))
+      if (is_window_folder(e.path()) && e.is_directory(ec) && fs::is_empty(e.path(), ec)) fs::remove(e.path(), ec);
+    move_entries(staging_, dir_);
+    fs::remove_all(staging_, ec);
+  }
+  done_ = true;
+  keep_on_signal(staging_);
+  sync_folder(dir_);
+  sync_folder(fs::path(staging_).parent_path().empty() ? "." : fs::path(staging_).parent_path().string());
+}
+
+void StagedFolder::abandon(const std::vector<std::string>& keep) {
+  std::error_code ec;
+  for (const std::string& name : keep) {
+    const fs::path from = fs::path(staging_) / name;
+    if (!fs::exists(from, ec)) continue;
+    fs::create_directories(dir_, ec);
+    fs::rename(from, fs::path(dir_) / name, ec);
+  }
 }
 
 }  // namespace qt::import

@@ -12,11 +12,39 @@ namespace qt::import {
 // folders w001... hold the same).
 bool is_output_name(const std::string& name);
 
-// Creates dir when needed.  When it holds earlier outputs, refuses naming
-// one of them, unless force: then removes them (and the window folders left
-// empty).  Refuses too when one of the inputs is among the files that would
-// be written or removed.
-void prepare_output_folder(const std::string& dir, bool force, const std::vector<std::string>& inputs);
+// An import is written into a staging folder beside its --out folder,
+// ".NAME.partial", and put in place only when it is complete: until then the
+// earlier import in --out stays as it was, and a refused, failed or stopped
+// import (a signal removes the staging folder) leaves no --out folder that
+// was not there before.
+class StagedFolder {
+ public:
+  // Checks dir without creating or changing it: refuses a file, a folder
+  // another program writes in or in one of whose window folders a qtshare
+  // run works, an input among the names the import writes, and earlier
+  // outputs unless force.  Then makes the staging folder.
+  StagedFolder(const std::string& dir, bool force, const std::vector<std::string>& inputs);
+  ~StagedFolder();
+  StagedFolder(const StagedFolder&) = delete;
+  StagedFolder& operator=(const StagedFolder&) = delete;
+
+  // Where the import writes.
+  const std::string& path() const { return staging_; }
+  // text with the staging folder's name replaced by the final one, for
+  // messages and logs.
+  std::string shown(const std::string& text) const;
+  // Removes dir's earlier outputs (force was given) and moves the staged
+  // files in.
+  void commit();
+  // A refused import: the staging folder goes, except the named files (the
+  // Mendelian error report that the refusal points at), which are put in
+  // place.
+  void abandon(const std::vector<std::string>& keep);
+
+ private:
+  std::string dir_, staging_;
+  bool force_ = false, done_ = false;
+};
 
 // The window folders (w001, ...) in dir, in name order.
 std::vector<std::string> window_folders(const std::string& dir);
