@@ -194,6 +194,9 @@ std::string allele_name(int allele);
 // samples named by their ids, unphased calls in the order father's allele,
 // mother's allele, '.' for a missing allele; males' X calls homozygous.
 std::string vcf_text(const Sample& sample);
+// Its header lines, and the record of marker m appended to text.
+std::string vcf_header(const Sample& sample);
+void append_vcf_record(const Sample& sample, std::size_t m, std::string& text);
 // Writes vcf_text to file (BGZF-compressed when file ends in .gz) and the
 // pedigree to fam_file. Needs htslib; without it, says so.
 std::string write_vcf(const std::string& file, const std::string& fam_file, const Sample& sample);

@@ -12,38 +12,69 @@
 namespace qt::gen {
 namespace {
 
+constexpr std::size_t kChunk = 0xff00;  // the text of one BGZF block, htslib's own size
+
 // BGZF is gzip members of at most 64 KiB each, closed by BGZF's fixed empty
-// member; the blocks of the same text are the same bytes (no time stamp).
-std::string bgzf_bytes(const std::string& text, std::string& problem) {
-  constexpr std::size_t kChunk = 0xff00;  // htslib's own block size
-  static const char kEnd[28] = {'\037', '\213', '\010', '\4', 0, 0, 0, 0, 0, '\377', '\6', 0, '\102', '\103',
-                                '\2',   0,      '\033', 0,    '\3', 0, 0, 0, 0, 0, 0,      0,    0, 0};
-  std::string out;
-  std::string block(BGZF_MAX_BLOCK_SIZE, '\0');
-  for (std::size_t at = 0; at < text.size(); at += kChunk) {
-    const std::size_t n = std::min(kChunk, text.size() - at);
-    std::size_t length = block.size();
-    if (bgzf_compress(block.data(), &length, text.data() + at, n, 6) != 0) {
-      problem = "htslib could not compress a block";
-      return "";
+// member.  The text is cut into blocks of kChunk bytes whatever the batches
+// it arrives in, and the blocks are compressed side by side but appended in
+// order: the same text gives the same bytes at any thread count.
+class BgzfWriter {
+ public:
+  // Compresses every whole chunk of `more` after what is pending.
+  void add(std::string& more, bool last) {
+    pending_ += more;
+    more.clear();
+    const std::size_t whole = last ? (pending_.size() + kChunk - 1) / kChunk : pending_.size() / kChunk;
+    std::vector<std::string> blocks(whole);
+    std::vector<int> status(whole, 0);
+#pragma omp parallel for schedule(dynamic, 16)
+    for (std::size_t b = 0; b < whole; ++b) {
+      const std::size_t at = b * kChunk;
+      const std::size_t n = std::min(kChunk, pending_.size() - at);
+      blocks[b].resize(BGZF_MAX_BLOCK_SIZE);
+      std::size_t length = blocks[b].size();
+      status[b] = bgzf_compress(blocks[b].data(), &length, pending_.data() + at, n, -1);
+      blocks[b].resize(length);
     }
-    out.append(block.data(), length);
+    for (std::size_t b = 0; b < whole; ++b) {
+      if (status[b] != 0) failed_ = true;
+      out_ += blocks[b];
+    }
+    pending_.erase(0, std::min(pending_.size(), whole * kChunk));
+    if (last) {
+      static const char kEnd[28] = {'\037', '\213', '\010', '\4', 0, 0, 0, 0, 0, '\377', '\6', 0, '\102', '\103',
+                                    '\2',   0,      '\033', 0,    '\3', 0, 0, 0, 0, 0, 0,      0,    0, 0};
+      out_.append(kEnd, sizeof kEnd);
+    }
   }
-  out.append(kEnd, sizeof kEnd);
-  return out;
-}
+  bool failed() const { return failed_; }
+  std::string& bytes() { return out_; }
+
+ private:
+  std::string pending_, out_;
+  bool failed_ = false;
+};
 
 }  // namespace
 
 bool vcf_available() { return true; }
 
 std::string write_vcf(const std::string& file, const std::string& fam_file, const Sample& s) {
-  std::string text = vcf_text(s);
-  if (file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0) {
-    std::string problem;
-    std::string packed = bgzf_bytes(text, problem);
-    if (!problem.empty()) return file + ": " + problem;
-    text.swap(packed);
+  std::string text = vcf_header(s);
+  const bool compressed = file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0;
+  if (compressed) {
+    // Records go to the compressor some 32 MB at a time: the whole text of
+    // a genome-wide study need never be held at once.
+    BgzfWriter bgzf;
+    for (std::size_t m = 0; m < s.markers.size(); ++m) {
+      append_vcf_record(s, m, text);
+      if (text.size() >= (std::size_t{32} << 20)) bgzf.add(text, false);
+    }
+    bgzf.add(text, true);
+    if (bgzf.failed()) return file + ": htslib could not compress a block";
+    text.swap(bgzf.bytes());
+  } else {
+    for (std::size_t m = 0; m < s.markers.size(); ++m) append_vcf_record(s, m, text);
   }
   std::vector<std::pair<std::string, std::string>> files;
   if (!fam_file.empty()) files.emplace_back(fam_file, fam_text(s));

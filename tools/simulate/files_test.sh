@@ -128,6 +128,13 @@ if [ "$have_htslib" = 1 ]; then
   check "import of the VCF equals import of the .bed" same_folders from-vcf from-bed
   "$sim" "${args[@]}" --vcf only.vcf >/dev/null
   check "a plain VCF is the BGZF one decompressed" bash -c "gzip -dc both.vcf.gz | cmp - only.vcf"
+  # More than one 32 MB batch of records, on 1 and on 4 threads.
+  big=(--families 1000 --offspring 2 --markers 9000 --chromosomes 3 --seed 2)
+  OMP_NUM_THREADS=1 "$sim" "${big[@]}" --vcf one-thread.vcf.gz >/dev/null
+  OMP_NUM_THREADS=4 "$sim" "${big[@]}" --vcf four-threads.vcf.gz >/dev/null
+  check "a large BGZF VCF is the same bytes on 1 and 4 threads" cmp -s one-thread.vcf.gz four-threads.vcf.gz
+  "$sim" "${big[@]}" --vcf big.vcf >/dev/null
+  check "and decompresses to the plain VCF" bash -c "gzip -dc one-thread.vcf.gz | cmp - big.vcf"
   check "the VCF's own .fam is the same" cmp -s only.fam one.fam
   if command -v tabix >/dev/null; then
     check "tabix indexes the BGZF" tabix -p vcf both.vcf.gz

@@ -15,6 +15,7 @@
 #include "support/options.h"
 #include "support/out_of_memory.h"
 #include "support/streams.h"
+#include "support/threads.h"
 
 namespace {
 
@@ -277,6 +278,8 @@ int main(int argc, char** argv) {
     qt::print_error("qtshare-simulate", e.what());
     return 1;
   }
+  // The VCF's blocks are compressed on the CPUs this process may use.
+  qt::use_threads(qt::available_threads());
   qt::gen::Sample sample = qt::gen::simulate(s.design);
   qt::gen::drop_untyped(s.design, sample);
   auto wrote = [&](const std::string& what) {
