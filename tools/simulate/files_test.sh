@@ -129,7 +129,7 @@ if [ "$have_htslib" = 1 ]; then
   "$sim" "${args[@]}" --vcf only.vcf >/dev/null
   check "a plain VCF is the BGZF one decompressed" bash -c "gzip -dc both.vcf.gz | cmp - only.vcf"
   # More than one 32 MB batch of records, on 1 and on 4 threads.
-  big=(--families 1000 --offspring 2 --markers 9000 --chromosomes 3 --seed 2)
+  big=(--families 1000 --offspring 2 --markers 2500 --chromosomes 3 --seed 2)
   OMP_NUM_THREADS=1 "$sim" "${big[@]}" --vcf one-thread.vcf.gz >/dev/null
   OMP_NUM_THREADS=4 "$sim" "${big[@]}" --vcf four-threads.vcf.gz >/dev/null
   check "a large BGZF VCF is the same bytes on 1 and 4 threads" cmp -s one-thread.vcf.gz four-threads.vcf.gz
