@@ -49,13 +49,14 @@ UsedHaplotypes used_haplotypes(int H, const CfgTable& c) {
 }
 
 // The used-haplotype entries regrouped by haplotype, each haplotype's in
-// family order: haplotype k's entries are at first[k - 1]..first[k] - 1,
-// entry[e] their position in the used list and family[e] its family.  A
-// haplotype's posterior count is then its families' shares added in family
-// order, whichever thread adds it.
+// family order: haplotype k's entries are at first[k - 1]..first[k] - 1, and
+// slot[r] is the place of entry r of the used list.  The families write their
+// shares into these places, so that a haplotype's posterior count is its
+// families' shares added in family order from one run of memory, whichever
+// thread adds it.
 struct ByHaplotype {
   std::vector<int> first;  // [0..H]
-  std::vector<int> entry, family;
+  std::vector<int> slot;   // [r]
 };
 
 ByHaplotype by_haplotype(int H, const UsedHaplotypes& used) {
@@ -64,21 +65,14 @@ ByHaplotype by_haplotype(int H, const UsedHaplotypes& used) {
   for (int k : used.hap) ++t.first[k];
   for (int k = 1; k <= H; ++k) t.first[k] += t.first[k - 1];  // first[k] = entries of haplotypes 1..k
   std::vector<int> at(t.first.begin(), t.first.end() - 1);     // at[k - 1]: next free place of haplotype k
-  t.entry.assign(used.hap.size(), 0);
-  t.family.assign(used.hap.size(), 0);
-  const int nfam = static_cast<int>(used.first.size()) - 1;
-  for (int i = 1; i <= nfam; ++i)
-    for (int r = used.first[i - 1]; r < used.first[i]; ++r) {
-      const int e = at[used.hap[r] - 1]++;
-      t.entry[e] = r;
-      t.family[e] = i;
-    }
+  t.slot.assign(used.hap.size(), 0);
+  for (std::size_t r = 0; r < used.hap.size(); ++r) t.slot[r] = at[used.hap[r] - 1]++;
   return t;
 }
 
 // Working space of the E-step: one zeroed posterior vector per thread, and
-// per family its total weight, the logarithm of that, and its posterior
-// shares (one per used haplotype).
+// per family its total weight and the logarithm of that, and the families'
+// posterior shares (one per used haplotype, in the places of ByHaplotype).
 struct EStepScratch {
   bool parallel = false;  // whether an iteration is worth running in parallel
   std::vector<std::vector<double>> post;
@@ -105,7 +99,7 @@ int thread_id() {
 // Waking the workers costs tens of microseconds, far more on a machine whose
 // CPUs are busy with other work: an iteration goes parallel only when its
 // families hold at least this many configurations in all.
-constexpr long kParallelEStepConfigurations = 1L << 15;
+constexpr long kParallelEStepConfigurations = 1L << 16;
 
 }  // namespace
 
@@ -134,8 +128,8 @@ EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used)
 // (a, b, c, d), divided by the total.  On the X chromosome the father's one
 // haplotype (a = b) is counted once: a family holds three X chromosomes, not
 // four.
-void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRow p, EStepScratch& s,
-                      std::vector<double>& post) {
+void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, const ByHaplotype& byhap, CDRow p,
+                      EStepScratch& s, std::vector<double>& post) {
   double tot = 0.0;
   for (int j = 1; j <= c.n[i]; ++j) {
     const int a = c.ff[i][j], b = c.fs[i][j], cc = c.mf[i][j], d = c.ms[i][j];
@@ -148,9 +142,11 @@ void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, CDRo
   }
   s.tot[i] = tot;
   if (tot > 0) s.logtot[i] = std::log(tot);
+  // A family with no weight adds nothing: its shares are +0, which leaves
+  // every count (a sum of shares, all >= +0) as it is.
   for (int r = used.first[i - 1]; r < used.first[i]; ++r) {
     const int k = used.hap[r];
-    if (tot > 0) s.share[r] = post[k] / tot;
+    s.share[byhap.slot[r]] = tot > 0 ? post[k] / tot : 0.0;
     post[k] = 0.0;
   }
 }
@@ -170,12 +166,11 @@ double iteration(const CfgTable& c, const UsedHaplotypes& used, const ByHaplotyp
 #pragma omp parallel if (s.parallel)
   {
 #pragma omp for schedule(static)
-    for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, p, s, s.post[thread_id()]);
+    for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, byhap, p, s, s.post[thread_id()]);
 #pragma omp for schedule(static)
     for (int k = 1; k <= H; ++k) {
       double a = 0.0;
-      for (int e = byhap.first[k - 1]; e < byhap.first[k]; ++e)
-        if (s.tot[byhap.family[e]] > 0) a += s.share[byhap.entry[e]];
+      for (int e = byhap.first[k - 1]; e < byhap.first[k]; ++e) a += s.share[e];
       p[k] = (a / nfam) / per_family;
     }
   }
