@@ -152,7 +152,7 @@ if [ "${QTSHARE_IMPORT_HTSLIB:-1}" = 0 ]; then
   echo "SKIP: the VCF cases need htslib (Debian package libhts-dev)"
 else
 printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t1\t0/0\n' > hap.vcf
-expect 1 "qtshare-import: hap.vcf:5: expected a diploid genotype for sample \"c\" at \"r1\", found 1 allele (qtshare needs autosomal markers)" --vcf hap.vcf --fam ok.fam --out x
+expect 1 "qtshare-import: hap.vcf:5: expected a diploid genotype for sample \"c\" at \"r1\", found 1 allele (one allele is read only on X)" --vcf hap.vcf --fam ok.fam --out x
 printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n1\t2000\tr2\tC\tT\t.\tPASS\t.\tGT\t0/0\t0/1\t0/3\t0/0\n' > big.vcf
 expect 1 "qtshare-import: big.vcf:6: expected allele codes below 2 at \"r2\", found 3" --vcf big.vcf --fam ok.fam --out x
 sed 's/^F \([fmcd]\) /F \1x /' ok.fam > other.fam

@@ -14,9 +14,9 @@ F2 B3 B1 B2 1 2.25  G G  C T  G A
 PED
 printf '1 rs1 0 1000\n1 rs2 0 2000\n1 rs3 0 3000\n' > fams.map
 
-printf 'family\tfid\tfather\tmother\toffspring\tmarker\tchrom\tpos\tfather_gt\tmother_gt\toffspring_gt\n' > expected.tsv
-printf '1\tF1\tA1\tA2\tA3,A4\trs2\t1\t2000\tC/C\tC/T\tT/T,C/C\n' >> expected.tsv
-printf '2\tF2\tB1\tB2\tB3\trs1\t1\t1000\tA/A\tA/A\tG/G\n' >> expected.tsv
+printf 'family\tfid\tfather\tmother\toffspring\tmarker\tchrom\tpos\tfather_gt\tmother_gt\toffspring_gt\terror\n' > expected.tsv
+printf '1\tF1\tA1\tA2\tA3,A4\trs2\t1\t2000\tC/C\tC/T\tT/T,C/C\tmendelian\n' >> expected.tsv
+printf '2\tF2\tB1\tB2\tB3\trs1\t1\t1000\tA/A\tA/A\tG/G\tmendelian\n' >> expected.tsv
 # Codes by frequency in the file: rs1 A=0 G=1, rs2 C=0 T=1, rs3 G=0 A=1;
 # family 1 is blanked at rs2, family 2 at rs1.
 cat > expected.dat <<'DAT'

@@ -64,7 +64,7 @@ TEST(ImportVcf, TextAndBcfGiveTheSameCalls) {
       read_vcf(file, sel, {2});
       ADD_FAILURE() << "a haploid call was accepted in " << file;
     } catch (const ImportError& e) {
-      EXPECT_EQ(std::string(e.what()), file + at + " expected a diploid genotype for sample \"s3\" at \"v3\", found 1 allele (qtshare needs autosomal markers)");
+      EXPECT_EQ(std::string(e.what()), file + at + " expected a diploid genotype for sample \"s3\" at \"v3\", found 1 allele (one allele is read only on X)");
     }
   }
 }

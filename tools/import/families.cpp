@@ -19,6 +19,10 @@ class MemberTable {
       m.iid = iid;
       m.person = ped_.find(fid, iid);
       m.column = m.person >= 0 ? columns_[m.person] : -1;
+      if (m.person >= 0) {
+        const std::string& sex = ped_.people[m.person].sex;
+        m.sex = sex == "1" ? 1 : sex == "2" ? 2 : 0;
+      }
       out_.members.push_back(m);
     }
     return it->second;
@@ -76,6 +80,10 @@ Families build_families(const Pedigree& ped, const std::vector<int>& column_of_p
   }
   std::set<int> parents;
   for (const Family& f : out.families) parents.insert({f.father, f.mother});
+  for (const Family& f : out.families) {
+    if (out.members[f.father].person < 0) out.members[f.father].sex = 1;
+    if (out.members[f.mother].person < 0) out.members[f.mother].sex = 2;
+  }
   for (int m : parents) {
     if (out.members[m].person < 0)
       ++out.absent_parents;

@@ -19,6 +19,9 @@ struct Member {
   std::string fid, iid;
   int person = -1;  // position in the pedigree, -1 when the pedigree has no line for them
   int column = -1;  // row of the variants' calls, -1 when not genotyped
+  // 1 male, 2 female, 0 unknown: the pedigree's sex code, or for a parent
+  // the pedigree has no line for, the sex of a father or mother.
+  int sex = 0;
 };
 
 // Allele s (0 or 1) of member m at variant v, -1 when missing.

@@ -36,7 +36,7 @@ class OutFile {
 };
 
 void write_parameters(const std::string& file, const ImportResult& r, int first, int last, const Settings& s,
-                      int nindiv) {
+                      int nindiv, int families) {
   OutFile out(file);
   std::FILE* f = out.get();
   std::fprintf(f, "Parameters of the family-based haplotype sharing analysis (written by qtshare-import)\n");
@@ -51,7 +51,7 @@ void write_parameters(const std::string& file, const ImportResult& r, int first,
   for (int m = first; m <= last; ++m)
     std::fprintf(f, "%zu%s", r.markers[m - 1].alleles.size(), m < last ? " " : "\n");
   std::fprintf(f, "Number of permutations:\n%d\n", s.permu);
-  std::fprintf(f, "Number of individuals in the pedigree file (%zu families):\n%d\n", r.fam.families.size(), nindiv);
+  std::fprintf(f, "Number of individuals in the pedigree file (%d families):\n%d\n", families, nindiv);
   std::fprintf(f, "Haplotype estimation\nMarkers per block (2 to 6 is typical):\n%d\n", s.block);
   std::fprintf(f, "Merge rare haplotypes (1 = yes):\n%d\n", s.merge ? 1 : 0);
   if (s.merge) std::fprintf(f, "Rare haplotype frequency cut-off:\n%s\n", s.alpha.c_str());
@@ -124,25 +124,31 @@ void write_pedigree(const std::string& file, const ImportResult& r, const Pedigr
 
 }  // namespace
 
-PedigreeLines pedigree_lines(const ImportResult& r) {
+PedigreeLines pedigree_lines(const ImportResult& r, bool on_x) {
   PedigreeLines out;
   // One member line: the family ordinal; the individual's, the father's and
   // the mother's positions among the pedigree's individuals (1 for the
   // first, 0 for someone the pedigree does not list, and father and mother 0
   // for a parent); the trait; then two alleles per marker.
   const auto ordinal = [&](int m) { return m < 0 ? 0 : r.fam.members[m].person + 1; };
-  const auto add = [&](int family, int member, int father, int mother, const std::string& trait) {
-    out.starts.push_back(std::to_string(family + 1) + " " + std::to_string(ordinal(member)) + " " +
+  const auto add = [&](int family, int member, int father, int mother, const std::string& trait, int sex) {
+    out.starts.push_back(std::to_string(out.families) + " " + std::to_string(ordinal(member)) + " " +
                          std::to_string(ordinal(father)) + " " + std::to_string(ordinal(mother)) + " " + trait);
     out.member.push_back(member);
     out.family.push_back(family);
+    if (on_x) out.sex.push_back(sex);
   };
+  const auto known = [&](int c) { return !on_x || r.fam.members[c].sex != 0; };
   for (std::size_t i = 0; i < r.fam.families.size(); ++i) {
     const Family& fm = r.fam.families[i];
     const int fi = static_cast<int>(i);
-    add(fi, fm.father, -1, -1, parent_trait(r, fm.father));
-    add(fi, fm.mother, -1, -1, parent_trait(r, fm.mother));
-    for (int c : fm.offspring) add(fi, c, fm.father, fm.mother, r.ped.people[r.fam.members[c].person].trait);
+    if (std::none_of(fm.offspring.begin(), fm.offspring.end(), known)) continue;
+    ++out.families;
+    add(fi, fm.father, -1, -1, parent_trait(r, fm.father), 1);
+    add(fi, fm.mother, -1, -1, parent_trait(r, fm.mother), 2);
+    for (int c : fm.offspring)
+      if (known(c))
+        add(fi, c, fm.father, fm.mother, r.ped.people[r.fam.members[c].person].trait, r.fam.members[c].sex);
   }
   return out;
 }
@@ -191,8 +197,18 @@ void write_family_table(const std::string& file, const Families& fam) {
 void write_folder(const std::string& dir, const ImportResult& r, const PedigreeLines& lines, const CodedMarkers& coded,
                   int first, int last, const Settings& s) {
   write_pedigree(dir + "/pedigree.dat", r, lines, coded, first, last);
-  write_parameters(dir + "/parameters", r, first, last, s, static_cast<int>(lines.starts.size()));
+  write_parameters(dir + "/parameters", r, first, last, s, static_cast<int>(lines.starts.size()), lines.families);
   write_marker_table(dir + "/markers.tsv", r, first, last);
+  if (!lines.sex.empty()) {
+    OutFile out(dir + "/" + kSexesFile);
+    std::string text;
+    for (std::size_t l = 0; l < lines.sex.size(); ++l) {
+      const std::string& start = lines.starts[l];
+      text += start.substr(0, start.find(' ')) + " " + std::to_string(lines.sex[l]) + "\n";
+    }
+    std::fputs(text.c_str(), out.get());
+    out.close();
+  }
 }
 
 }  // namespace qt::import

@@ -30,8 +30,15 @@ struct ImportResult {
 struct PedigreeLines {
   std::vector<std::string> starts;
   std::vector<int> member, family;
+  int families = 0;      // families written
+  std::vector<int> sex;  // on X: per line 1 male, 2 female (x_sexes.txt); empty elsewhere
 };
-PedigreeLines pedigree_lines(const ImportResult& r);
+// On X (on_x), the offspring of unknown sex are left out, and so are the
+// families left without offspring; the others are numbered on.
+PedigreeLines pedigree_lines(const ImportResult& r, bool on_x = false);
+
+// The sexes file of a folder on X, which qtshare reads with --x-chromosome.
+inline constexpr const char* kSexesFile = "x_sexes.txt";
 
 // The written genotypes of markers first..last (numbers 1..n of the
 // markers): two codes per line of pedigree.dat, the smaller first, -1
@@ -63,7 +70,8 @@ void code_marker(const ImportResult& r, const PedigreeLines& lines, int m, const
                  CodedMarkers& coded);
 
 // Writes dir/parameters, dir/pedigree.dat and dir/markers.tsv for markers
-// first..last, whose codes `coded` holds.
+// first..last, whose codes `coded` holds; with lines on X, dir/x_sexes.txt
+// too: one line per member line, the family number and the sex.
 void write_folder(const std::string& dir, const ImportResult& r, const PedigreeLines& lines, const CodedMarkers& coded,
                   int first, int last, const Settings& s);
 

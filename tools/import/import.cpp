@@ -24,6 +24,7 @@
 #include "variant_source.h"
 #include "vcf.h"
 #include "windows.h"
+#include "x_chromosome.h"
 
 namespace qt::import {
 namespace {
@@ -144,6 +145,8 @@ class Importer {
   void make_families();
   void adjust_traits();
   void check_traits();
+  void prepare_x();
+  void check_x();
   void mendel_errors();
   std::vector<int> founder_rows() const;
   void read_calls(const std::vector<std::size_t>& variants);
@@ -170,12 +173,16 @@ class Importer {
     std::vector<std::string> report;  // their rows of mendel.tsv
     bool written = false;             // a marker is written
     Marker marker;
+    std::vector<MaleCall> male_calls;  // on X: the males' heterozygous calls, blanked
+    std::vector<std::string> male_report;  // their rows of mendel.tsv
   };
   std::vector<Scan> scans_;
   long not_typed_enough_ = 0, too_rare_ = 0;
   std::vector<std::vector<int>> blanked_;  // per variant: the families blanked there
   std::vector<Marker> markers_;
   Families fam_;
+  bool any_x_ = false;        // some selected variant lies on X
+  std::vector<Male> males_;   // on X: the families' genotyped males
   std::vector<std::string> folders_;  // every analysis folder written
 };
 
@@ -286,6 +293,7 @@ void Importer::read_variants() {
   add(c.outside_region, "outside the region");
   add(c.not_extracted, "not in --extract " + opt_.extract);
   add(c.excluded, "in --exclude " + opt_.exclude);
+  add(c.y_or_mt, "on Y or MT (passed on whole from one parent: no transmission to test)");
   log_.say(left + (variants_.size() < static_cast<std::size_t>(c.seen) ? " (left out)" : "") + ": " +
            std::to_string(variants_.size()) + " selected");
   if (variants_.empty()) throw ImportError(file + ": no variant matches the selection");
@@ -350,8 +358,9 @@ void Importer::scan_variants() {
 #pragma omp parallel for schedule(dynamic, 8)
     for (long i = 0; i < n; ++i) {
       const std::size_t k = part[i];
-      const Variant& v = variants_[k];
+      Variant& v = variants_[k];
       Scan& sc = scans_[k];
+      if (on_x(v)) blank_male_heterozygotes(v, fam_, males_, &sc.male_calls);
       if (opt_.geno >= 0 && too_missing(v, typed, opt_.geno))
         sc.dropped = 1;
       else if (opt_.maf >= 0 && too_rare(v, founders, opt_.maf))
@@ -359,6 +368,8 @@ void Importer::scan_variants() {
       if (sc.dropped != 0) continue;
       unexplained_families(fam_, v, sc.unexplained);
       for (int f : sc.unexplained) sc.report.push_back(mendel_report_row(fam_, v, f));
+      for (const MaleCall& c : sc.male_calls)
+        sc.male_report.push_back(male_call_row(fam_, v, males_[c.male].family, males_[c.male].member, c.a1, c.a2));
       // The variant's number among those kept is set once all are known.
       sc.written = choose_marker(fam_, v, 0, sc.unexplained, founders, sc.marker);
     }
@@ -383,6 +394,44 @@ void Importer::filter_variants() {
     log_.say("--maf " + printable_rate(opt_.maf) + ": " + count_of(dropped[2], "variant", "variants") +
              " with a smaller minor allele frequency among the founders left out");
   if (variants_.empty()) throw ImportError(variant_file(opt_) + ": no variant passes the filters");
+}
+
+// Before the scan: on X every parent needs a sex, and the males' calls are
+// checked for heterozygotes.
+void Importer::prepare_x() {
+  any_x_ = std::any_of(variants_.begin(), variants_.end(), [](const Variant& v) { return on_x(v); });
+  if (!any_x_) return;
+  check_parent_sexes(fam_, ped_.file);
+  males_ = family_males(fam_);
+}
+
+// After the filters: a "male" heterozygous at many X markers stops the
+// import; the log names X and what it left out and blanked.
+void Importer::check_x() {
+  if (!any_x_) return;
+  std::vector<int> heterozygous(males_.size(), 0);
+  long markers = 0, calls = 0, markers_hit = 0;
+  for (std::size_t v = 0; v < variants_.size(); ++v) {
+    if (!on_x(variants_[v])) continue;
+    ++markers;
+    const std::vector<MaleCall>& found = scans_[selected_[v]].male_calls;
+    for (const MaleCall& c : found) ++heterozygous[c.male];
+    calls += static_cast<long>(found.size());
+    markers_hit += found.empty() ? 0 : 1;
+  }
+  if (markers == 0) return;
+  check_male_heterozygosity(fam_, males_, heterozygous, markers, ped_.file);
+  const XLeftOut out = left_out_on_x(fam_);
+  log_.say("X chromosome: " + count_of(markers, "variant", "variants") +
+           ", analysed by X inheritance (fathers and sons carry one X) in " +
+           count_of(static_cast<long>(fam_.families.size()) - out.families, "family", "families") +
+           "; left out on X: " + count_of(out.offspring, "offspring", "offspring") + " of unknown sex" +
+           (out.families > 0 ? ", and so " + count_of(out.families, "family", "families") : std::string()));
+  log_.say("X chromosome: " + count_of(calls, "heterozygous call", "heterozygous calls") +
+           " of males (typing errors: a male has one X) at " + count_of(markers_hit, "marker", "markers") +
+           " written as missing (listed in " + opt_.out + "/mendel.tsv)");
+  if (out.families == static_cast<int>(fam_.families.size()))
+    throw ImportError(ped_.file + ": no family is left on the X chromosome: every offspring's sex is unknown (sex 0)");
 }
 
 // The rows of the founders who have genotypes: people whose father and
@@ -465,13 +514,35 @@ void Importer::mendel_errors() {
   std::vector<std::pair<int, const std::string*>> rows;  // (family, row) in variant order
   blanked_.assign(variants_.size(), {});
   std::set<int> families_hit;
+  // Errors and family-marker pairs of each chromosome, in input order, for
+  // the misalignment check.
+  struct Chrom {
+    std::string name;
+    long variants = 0, families = 0;
+    std::set<int> hit;
+    std::size_t errors = 0;
+  };
+  std::vector<Chrom> chroms;
+  std::map<std::string, std::size_t> chrom_at;
+  const long x_families = static_cast<long>(fam_.families.size()) - (any_x_ ? left_out_on_x(fam_).families : 0);
   for (std::size_t v = 0; v < variants_.size(); ++v) {
     Scan& sc = scans_[selected_[v]];
+    const auto [at, added] = chrom_at.emplace(variants_[v].chrom, chroms.size());
+    if (added)
+      chroms.push_back({variants_[v].chrom, 0,
+                        on_x(variants_[v]) ? x_families : static_cast<long>(fam_.families.size()), {}, 0});
+    Chrom& ch = chroms[at->second];
+    ++ch.variants;
     blanked_[v] = std::move(sc.unexplained);
+    ch.errors += blanked_[v].size();
+    // A family's error row at a variant goes before its males' call rows.
     for (std::size_t e = 0; e < blanked_[v].size(); ++e) {
       rows.emplace_back(blanked_[v][e], &sc.report[e]);
       families_hit.insert(blanked_[v][e]);
+      ch.hit.insert(blanked_[v][e]);
     }
+    for (std::size_t c = 0; c < sc.male_calls.size(); ++c)
+      rows.emplace_back(males_[sc.male_calls[c].male].family, &sc.male_report[c]);
   }
   std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   const std::string report = opt_.out + "/mendel.tsv";
@@ -481,20 +552,33 @@ void Importer::mendel_errors() {
     for (const auto& r : rows) text.push_back(*r.second);
     write_mendel_rows(report, text);
   }
-  const std::size_t errors = rows.size();
+  std::size_t errors = 0;
+  for (const Chrom& ch : chroms) errors += ch.errors;
   const double pairs = static_cast<double>(fam_.families.size()) * static_cast<double>(variants_.size());
   const double rate = static_cast<double>(errors) / pairs;
   char share[32];
   std::snprintf(share, sizeof share, "%.2f %%", 100 * rate);
   log_.say(std::to_string(errors) + " Mendelian errors (" + share + " of the family-marker pairs)");
-  for (std::size_t v = 0; v < variants_.size(); ++v) std::vector<std::string>().swap(scans_[selected_[v]].report);
+  for (std::size_t v = 0; v < variants_.size(); ++v) {
+    std::vector<std::string>().swap(scans_[selected_[v]].report);
+    std::vector<std::string>().swap(scans_[selected_[v]].male_report);
+  }
   if (errors == 0) return;
   const std::string what = std::to_string(errors) + " Mendelian errors in " +
                            std::to_string(families_hit.size()) + " families (listed in " + report + ")";
-  if (errors >= kMinMisaligned && rate > opt_.max_mendel_rate)
-    throw ImportError(what + ": " + share + " of the family-marker pairs, above --max-mendel-rate " +
+  // Taken per chromosome, so that a burst on one cannot hide in the others.
+  for (const Chrom& ch : chroms) {
+    const double ch_rate = static_cast<double>(ch.errors) / (static_cast<double>(ch.families) * ch.variants);
+    if (ch.errors < kMinMisaligned || !(ch_rate > opt_.max_mendel_rate)) continue;
+    const bool one = chroms.size() == 1;
+    std::snprintf(share, sizeof share, "%.2f %%", 100 * ch_rate);
+    const std::string text = one ? what
+                                 : std::to_string(ch.errors) + " Mendelian errors on chromosome " + ch.name + " in " +
+                                       std::to_string(ch.hit.size()) + " families (listed in " + report + ")";
+    throw ImportError(text + ": " + share + (one ? " of the" : " of its") + " family-marker pairs, above --max-mendel-rate " +
                       printable_rate(opt_.max_mendel_rate) +
                       ": the genotypes look misaligned with the pedigree (a line added to or missing from the .fam or .ped?)");
+  }
   if (opt_.mendel_fail) throw ImportError(what + "; stopping, as --mendel-fail asks");
   log_.say(what + "; their genotypes at those markers are written as missing");
 }
@@ -506,7 +590,11 @@ void Importer::code_markers(int first, int last, const PedigreeLines& lines, Cod
   read_calls(part);
   const ImportResult result{ped_, fam_, variants_, markers_};
 #pragma omp parallel for schedule(dynamic, 4)
-  for (int m = first; m <= last; ++m) code_marker(result, lines, m, blanked_[markers_[m - 1].variant], coded);
+  for (int m = first; m <= last; ++m) {
+    Variant& v = variants_[markers_[m - 1].variant];
+    if (on_x(v)) blank_male_heterozygotes(v, fam_, males_, nullptr);
+    code_marker(result, lines, m, blanked_[markers_[m - 1].variant], coded);
+  }
   release_calls(part);
 }
 
@@ -523,6 +611,7 @@ void Importer::write() {
   if (opt_.window == 0) {
     write_one_folder(opt_.out, result, opt_.settings, code);
     log_.say("wrote the analysis folder " + opt_.out);
+    if (any_x_) log_.say("the markers lie on X: run qtshare there as qtshare --x-chromosome " + std::string(kSexesFile));
   } else {
     // The calls (4 bytes a genotype) and the codes (4 bytes a line) of one marker.
     const std::size_t per_marker = 4 * rows_.size() + 4 * (2 * fam_.families.size() + fam_.offspring());
@@ -542,8 +631,10 @@ void Importer::run() {
   // The families depend on who has genotypes (--mind), not on the variants:
   // built now, so that one pass over the variants finds all they need.
   fam_ = build_families(ped_, row_);
+  prepare_x();
   scan_variants();
   filter_variants();
+  check_x();
   make_families();
   adjust_traits();
   check_traits();

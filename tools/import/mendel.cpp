@@ -45,19 +45,53 @@ bool explained(int K, int f1, int f2, int m1, int m2, const std::vector<int>& ch
   return false;
 }
 
+bool explained_on_x(int K, int f1, int f2, int m1, int m2, const std::vector<int>& children,
+                    const std::vector<char>& sons) {
+  thread_local std::vector<std::pair<int, int>> mothers;
+  candidates(K, m1, m2, mothers);
+  // The father's one allele: the one typed, or any.
+  const int typed = f1 >= 0 ? f1 : f2;
+  for (int x = typed >= 0 ? typed : 0; x <= (typed >= 0 ? typed : K - 1); ++x) {
+    if (qt::compgp(x, x, f1, f2) != 1) continue;
+    for (const auto& [c, d] : mothers) {
+      bool all = true;
+      for (std::size_t k = 0; all && k < children.size(); k += 2) {
+        const int s1 = children[k], s2 = children[k + 1];
+        if (sons[k / 2]) {
+          // His one allele, written twice (or once, the other missing).
+          const int s = s1 >= 0 ? s1 : s2;
+          all = s < 0 || ((s2 < 0 || s2 == s) && (s == c || s == d));
+        } else {
+          all = qt::compgencc(x, x, c, d, s1, s2) == 1;
+        }
+      }
+      if (all) return true;
+    }
+  }
+  return false;
+}
+
 void unexplained_families(const Families& fam, const Variant& var, std::vector<int>& out) {
   out.clear();
   std::vector<int> children;
+  std::vector<char> sons;
   const int K = static_cast<int>(var.alleles.size());
+  const bool x = chrom_kind(var.chrom) == ChromKind::x;
   for (std::size_t i = 0; i < fam.families.size(); ++i) {
     const Family& f = fam.families[i];
     const Member& fa = fam.members[f.father];
     const Member& mo = fam.members[f.mother];
     children.clear();
-    for (int c : f.offspring)
+    sons.clear();
+    for (int c : f.offspring) {
+      if (x && fam.members[c].sex == 0) continue;
       children.insert(children.end(), {allele_of(var, fam.members[c], 0), allele_of(var, fam.members[c], 1)});
-    if (!explained(K, allele_of(var, fa, 0), allele_of(var, fa, 1), allele_of(var, mo, 0), allele_of(var, mo, 1),
-                   children))
+      sons.push_back(fam.members[c].sex == 1 ? 1 : 0);
+    }
+    if (x && children.empty()) continue;
+    const int f1 = allele_of(var, fa, 0), f2 = allele_of(var, fa, 1), m1 = allele_of(var, mo, 0),
+              m2 = allele_of(var, mo, 1);
+    if (!(x ? explained_on_x(K, f1, f2, m1, m2, children, sons) : explained(K, f1, f2, m1, m2, children)))
       out.push_back(static_cast<int>(i));
   }
 }
@@ -73,18 +107,34 @@ std::vector<MendelError> find_mendel_errors(const Families& fam, const std::vect
 }
 
 const char* const kMendelHeader =
-    "family\tfid\tfather\tmother\toffspring\tmarker\tchrom\tpos\tfather_gt\tmother_gt\toffspring_gt\n";
+    "family\tfid\tfather\tmother\toffspring\tmarker\tchrom\tpos\tfather_gt\tmother_gt\toffspring_gt\terror\n";
 
-std::string mendel_report_row(const Families& fam, const Variant& v, int family) {
+namespace {
+
+// A row of mendel.tsv; the member `male`, when not -1, shown with alleles
+// a1/a2 as read.
+std::string report_row(const Families& fam, const Variant& v, int family, int male, int a1, int a2) {
   const Family& f = fam.families[family];
+  const auto gt = [&](int m) { return m == male ? v.alleles[a1] + "/" + v.alleles[a2] : genotype(v, fam.members[m]); };
   std::string ids, gts;
   for (int c : f.offspring) {
     add_to_list(ids, fam.members[c].iid);
-    add_to_list(gts, genotype(v, fam.members[c]));
+    add_to_list(gts, gt(c));
   }
+  const std::string kind = male < 0 ? "mendelian" : "heterozygous male " + fam.members[male].iid;
   return std::to_string(family + 1) + "\t" + f.fid + "\t" + fam.members[f.father].iid + "\t" +
          fam.members[f.mother].iid + "\t" + ids + "\t" + v.id + "\t" + v.chrom + "\t" + std::to_string(v.pos) + "\t" +
-         genotype(v, fam.members[f.father]) + "\t" + genotype(v, fam.members[f.mother]) + "\t" + gts + "\n";
+         gt(f.father) + "\t" + gt(f.mother) + "\t" + gts + "\t" + kind + "\n";
+}
+
+}  // namespace
+
+std::string mendel_report_row(const Families& fam, const Variant& v, int family) {
+  return report_row(fam, v, family, -1, -1, -1);
+}
+
+std::string male_call_row(const Families& fam, const Variant& v, int family, int male, int a1, int a2) {
+  return report_row(fam, v, family, male, a1, a2);
 }
 
 void write_mendel_rows(const std::string& file, const std::vector<std::string>& rows) {

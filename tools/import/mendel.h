@@ -24,7 +24,16 @@ struct MendelError {
   int variant = 0;  // index into the variants
 };
 
-// The families (indices, increasing) whose genotypes at var are not explained.
+// The same on the X chromosome, where a father carries one allele (f1 and
+// f2 are it twice, or missing) and so does every son: a daughter has her
+// father's allele and one of her mother's, a son one of his mother's.
+// sons[c] tells whether child c is a son.
+bool explained_on_x(int K, int f1, int f2, int m1, int m2, const std::vector<int>& children,
+                    const std::vector<char>& sons);
+
+// The families (indices, increasing) whose genotypes at var are not
+// explained; on X by X inheritance, offspring of unknown sex left out (a
+// family without others is passed over).
 void unexplained_families(const Families& fam, const Variant& var, std::vector<int>& out);
 
 // Every (family, variant) that is not explained, families outer, variants
@@ -32,9 +41,12 @@ void unexplained_families(const Families& fam, const Variant& var, std::vector<i
 std::vector<MendelError> find_mendel_errors(const Families& fam, const std::vector<Variant>& variants);
 
 // mendel.tsv, one row per error: family ordinal, family ID, the
-// individuals, the marker and everyone's genotype in allele names ("."
-// missing).  One row (with its newline), and the table of such rows.
+// individuals, the marker, everyone's genotype in allele names ("."
+// missing) and the kind of error: "mendelian", or "heterozygous male IID"
+// for a male's call on X (written as missing; his alleles a1, a2 as read are
+// shown).  One row (with its newline), and the table of such rows.
 std::string mendel_report_row(const Families& fam, const Variant& v, int family);
+std::string male_call_row(const Families& fam, const Variant& v, int family, int male, int a1, int a2);
 void write_mendel_rows(const std::string& file, const std::vector<std::string>& rows);
 
 }  // namespace qt::import

@@ -21,7 +21,7 @@ constexpr const char* kOutputs[] = {"parameters",    "pedigree.dat", "markers.ts
                                     "import.log",    "manifest.tsv", "result.txt",  "mergerare.txt", "qtshare.log",
                                     "stdout.txt",    "stderr.txt",   "pvalues.svg", "snps.tsv",    "windows.tsv",
                                     "collect.log",   "snps.tsv.gz",  "snps.tsv.gz.tbi", "marker_stats.tsv",
-                                    "report.html",   "progress.log",  ".qtshare.record"};
+                                    "report.html",   "progress.log",  ".qtshare.record", "x_sexes.txt"};
 
 bool is_window_folder(const fs::path& p) {
   const std::string n = p.filename().string();

@@ -16,9 +16,35 @@ std::string bare_chrom(const std::string& c) {
   return c;
 }
 
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One name for each chromosome that has several: X for 23, Y for 24, XY for
+// 25, MT for M and 26.
+std::string canonical_chrom(const std::string& c) {
+  const std::string b = bare_chrom(c), u = upper(b);
+  if (u == "X" || u == "23") return "X";
+  if (u == "Y" || u == "24") return "Y";
+  if (u == "XY" || u == "25") return "XY";
+  if (u == "MT" || u == "M" || u == "26") return "MT";
+  if (u == "PAR1" || u == "PAR2") return u;
+  return b;
+}
+
 }  // namespace
 
-bool same_chrom(const std::string& a, const std::string& b) { return bare_chrom(a) == bare_chrom(b); }
+ChromKind chrom_kind(const std::string& name) {
+  const std::string c = canonical_chrom(name);
+  if (c == "X") return ChromKind::x;
+  if (c == "Y") return ChromKind::y;
+  if (c == "XY" || c == "PAR1" || c == "PAR2") return ChromKind::pseudoautosomal;
+  if (c == "MT") return ChromKind::mitochondrial;
+  return ChromKind::autosome;
+}
+
+bool same_chrom(const std::string& a, const std::string& b) { return canonical_chrom(a) == canonical_chrom(b); }
 
 bool unplaced_chrom(const std::string& c) {
   const std::string b = bare_chrom(c);
@@ -55,6 +81,11 @@ bool Selection::admit(std::string& chrom_name, long& pos, const std::string& id)
   }
   if (excluded.count(id) > 0) {
     ++counts.excluded;
+    return false;
+  }
+  const ChromKind kind = chrom_kind(chrom_name);
+  if (kind == ChromKind::y || kind == ChromKind::mitochondrial) {
+    ++counts.y_or_mt;
     return false;
   }
   return true;

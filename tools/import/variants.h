@@ -30,7 +30,9 @@ struct Place {
 // --map gives the chromosome and position by ID (variants it does not list
 // are left out); chromosome 0, unplaced contigs ("Un...") and negative
 // positions are left out; then the region (--chr, --from-bp, --to-bp), the
-// ID lists (--extract, --exclude).
+// ID lists (--extract, --exclude); last, variants on Y and MT, which are
+// passed on from one parent whole and so have no transmitted and
+// untransmitted haplotype to compare.
 struct Selection {
   std::string chrom;  // empty: any
   long from = 0, to = -1;  // inclusive range; to < 0: no upper end
@@ -42,6 +44,7 @@ struct Selection {
 
   struct Counts {
     long seen = 0, not_in_map = 0, unplaced = 0, outside_region = 0, not_extracted = 0, excluded = 0;
+    long y_or_mt = 0;  // on Y or the mitochondrion, where no meiosis is seen
   } counts;
 
   bool in_region(const std::string& chrom_name, long pos) const;
@@ -49,7 +52,15 @@ struct Selection {
   bool admit(std::string& chrom_name, long& pos, const std::string& id);
 };
 
-// "chr6", "CHR6" and "6" name the same chromosome.
+// What a chromosome is to the test.  X: "X", "23", "chrX"; Y: "Y", "24";
+// the pseudo-autosomal regions: "XY", "25", "PAR1", "PAR2"; the
+// mitochondrion: "MT", "M", "26"; each with or without "chr", in any case.
+// Everything else is an autosome.
+enum class ChromKind { autosome, x, y, pseudoautosomal, mitochondrial };
+ChromKind chrom_kind(const std::string& name);
+
+// "chr6", "CHR6" and "6" name the same chromosome; so do "X", "chrX" and
+// "23", and likewise the other names of Y, XY and MT.
 bool same_chrom(const std::string& a, const std::string& b);
 // Chromosome 0 and unplaced contigs ("Un", "chrUn_...").
 bool unplaced_chrom(const std::string& c);

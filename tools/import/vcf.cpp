@@ -206,9 +206,16 @@ void read_calls(VcfFile& in, Record& r, long line, const Columns& columns, Varia
         if (!bcf_gt_is_missing(g[k])) v.calls[2 * j + k] = static_cast<std::int16_t>(bcf_gt_allele(g[k]));
       continue;
     }
+    // A male's X call written haploid is his one allele: held twice, as
+    // PLINK writes it.
+    if (present == 1 && chrom_kind(v.chrom) == ChromKind::x) {
+      const std::int16_t a = static_cast<std::int16_t>(bcf_gt_allele(g[0]));
+      v.calls[2 * j] = v.calls[2 * j + 1] = a;
+      continue;
+    }
     input_error(in.name(), line,
                 "a diploid genotype for sample " + shown(in.hdr()->samples[columns[j]]) + " at " + shown(v.id),
-                std::to_string(present) + (present == 1 ? " allele (qtshare needs autosomal markers)" : " alleles"));
+                std::to_string(present) + (present == 1 ? " allele (one allele is read only on X)" : " alleles"));
   }
 }
 

@@ -68,25 +68,35 @@ std::string write_windows(const std::string& dir, const ImportResult& r, int W, 
   const std::vector<Window> windows = layout_windows(runs, W, F);
   write_marker_table(dir + "/markers.tsv", r, 1, static_cast<int>(r.markers.size()));
   const PedigreeLines lines = pedigree_lines(r);
+  // Windows on X have their own families (no offspring of unknown sex) and
+  // sexes; a group of windows never mixes X with other chromosomes.
+  const auto x_window = [&](const Window& w) { return chrom_kind(variant_of(r, w.first).chrom) == ChromKind::x; };
+  const bool any_x = std::any_of(windows.begin(), windows.end(), x_window);
+  const PedigreeLines x_lines = any_x ? pedigree_lines(r, true) : PedigreeLines();
   std::string manifest = "window\tfolder\tchrom\tfirst\tlast\tcore_first\tcore_last\tfirst_id\tlast_id\n";
   const int count = static_cast<int>(windows.size());
   // Windows in groups whose markers are coded at once, within the memory
   // budget, and then written in parallel, each window a folder of its own.
   const std::size_t budget = std::max<std::size_t>(1, group);
-  CodedMarkers coded(lines.starts.size());
+  CodedMarkers autosomal(lines.starts.size()), x_coded(x_lines.starts.size());
   for (int g = 0; g < count;) {
+    const bool x = x_window(windows[g]);
     int end = g + 1;
-    while (end < count && static_cast<std::size_t>(windows[end].last - windows[g].first + 1) <= budget) ++end;
+    while (end < count && x_window(windows[end]) == x &&
+           static_cast<std::size_t>(windows[end].last - windows[g].first + 1) <= budget)
+      ++end;
     const int first = windows[g].first, last = windows[end - 1].last;
+    const PedigreeLines& group_lines = x ? x_lines : lines;
+    CodedMarkers& coded = x ? x_coded : autosomal;
     coded.reset(first, last);
-    code(first, last, lines, coded);
+    code(first, last, group_lines, coded);
     std::vector<std::exception_ptr> failed(static_cast<std::size_t>(end - g));
 #pragma omp parallel for schedule(dynamic, 1)
     for (int k = g; k < end; ++k) {
       try {
         const std::string name = dir + "/" + folder_name(k + 1, count);
         make_window_dir(name);
-        write_folder(name, r, lines, coded, windows[k].first, windows[k].last, s);
+        write_folder(name, r, group_lines, coded, windows[k].first, windows[k].last, s);
       } catch (...) {
         failed[k - g] = std::current_exception();
       }
@@ -113,7 +123,7 @@ std::string write_windows(const std::string& dir, const ImportResult& r, int W, 
 }
 
 void write_one_folder(const std::string& dir, const ImportResult& r, const Settings& s, const CodeMarkers& code) {
-  const PedigreeLines lines = pedigree_lines(r);
+  const PedigreeLines lines = pedigree_lines(r, chrom_kind(variant_of(r, 1).chrom) == ChromKind::x);
   const int n = static_cast<int>(r.markers.size());
   CodedMarkers coded(lines.starts.size());
   coded.reset(1, n);
