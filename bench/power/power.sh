@@ -19,7 +19,8 @@
 #   WINDOWS ["10 20 40 80"]  core markers of the window; FLANK [5] on each side
 #   EFFECT [0.5]     additive effect per copy of the effect allele, in trait
 #                    standard deviations, for every kind but null; a kind or a
-#                    design of its own: EFFECT_common_sibs=0.3, EFFECT_minor=0.4
+#                    design of its own: EFFECT_common_sibs=0.3, EFFECT_minor=0.4,
+#                    EFFECT_sibs=0.3 (the most specific one holds)
 #   FAMILIES [200]   QTSHARE_PERM [1000] permutations of every qtshare run
 #   TESTS ["one-sided,two-sided"]  qtshare tests; add allele and
 #                    allele-two-sided for --allele-test (one-sided and
@@ -60,7 +61,7 @@ for t in ${tests//,/ }; do
   case $t in
     one-sided | two-sided) ;;
     allele | allele-two-sided)
-      "$qtshare" --help 2>&1 | grep -q -- --allele-test ||
+      [[ $("$qtshare" --help 2>&1) == *--allele-test* ]] ||
         { echo "power.sh: this qtshare has no --allele-test; leave '$t' out of TESTS" >&2; exit 1; } ;;
     *) echo "power.sh: unknown test '$t' in TESTS" >&2; exit 1 ;;
   esac
@@ -68,10 +69,10 @@ done
 for kind in $kinds; do
   case $kind in
     null | common | minor) ;;
-    untyped) "$sim" --help | grep -q -- --untyped ||
+    untyped) [[ $("$sim" --help) == *--untyped* ]] ||
                { echo "power.sh: this qtshare-simulate has no --untyped; leave untyped out of KINDS" >&2; exit 1; } ;;
-    multiallelic) "$sim" --help | grep -q -- --effect-alleles ||
-               { echo "power.sh: this qtshare-simulate has no --effect-alleles; leave multiallelic out of KINDS" >&2; exit 1; } ;;
+    multiallelic) [[ $("$sim" --help) == *--effect-marker-alleles* ]] ||
+               { echo "power.sh: this qtshare-simulate has no --effect-marker-alleles; leave multiallelic out of KINDS" >&2; exit 1; } ;;
     *) echo "power.sh: unknown effect kind '$kind' in KINDS" >&2; exit 1 ;;
   esac
 done
@@ -82,6 +83,7 @@ effect_of() {
   [ "$kind" = null ] && { echo 0; return; }
   v=EFFECT_${kind}_${design}; [ -n "${!v:-}" ] && { echo "${!v}"; return; }
   v=EFFECT_${kind}; [ -n "${!v:-}" ] && { echo "${!v}"; return; }
+  v=EFFECT_${design}; [ -n "${!v:-}" ] && { echo "${!v}"; return; }
   echo "${EFFECT:-0.5}"
 }
 
@@ -101,7 +103,7 @@ for window in $(printf '%s\n' $windows | sort -rn); do
   done
 done >"$work/runs"
 
-columns="kind design window flank effect families seed effect_marker one_sided two_sided allele allele_two_sided plink_bonferroni plink_min_p plink_snps plink_min_emp1 haplotypes founder_chromosomes phase_confident phase_warning seconds"
+columns="kind design window flank effect families seed effect_marker one_sided two_sided allele allele_two_sided plink_bonferroni plink_min_p plink_snps plink_min_emp1 within_bonferroni within_min_p haplotypes founder_chromosomes phase_confident phase_warning seconds"
 echo "power study: $(wc -l <"$work/runs") replicates ($replicates per cell) of $FAMILIES families," \
      "flank $flank, qtshare $QTSHARE_PERM permutations, PLINK mperm $plink_perm, tests $tests, seeds $((seed + 1))..$((seed + replicates))"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -109,6 +111,8 @@ start=$(date +%s)
 echo "$columns" | tr ' ' '\t' >"$work/results.tsv"
 parallel -j "$jobs" --colsep ' ' --halt never \
   "'$here/replicate.sh' '$build' {1} {2} {3} {4} {5} {6} {7} '$tests' $plink_perm" :::: "$work/runs" >>"$work/results.tsv"
+missing=$(( $(wc -l <"$work/runs") - $(tail -n +2 "$work/results.tsv" | wc -l) ))
+[ "$missing" = 0 ] || echo "power.sh: $missing replicates gave no row (their messages are above)" >&2
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); elapsed $(( $(date +%s) - start )) s with $jobs jobs"
 [ -n "${RAW:-}" ] && { [ -s "$RAW" ] || head -1 "$work/results.tsv" >"$RAW"; tail -n +2 "$work/results.tsv" >>"$RAW"; }
 awk -f "$here/summarise.awk" "$work/results.tsv"

@@ -6,7 +6,7 @@
 # mean seconds of a replicate (all of its runs).
 #
 #   awk -f summarise.awk results.tsv [more.tsv ...]
-BEGIN { FS = "\t"; ntests = split("one_sided two_sided allele allele_two_sided plink_bonferroni", tests, " ") }
+BEGIN { FS = "\t"; ntests = split("one_sided two_sided allele allele_two_sided plink_bonferroni within_bonferroni", tests, " ") }
 FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
 {
   cell = $col["kind"] FS $col["design"] FS $col["window"] FS $col["flank"] FS $col["effect"] FS $col["families"]
