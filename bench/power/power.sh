@@ -28,7 +28,8 @@
 #   PLINK_PERM [1000]  PLINK's mperm (it runs no test without); 0 leaves PLINK out
 #   REPLICATES [200] replicate r of every cell uses seed SEED + r; SEED [1000]
 #   JOBS [6, at most the processors]  every run uses one thread
-#   RAW [none]       also append every replicate's row to this file
+#   RAW [none]       also append every replicate's row to this file (with the
+#                    header first when the file is new), as it finishes
 #   WORK [a new temporary folder]  KEEP [0]: 1 keeps the replicate folders
 # Needs GNU parallel (Debian package parallel) and plink1.9 (Debian package
 # plink1.9; without it the PLINK column stays empty).
@@ -109,10 +110,15 @@ echo "power study: $(wc -l <"$work/runs") replicates ($replicates per cell) of $
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 start=$(date +%s)
 echo "$columns" | tr ' ' '\t' >"$work/results.tsv"
+# Rows land in RAW as the replicates finish, so that a study cut short keeps
+# what it did. parallel's status counts the replicates that failed; they are
+# reported below, and the study goes on.
+raw=${RAW:-/dev/null}
+[ -s "$raw" ] || [ "$raw" = /dev/null ] || cp "$work/results.tsv" "$raw"
 parallel -j "$jobs" --colsep ' ' --halt never \
-  "'$here/replicate.sh' '$build' {1} {2} {3} {4} {5} {6} {7} '$tests' $plink_perm" :::: "$work/runs" >>"$work/results.tsv"
+  "'$here/replicate.sh' '$build' {1} {2} {3} {4} {5} {6} {7} '$tests' $plink_perm" :::: "$work/runs" |
+  tee -a "$raw" >>"$work/results.tsv" || true
 missing=$(( $(wc -l <"$work/runs") - $(tail -n +2 "$work/results.tsv" | wc -l) ))
 [ "$missing" = 0 ] || echo "power.sh: $missing replicates gave no row (their messages are above)" >&2
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg); elapsed $(( $(date +%s) - start )) s with $jobs jobs"
-[ -n "${RAW:-}" ] && { [ -s "$RAW" ] || head -1 "$work/results.tsv" >"$RAW"; tail -n +2 "$work/results.tsv" >>"$RAW"; }
 awk -f "$here/summarise.awk" "$work/results.tsv"

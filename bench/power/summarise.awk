@@ -6,6 +6,7 @@
 # mean seconds of a replicate (all of its runs).
 #
 #   awk -f summarise.awk results.tsv [more.tsv ...]
+#   awk -v markdown=1 -f summarise.awk ...   (a Markdown table: share +- SE)
 BEGIN { FS = "\t"; ntests = split("one_sided two_sided allele allele_two_sided plink_bonferroni within_bonferroni", tests, " ") }
 FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
 {
@@ -30,7 +31,24 @@ function median(cell,    m, i, j, v, a) {
   for (i = 2; i <= m; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
   return sprintf("%.3f", m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2)
 }
+function markdown_table(    c, cell, f, t, m, p) {
+  print "| effect | families | window | effect size | one-sided | two-sided | --allele-test | --allele-test --two-sided | PLINK --qfam-total | PLINK --qfam | phase confident |"
+  print "|---|---|---|---|---|---|---|---|---|---|---|"
+  for (c = 1; c <= ncells; c++) {
+    cell = order[c]
+    split(cell, f, FS)
+    printf "| %s | %s | %s + 2 x %s | %s |", f[1], f[2] == "sibs" ? "2 offspring" : f[2], f[3], f[4], f[5]
+    for (t = 1; t <= ntests; t++) {
+      m = n[cell, t]
+      if (!m) { printf " - |"; continue }
+      p = k[cell, t] / m
+      printf " %.3f ± %.3f%s |", p, sqrt(p * (1 - p) / m), m != reps[cell] ? " (" m ")" : ""
+    }
+    printf " %s |\n", median(cell)
+  }
+}
 END {
+  if (markdown) { markdown_table(); exit }
   printf "%-12s %-5s %6s %5s %6s %8s", "kind", "design", "window", "flank", "effect", "families"
   for (t = 1; t <= ntests; t++) printf " %-21s", tests[t]
   printf " %9s %7s\n", "confident", "seconds"
