@@ -21,8 +21,8 @@ TESTS = OrderedDict([
     ("allele_two_sided", ("qtshare --allele-test --two-sided", "#2ca02c", "")),
     ("plink_bonferroni", ("PLINK --qfam-total, Bonferroni", "#000000", "5,3")),
 ])
-KINDS = ["common", "minor", "untyped", "multiallelic", "null"]
-KIND_TITLES = {"common": "common allele", "minor": "minor allele", "untyped": "untyped variant",
+KINDS = ["common", "minor", "untyped", "haplotype", "multiallelic", "null"]
+KIND_TITLES = {"common": "common allele", "minor": "minor allele", "untyped": "untyped SNP", "haplotype": "one-haplotype variant",
                "multiallelic": "multi-allelic marker", "null": "null (size)"}
 DESIGNS = {"trios": "trios", "sibs": "two offspring"}
 

@@ -13,8 +13,9 @@
 # Settings from the environment (defaults in brackets):
 #   KINDS ["null common minor"]  effect kinds: null, common (an effect of the
 #                    common allele of a SNP), minor (of its minor allele),
-#                    untyped (a variant left out of the data), multiallelic
-#                    (allele 1 of a 4-allele marker)
+#                    untyped (the minor allele of a SNP left out of the data),
+#                    haplotype (an untyped variant carried by one ancestral
+#                    haplotype), multiallelic (allele 1 of a 4-allele marker)
 #   DESIGNS ["trios sibs"]  trios, or sibs: families of two offspring
 #   WINDOWS ["10 20 40 80"]  core markers of the window; FLANK [5] on each side
 #   EFFECT [0.5]     additive effect per copy of the effect allele, in trait
@@ -72,6 +73,8 @@ for kind in $kinds; do
     null | common | minor) ;;
     untyped) [[ $("$sim" --help) == *--untyped* ]] ||
                { echo "power.sh: this qtshare-simulate has no --untyped; leave untyped out of KINDS" >&2; exit 1; } ;;
+    haplotype) [[ $("$sim" --help) == *--effect-haplotypes* ]] ||
+               { echo "power.sh: this qtshare-simulate has no --effect-haplotypes; leave haplotype out of KINDS" >&2; exit 1; } ;;
     multiallelic) [[ $("$sim" --help) == *--effect-marker-alleles* ]] ||
                { echo "power.sh: this qtshare-simulate has no --effect-marker-alleles; leave multiallelic out of KINDS" >&2; exit 1; } ;;
     *) echo "power.sh: unknown effect kind '$kind' in KINDS" >&2; exit 1 ;;

@@ -5,7 +5,7 @@
 #
 #   replicate.sh BUILD FOLDER KIND DESIGN WINDOW FLANK EFFECT SEED TESTS PLINK_PERM
 #
-# KIND     common | minor | untyped | multiallelic | null
+# KIND     common | minor | untyped | haplotype | multiallelic | null
 # DESIGN   trios | sibs (two offspring per family)
 # WINDOW   core markers; FLANK markers of context on each side, as the workflow
 #          imports a window: the data hold FLANK + WINDOW + FLANK markers and the
@@ -53,6 +53,11 @@ case $kind in
   # simulated, so that the typed window keeps its size.
   untyped) sim_markers=$((markers + 1))
            args+=(--effect "$effect" --effect-marker "$effect_marker" --effect-allele 1 --untyped) ;;
+  # An untyped variant that arose once: its effect allele rides on one of
+  # the ancestral haplotypes of the pool, so only that haplotype (about 1 in
+  # 20 founder haplotypes) carries it.
+  haplotype) sim_markers=$((markers + 1))
+             args+=(--effect "$effect" --effect-marker "$effect_marker" --effect-allele 1 --untyped --effect-haplotypes 1) ;;
   # A marker of 4 alleles; the effect is that of its allele 1.
   multiallelic) args+=(--effect "$effect" --effect-marker "$effect_marker" --effect-allele 1 --effect-marker-alleles 4) ;;
   *) echo "replicate.sh: unknown effect kind '$kind'" >&2; exit 2 ;;
