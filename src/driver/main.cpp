@@ -1,6 +1,8 @@
 // qtshare: haplotype estimation, phase resolution, rare-haplotype merging and
 // the haplotype-sharing test of a quantitative trait in nuclear families.
 // One run in the working directory, driven by its "parameters" file.
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "driver/run.h"
@@ -10,6 +12,7 @@
 #include "support/message.h"
 #include "support/options.h"
 #include "support/out_of_memory.h"
+#include "support/progress.h"
 #include "support/state.h"
 #include "support/streams.h"
 #include "support/threads.h"
@@ -82,6 +85,12 @@ const std::vector<qt::OptionRow> kOptions = {
      "components are not 0, and each statistic's own p-value (tab-separated, one header line). "
      "Writes qtshare.log",
      "no such file"},
+    {"progress", "FILE",
+     "append a progress line to FILE when each long stage (estimation, sharing scores, permutations) "
+     "starts, every 5 seconds while it works, and when it ends: the stage, done/total and the seconds "
+     "it has taken; for runs without a terminal, whose standard error shows no progress line. "
+     "Standard output and the run's files stay as they are",
+     "none"},
     {"max-memory", "SIZE",
      "memory the run may use, as 4G, 500M or bytes: a block whose compatible configurations would "
      "need more than a third of it stops the run with a message naming the block and the family",
@@ -116,6 +125,13 @@ int main(int argc, char** argv) {
       if (qt::max_memory < 1)
         throw qt::UsageError("--max-memory: expected a size such as 4G, 500M or a byte count, found " +
                              qt::quoted(options.text("max-memory")));
+    }
+    if (options.given("progress")) {
+      const std::string file = options.text("progress");
+      if (file.empty()) throw qt::UsageError("--progress: expected the name of a file to append to");
+      if (!qt::set_progress_log(file.c_str()))
+        throw qt::UsageError("--progress: " + qt::quoted(file) + ": cannot open it for appending: " +
+                             std::strerror(errno));
     }
   } catch (const qt::UsageError& e) {
     return qt::usage_exit(options, e.what());

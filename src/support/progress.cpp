@@ -17,7 +17,23 @@ double now_seconds() {
   return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
+std::FILE* progress_log = nullptr;
+
+void log_line(const char* stage, std::int64_t done, std::int64_t total, double seconds, const char* end) {
+  std::fprintf(progress_log, "%s %lld/%lld  %.1f s%s\n", stage, static_cast<long long>(done),
+               static_cast<long long>(total), seconds, end);
+  std::fflush(progress_log);
+}
+
 }  // namespace
+
+bool set_progress_log(const char* file) {
+  std::FILE* f = std::fopen(file, "a");
+  if (f == nullptr) return false;
+  if (progress_log != nullptr) std::fclose(progress_log);
+  progress_log = f;
+  return true;
+}
 
 bool is_first_thread() {
 #ifdef _OPENMP
@@ -28,19 +44,26 @@ bool is_first_thread() {
 }
 
 Progress::Progress(const char* stage, std::int64_t total)
-    : stage_(stage), total_(total), shown_(isatty(STDERR_FILENO) == 1), start_(now_seconds()) {
+    : stage_(stage), total_(total), shown_(isatty(STDERR_FILENO) == 1), start_(now_seconds()), last_logged_(start_) {
+  if (progress_log != nullptr) log_line(stage_, 0, total_, 0, "");
   if (shown_) draw(0);
 }
 
 Progress::~Progress() {
+  if (progress_log != nullptr) log_line(stage_, total_, total_, now_seconds() - start_, "  done");
   if (!shown_) return;
   draw(total_);
   std::fputc('\n', stderr);
 }
 
 void Progress::update(std::int64_t done) {
-  if (!shown_) return;
+  if (progress_log == nullptr && !shown_) return;
   const double t = now_seconds();
+  if (progress_log != nullptr && t - last_logged_ >= kProgressLogInterval && done < total_) {
+    last_logged_ = t;
+    log_line(stage_, done, total_, t - start_, "");
+  }
+  if (!shown_) return;
   if (t - last_draw_ < 0.2 && done < total_) return;
   draw(done);
 }

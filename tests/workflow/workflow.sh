@@ -143,6 +143,13 @@ if [ "$mode" = local ]; then
     grep -q '</svg>' "full/genome/genome.$picture.svg" && pass || fail "no $picture plot: $(cat full/genome/logs/plots.log)"
   done
   each_once "full run" full
+  # The windows' logs show their progress; runs.log which windows started.
+  grep -qx "permutations 0/$permutations  0.0 s" full/genome/logs/w001.log &&
+    grep -Eqx "permutations $permutations/$permutations  [0-9]+\.[0-9] s  done" full/genome/logs/w001.log && pass ||
+    fail "no progress in the window's log: $(cat full/genome/logs/w001.log)"
+  [ "$(grep -c started full/genome/runs.log)" = "$windows" ] &&
+    [ "$(grep -n . full/genome/runs.log | grep -m1 'w001 ' | cut -d: -f2)" = "w001 started" ] && pass ||
+    fail "runs.log does not say which windows started: $(head -5 full/genome/runs.log)"
   for run in full/genome/runs/w*/; do
     [ -s "$run/result.txt" ] && [ -s "$run/inputs" ] || fail "incomplete run folder $run"
   done
@@ -199,7 +206,7 @@ else
   each_once "Slurm run" cluster
   grep -q "Submitted job .* with external jobid" cluster/snake.log && pass || fail "no job went to Slurm"
   # threads: 2 asks Slurm for 2 CPUs a job, and each run uses the CPUs of its job.
-  [ "$(cut -d' ' -f2- args.log | sort -u)" = "2 --threads 2" ] && [ "$(wc -l <args.log)" = "$windows" ] && pass ||
+  [ "$(cut -d' ' -f2- args.log | sort -u)" = "2 --threads 2 --progress /dev/fd/3" ] && [ "$(wc -l <args.log)" = "$windows" ] && pass ||
     fail "the runs' CPUs and options: $(sort args.log | head -3)"
 
   # Killed after 3 windows: Slurm jobs already submitted finish on their own;

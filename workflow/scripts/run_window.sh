@@ -10,7 +10,11 @@
 # run of the same inputs (a job whose bookkeeping was lost when the workflow
 # was killed, or a Slurm job that finished after it), that run is kept and
 # not computed again.
-# Every run appends one line "WINDOW computed" or "WINDOW kept" to RUNS_LOG.
+# Every run appends one line "WINDOW computed" or "WINDOW kept" to RUNS_LOG,
+# and a window that is computed "WINDOW started" before, so that RUNS_LOG
+# shows which windows are running.  qtshare's progress lines (each long
+# stage's start, a line every 5 seconds, its end) go to this script's
+# standard error, the window's log in the workflow.
 set -euo pipefail
 qtshare=$1 window_dir=$2 run_dir=$3 threads=$4 runs_log=$5
 shift 5
@@ -35,8 +39,12 @@ scratch=$(mktemp -d "$run_dir.part.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 cp -- "$window_dir"/* "$scratch"/
+echo "$window started" >>"$runs_log"
 status=0
-(cd "$scratch" && "$qtshare" --threads "$threads" "$@" </dev/null >stdout.txt 2>stderr.txt) || status=$?
+# fd 3: this script's standard error, for the progress lines (opened anew,
+# for appending, through /dev/fd/3).
+(cd "$scratch" && "$qtshare" --threads "$threads" --progress /dev/fd/3 "$@" </dev/null 3>&2 >stdout.txt 2>stderr.txt) ||
+  status=$?
 if [ "$status" != 0 ]; then
   echo "qtshare failed in $window (exit status $status):" >&2
   tail -n 5 "$scratch/stderr.txt" "$scratch/stdout.txt" >&2
