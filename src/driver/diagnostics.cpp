@@ -9,8 +9,6 @@ namespace qt {
 namespace {
 
 constexpr double kLevel = 0.05;
-// "Strongly negative": the two-sided p-value, bounded over the markers, below this.
-constexpr double kStrong = 0.01;
 // Below this share of confidently phased families the p-values are not to be trusted.
 constexpr double kPhaseConfidentFloor = 0.75;
 
@@ -30,30 +28,23 @@ std::string phase_warning_text(const PhaseDiagnostics& d) {
   return text;
 }
 
-int strongly_negative_marker(const std::vector<double>& sharing_p, double overall, int done, double& bound) {
-  if (done < 1 || !(overall > kLevel)) return 0;
-  const int npoint = static_cast<int>(sharing_p.size());
+int strongly_negative_marker(const std::vector<double>& stat, int families, double overall, double& bound) {
+  bound = 1;
+  if (!(overall > kLevel) || families < 1) return 0;
   int worst = 0;
-  double lowest = 2;
-  for (int p = 1; p <= npoint; ++p) {
-    // 1 - p counts the permutations below the observed statistic (ties one
-    // half); (r + 1) / (n + 1) is a valid Monte Carlo p-value of the lower tail.
-    const double below = (1 - sharing_p[p - 1]) * done;
-    const double lower = (below + 1) / (done + 1.0);
-    if (lower < lowest) {
-      lowest = lower;
-      worst = p;
-    }
-  }
-  bound = std::min(1.0, 2.0 * npoint * lowest);
-  return bound < kStrong ? worst : 0;
+  for (int p = 1; p <= static_cast<int>(stat.size()); ++p)
+    if (stat[p - 1] < 0 && (worst == 0 || stat[p - 1] < stat[worst - 1])) worst = p;
+  if (worst == 0) return 0;
+  const double t = stat[worst - 1];
+  bound = std::min(1.0, 2.0 * static_cast<double>(stat.size()) * std::exp(-families * t * t / 2));
+  return bound < kLevel ? worst : 0;
 }
 
 std::string negative_note_text(int marker, double bound, double overall) {
   char text[400];
   std::snprintf(text, sizeof text,
-                "note: the statistic at marker %d is strongly negative (two-sided p-value at most %.3g over the "
-                "markers) while the one-sided overall p-value is %.3g: the transmitted haplotypes share less with "
+                "note: the statistic at marker %d is strongly negative (a two-sided p-value of the region of at "
+                "most %.3g) while the one-sided overall p-value is %.3g: the transmitted haplotypes share less with "
                 "the sample than chance gives; the two-sided test (--two-sided) is the one to read",
                 marker, bound, overall);
   return text;

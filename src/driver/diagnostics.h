@@ -26,12 +26,16 @@ void judge_phase(PhaseDiagnostics& d);
 // The warning line for a run whose phase is poorly resolved, naming the remedy.
 std::string phase_warning_text(const PhaseDiagnostics& d);
 
-// For a one-sided run: the marker (1..npoint) whose statistic is so far
-// below 0 that the two-sided test would find it (its lower-tail p-value over
-// the permutations done, doubled for the two sides and times the markers,
-// below 0.01) while the one-sided overall p-value is above 0.05; 0 when none.
-// sharing_p holds the one-sided per-marker p-values ([p - 1]).
-int strongly_negative_marker(const std::vector<double>& sharing_p, double overall, int done, double& bound);
+// For a one-sided run: the marker (1..npoint) of the most negative observed
+// statistic when it is so far below 0 that the two-sided test would reject
+// the region while the one-sided overall p-value is above 0.05; 0 when none.
+// `bound` gets a valid two-sided p-value of the region from it: under the
+// sign flips each family term is symmetric, so given the terms' sizes their
+// signs are fair coins and Hoeffding's inequality gives
+// P(|T| >= t) <= 2 exp(-n t^2 / 2) at a marker (T = S / sqrt(n Q), n the
+// families), times the markers for the region (Bonferroni); the note is due
+// when that is below 0.05.  stat holds the observed statistics ([p - 1]).
+int strongly_negative_marker(const std::vector<double>& stat, int families, double overall, double& bound);
 
 std::string negative_note_text(int marker, double bound, double overall);
 

@@ -91,19 +91,16 @@ int run(RunHooks& hooks, const RunOptions& options) {
     // The phase warning comes before the test's long wait, where a user sees it.
     if (phase.warning) print_error("qtshare", phase_warning_text(phase));
     hooks.stage("test", [&] {
+      // Without the options this is the sharing test bit for bit; the
+      // statistics it keeps feed the note below.
       MarkerStatistics stats;
-      const bool detail = options.allele_test || !options.marker_stats.empty();
-      const PermutationOutcome outcome = detail ? test(s, pvalue, options.test, options.allele_test, stats)
-                                                : test(s, pvalue, options.test);
+      const PermutationOutcome outcome = test(s, pvalue, options.test, options.allele_test, stats);
       write_report(stage_output(output), pvalue, outcome.overall);
       if (!options.marker_stats.empty()) write_marker_stats(options.marker_stats, stats);
       done = outcome.done;
       if (!options.test.two_sided) {
-        std::vector<double> sharing_p = stats.sharing_p;
-        if (!detail)
-          for (int p = 1; p <= nmarker; ++p) sharing_p.push_back(pvalue[p]);
         double bound = 1;
-        const int marker = strongly_negative_marker(sharing_p, outcome.overall, done, bound);
+        const int marker = strongly_negative_marker(stats.sharing, s.sample, outcome.overall, bound);
         if (marker > 0) print_error("qtshare", negative_note_text(marker, bound, outcome.overall));
       }
     });

@@ -94,5 +94,25 @@ grep -q 'warning' "$work/phase-200/stdout" && bad "200 markers: the warning went
 [ "$(log "$work/phase-200" phase_warning)" = 1 ] || bad "200 markers: qtshare.log phase_warning"
 [ "$(log "$work/phase-200" founder_chromosomes)" = 2000 ] || bad "200 markers: founder_chromosomes"
 
+# The note of a one-sided run with a strongly negative statistic: due exactly
+# when 2 x markers x exp(-n T^2 / 2) < 0.05 for the most negative T (n the
+# families) while the one-sided overall p-value is above 0.05, worked here
+# from the file's statistics; an effect of the minor allele (which makes the
+# transmitted haplotypes share less) gives one, the two-sided test none.
+run=$work/negative
+"$simulate" --out "$run" --families 300 --offspring 2 --markers 20 --effect 1 --effect-allele 1 --seed 2 \
+  --permutations 1000 >/dev/null || bad "simulate the negative case"
+(cd "$run" && "$qtshare" --marker-stats ms.tsv </dev/null >stdout 2>stderr && "$qtshare" --two-sided </dev/null >two.out 2>two.err) ||
+  bad "negative case: exit status"
+due=$(awk -F'\t' -v p="$(awk '$1 == "Overall" { print $2 }' "$run/stdout")" 'NR > 1 { k++; if ($2 < t) { t = $2; m = $1 } }
+  END { b = 2 * k * exp(-300 * t * t / 2); if (p > 0.05 && t < 0 && b < 0.05) print m; else print 0 }' "$run/ms.tsv")
+[ "$due" != 0 ] || bad "negative case: the simulated study no longer has a strongly negative statistic"
+if [ "$due" != 0 ]; then
+  grep -q "^qtshare: note: the statistic at marker $due is strongly negative.*--two-sided" "$run/stderr" ||
+    bad "negative case: no note for marker $due: $(cat "$run/stderr")"
+fi
+grep -q note "$run/stdout" && bad "negative case: the note went to standard output"
+[ -s "$run/two.err" ] && bad "negative case: a two-sided run gave a note"
+
 [ "$failures" = 0 ] && echo "allele options: all passed"
 [ "$failures" = 0 ]
