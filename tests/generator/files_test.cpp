@@ -223,5 +223,23 @@ TEST(SimulatedFiles, EffectAlleleOnExactlyNPoolHaplotypes) {
   }
 }
 
+TEST(SimulatedFiles, TheCallsAloneAreTheCallsOfTheWholeSample) {
+  Design d;
+  d.families = 30;
+  d.offspring_max = 3;
+  d.chromosomes = 2;
+  d.x_chromosome = true;
+  d.untyped = true;
+  d.effect = 1;
+  Sample whole = simulate(d);
+  Sample calls = simulate(d, false);
+  drop_untyped(d, whole);
+  drop_untyped(d, calls);
+  EXPECT_TRUE(calls.families[0].offspring[0].hap1.empty());
+  EXPECT_EQ(bed_bytes(calls), bed_bytes(whole));
+  EXPECT_EQ(fam_text(calls), fam_text(whole));
+  EXPECT_EQ(pedigree_text(calls), pedigree_text(whole));
+}
+
 }  // namespace
 }  // namespace qt::gen

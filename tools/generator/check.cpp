@@ -116,13 +116,16 @@ std::string folder_refusal(const Design& d) {
 double memory_needed(const Design& d, bool files) {
   const double markers = d.markers;
   const double people = static_cast<double>(d.families) * (2.0 + d.offspring_max);
-  // A person holds six one-byte-per-marker haplotypes (true, origins,
-  // called) and their vectors; its member line takes at most three bytes
-  // per allele (" -1", " 12"), and the text of the file may briefly be held
-  // twice while it grows.
-  const double person = 6 * markers + 256;
+  // A person keeps its two called haplotypes, one byte per marker, and
+  // their vectors (the true haplotypes and origins, four more, live only
+  // while the person's family is made); its member line takes at most three
+  // bytes per allele (" -1", " 12"), and the text of the file may briefly be
+  // held twice while it grows.
+  const double person = 2 * markers + 256;
+  const double family_truth = 4 * markers * (2.0 + d.offspring_max);
   const double line = 2 * 3 * markers + 64;
-  const double folder = people * (person + 2 * line) + static_cast<double>(d.pool) * (markers + 32) + markers * 64;
+  const double folder = people * (person + 2 * line) + family_truth + static_cast<double>(d.pool) * (markers + 32) +
+                        markers * 64;
   if (!files) return folder;
   // A VCF call takes 4 bytes and its compressed copy at most as many; a
   // .bed variant a quarter byte per person per allele beyond the first.

@@ -147,7 +147,10 @@ double memory_needed(const Design& design, bool files = false);
 // The marker map alone (the first step of simulate).
 std::vector<Marker> make_map(const Design& design);
 
-Sample simulate(const Design& design);
+// Without keep_truth each family's true haplotypes and origins are released
+// once its calls are made: the files need the calls alone, a third of the
+// memory.
+Sample simulate(const Design& design, bool keep_truth = true);
 
 // The "parameters" file of an analysis of the sample.
 std::string parameters_text(const Design& design, const Sample& sample);

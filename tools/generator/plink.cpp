@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "generator.h"
 #include "support/staged_output.h"
@@ -40,31 +42,31 @@ std::string allele_name(int allele) {
 // and A2 allele 0.  .bed codes per person: 00 two copies of A1, 10 one,
 // 11 none, 01 missing; four people to a byte from the low bits up.
 std::string bed_bytes(const Sample& s) {
-  std::size_t people = 0;
-  for (const Family& f : s.families) people += 2 + f.offspring.size();
-  const std::size_t row = (people + 3) / 4;
-  std::size_t variants = 0;
-  for (const Marker& m : s.markers) variants += static_cast<std::size_t>(m.alleles - 1);
-  std::string bed(3 + variants * row, '\0');
+  std::vector<const Person*> people;
+  for_each_person(s, [&people](const Family&, const Person& p, bool) { people.push_back(&p); });
+  const std::size_t row = (people.size() + 3) / 4;
+  std::vector<std::pair<std::size_t, int>> variants;  // (marker, counted allele)
+  for (std::size_t m = 0; m < s.markers.size(); ++m)
+    for (int a = 1; a < s.markers[m].alleles; ++a) variants.emplace_back(m, a);
+  std::string bed(3 + variants.size() * row, '\0');
   bed[0] = 0x6c;
   bed[1] = 0x1b;
   bed[2] = 0x01;
-  std::size_t at = 3;
-  for (std::size_t m = 0; m < s.markers.size(); ++m)
-    for (int a = 1; a < s.markers[m].alleles; ++a) {
-      std::size_t k = 0;
-      for_each_person(s, [&](const Family&, const Person& p, bool) {
-        const int a1 = p.call1[m], a2 = p.call2[m];
-        int code = 1;
-        if (a1 >= 0 && a2 >= 0) {
-          const int copies = (a1 == a) + (a2 == a);
-          code = copies == 2 ? 0 : copies == 1 ? 2 : 3;
-        }
-        bed[at + k / 4] = static_cast<char>(static_cast<unsigned char>(bed[at + k / 4]) | (code << (2 * (k % 4))));
-        ++k;
-      });
-      at += row;
+  // Each variant fills its own row, so the rows are made side by side.
+#pragma omp parallel for schedule(dynamic, 64)
+  for (std::size_t v = 0; v < variants.size(); ++v) {
+    const auto [m, a] = variants[v];
+    char* out = bed.data() + 3 + v * row;
+    for (std::size_t k = 0; k < people.size(); ++k) {
+      const int a1 = people[k]->call1[m], a2 = people[k]->call2[m];
+      int code = 1;
+      if (a1 >= 0 && a2 >= 0) {
+        const int copies = (a1 == a) + (a2 == a);
+        code = copies == 2 ? 0 : copies == 1 ? 2 : 3;
+      }
+      out[k / 4] = static_cast<char>(static_cast<unsigned char>(out[k / 4]) | (code << (2 * (k % 4))));
     }
+  }
   return bed;
 }
 

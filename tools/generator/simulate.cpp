@@ -149,7 +149,7 @@ void add_missing(Random& rng, const Design& d, const Sample& s, Person& p) {
   }
 }
 
-Family make_family(const Design& d, const Sample& s, int number, const std::vector<double>& founder_theta,
+Family make_family(const Design& d, const Sample& s, int number, bool keep_truth, const std::vector<double>& founder_theta,
                    const std::vector<double>& meiosis_theta) {
   Family fam;
   fam.number = number;
@@ -202,6 +202,12 @@ Family make_family(const Design& d, const Sample& s, int number, const std::vect
     add_errors(errors, d, s, child);
     add_missing(missing, d, s, child);
   }
+  if (!keep_truth)
+    for (Person* p : {&fam.father, &fam.mother})
+      for (Haplotype* h : {&p->hap1, &p->hap2, &p->origin1, &p->origin2}) Haplotype().swap(*h);
+  if (!keep_truth)
+    for (Person& c : fam.offspring)
+      for (Haplotype* h : {&c.hap1, &c.hap2, &c.origin1, &c.origin2}) Haplotype().swap(*h);
   return fam;
 }
 
@@ -238,14 +244,18 @@ int Sample::individuals() const {
   return n;
 }
 
-Sample simulate(const Design& d) {
+Sample simulate(const Design& d, bool keep_truth) {
   Sample s;
   s.markers = make_map(d);
   s.pool = make_pool(d, s.markers);
   const std::vector<double> founder_theta = switch_chances(s.markers, d.ancestral_recombination, 1.0);
   const std::vector<double> meiosis_theta = switch_chances(s.markers, d.recombination, 0.5);
-  s.families.reserve(d.families);
-  for (int i = 1; i <= d.families; ++i) s.families.push_back(make_family(d, s, i, founder_theta, meiosis_theta));
+  // Every family draws from streams of its own, so they are made side by
+  // side and the sample is the same at any thread count.
+  s.families.resize(static_cast<std::size_t>(d.families));
+#pragma omp parallel for schedule(dynamic, 16)
+  for (int i = 1; i <= d.families; ++i)
+    s.families[static_cast<std::size_t>(i - 1)] = make_family(d, s, i, keep_truth, founder_theta, meiosis_theta);
   return s;
 }
 

@@ -55,6 +55,14 @@ class BgzfWriter {
   bool failed_ = false;
 };
 
+// The records of markers from..to-1 appended to text, made side by side.
+void append_records(const Sample& s, std::size_t from, std::size_t to, std::string& text) {
+  std::vector<std::string> records(to - from);
+#pragma omp parallel for schedule(dynamic, 8)
+  for (std::size_t m = from; m < to; ++m) append_vcf_record(s, m, records[m - from]);
+  for (const std::string& r : records) text += r;
+}
+
 }  // namespace
 
 bool vcf_available() { return true; }
@@ -62,19 +70,20 @@ bool vcf_available() { return true; }
 std::string write_vcf(const std::string& file, const std::string& fam_file, const Sample& s) {
   std::string text = vcf_header(s);
   const bool compressed = file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0;
+  // Records are made some 32 MB at a time (a call takes 4 bytes) and, for a
+  // compressed file, go to the compressor batch by batch: the whole text of
+  // a genome-wide study need never be held at once.
+  const std::size_t people = static_cast<std::size_t>(s.individuals());
+  const std::size_t batch = std::max<std::size_t>(1, (std::size_t{32} << 20) / (4 * people + 64));
+  BgzfWriter bgzf;
+  for (std::size_t from = 0; from < s.markers.size(); from += batch) {
+    append_records(s, from, std::min(s.markers.size(), from + batch), text);
+    if (compressed) bgzf.add(text, false);
+  }
   if (compressed) {
-    // Records go to the compressor some 32 MB at a time: the whole text of
-    // a genome-wide study need never be held at once.
-    BgzfWriter bgzf;
-    for (std::size_t m = 0; m < s.markers.size(); ++m) {
-      append_vcf_record(s, m, text);
-      if (text.size() >= (std::size_t{32} << 20)) bgzf.add(text, false);
-    }
     bgzf.add(text, true);
     if (bgzf.failed()) return file + ": htslib could not compress a block";
     text.swap(bgzf.bytes());
-  } else {
-    for (std::size_t m = 0; m < s.markers.size(); ++m) append_vcf_record(s, m, text);
   }
   std::vector<std::pair<std::string, std::string>> files;
   if (!fam_file.empty()) files.emplace_back(fam_file, fam_text(s));

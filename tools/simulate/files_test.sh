@@ -80,6 +80,10 @@ check "offspring of both sexes" test "$(awk '$3 != 0 { print $5 }' one.fam | sor
 "$sim" --families 30 --markers 30 --chromosomes 3 --missing 0 --seed 4 --plink three >/dev/null
 "$sim" --families 30 --markers 30 --chromosomes 3 --missing 0 --seed 4 --plink again >/dev/null
 check "same seed, byte-identical fileset" bash -c "cmp three.bed again.bed && cmp three.bim again.bim && cmp three.fam again.fam"
+# Families and .bed rows are made side by side: the same bytes on 1 and 4 threads.
+OMP_NUM_THREADS=1 "$sim" --families 300 --offspring-max 3 --markers 400 --multiallelic 0.2 --seed 6 --out t1 --plink t1/p >/dev/null
+OMP_NUM_THREADS=4 "$sim" --families 300 --offspring-max 3 --markers 400 --multiallelic 0.2 --seed 6 --out t4 --plink t4/p >/dev/null
+check "folder and fileset are the same on 1 and 4 threads" diff -r t1 t4
 check "10 markers per chromosome, each from the first position" \
   test "$(awk '{ n[$1]++; if (!($1 in first)) first[$1] = $4 } END { for (c in n) print c, n[c], first[c] }' three.bim | sort | tr '\n' ' ')" = \
   "1 10 1000000 2 10 1000000 3 10 1000000 "

@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
   }
   // The VCF's blocks are compressed on the CPUs this process may use.
   qt::use_threads(qt::available_threads());
-  qt::gen::Sample sample = qt::gen::simulate(s.design);
+  qt::gen::Sample sample = qt::gen::simulate(s.design, false);
   qt::gen::drop_untyped(s.design, sample);
   auto wrote = [&](const std::string& what) {
     std::printf("qtshare-simulate: wrote %s: %zu families, %d individuals, %zu markers, seed %llu\n", what.c_str(),
