@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   // Only the options that change the test leave a log; a run without them
   // leaves exactly the files it always left.
   run.log = options.given("two-sided") || options.given("adaptive") || options.given("allele-test") ||
-            options.given("marker-stats");
+            options.given("marker-stats") || options.given("x-chromosome");
   if (run.log) run.command = qt::command_line(argc, argv);
   qt::lock_run_folder();
   const int status = qt::run(run);

@@ -114,7 +114,8 @@ int run(RunHooks& hooks, const RunOptions& options) {
                    {"haplotypes", std::to_string(phase.haplotypes)},
                    {"founder_chromosomes", std::to_string(phase.founder_chromosomes)},
                    {"phase_confident", share},
-                   {"phase_warning", phase.warning ? "1" : "0"}});
+                   {"phase_warning", phase.warning ? "1" : "0"},
+                   {"x_chromosome", x_chromosome ? "1" : "0"}});
   }
   commit_outputs();
   if (hooks.final_prompt()) {

@@ -2,6 +2,7 @@
 # and MT are left out and counted, the pseudo-autosomal XY is an autosome.
 # The X folders get the families on X and x_sexes.txt, and qtshare runs
 # them with --x-chromosome.
+scripts=$(cd "$(dirname "$0")/../../workflow/scripts" && pwd)
 source "$(dirname "$0")/common.bash"
 
 # Worked by hand.  x1: sons have their mother's allele (P3 C from A/C, Q4 A
@@ -63,11 +64,26 @@ for names in "X Y MT" "23 24 26" "chrX chrY chrM" "x y m"; do
   sed -i "s/\t$1\t/\tX\t/" expected.tsv
 done
 
-# qtshare analyses the X window as X; without the option the sons are
-# typing errors.
+# qtshare analyses the X window as X, and collect says so in the test
+# column; a run of it as an autosome is refused.
 if [ -n "$qtshare_bin" ]; then
   (cd runX/w002 && "$qtshare_bin" --x-chromosome x_sexes.txt </dev/null >out 2>&1) && grep -q Overall runX/w002/out &&
     pass || fail "qtshare on the X window: $(cat runX/w002/out)"
+  grep -qx 'x_chromosome	1' runX/w002/qtshare.log && pass || fail "qtshare.log does not say X: $(cat runX/w002/qtshare.log)"
+  run "$import_bin" collect --out x runX/w002
+  [ "$status" = 0 ] && [ "$(awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "TEST") t = i; next } { print $t }' x.snps.tsv | sort -u)" = "one-sided+X" ] && pass ||
+    fail "collect: the test of the X window: exit $status: $(cat err; head -3 x.snps.tsv)"
+  # The workflow's window job passes the sexes file of an X window.
+  rm -f runX/w002/qtshare.log runX/w002/result.txt runX/w002/.qtshare.record runX/w002/out
+  bash "$scripts/run_window.sh" "$qtshare_bin" runX/w002 jobs/w002 1 runs.log &&
+    grep -qx 'x_chromosome	1' jobs/w002/qtshare.log && pass || fail "run_window.sh on the X window: $(cat jobs/w002/*.txt 2>&1)"
+  cp -r runX/w002 plain && rm -f plain/qtshare.log plain/result.txt plain/.qtshare.record
+  # The sons untyped, so that the autosomal run finds no typing error.
+  sed -i 's/^\(1 3 1 2 1.5\).*/\1 -1 -1 -1 -1 -1 -1/; s/^\(2 9 6 7 -0.5\).*/\1 -1 -1 -1 -1 -1 -1/' plain/pedigree.dat
+  (cd plain && "$qtshare_bin" </dev/null >out 2>&1)
+  run "$import_bin" collect --out p plain
+  [ "$status" = 1 ] && grep -q 'plain: the markers lie on X (x_sexes.txt), but qtshare ran without --x-chromosome' err &&
+    pass || fail "collect: an X window run as an autosome: exit $status: $(cat err; cat plain/out)"
 fi
 
 # The pseudo-autosomal region is an autosome: read so, the sons of x1 are

@@ -216,9 +216,10 @@ void read_run_log(const std::string& file, long permu, FinishedRun& run) {
         input_error(file, in.line(),
                     "the " + std::to_string(permu) + " permutations that the parameters file asks for",
                     shown(f[1]) + ": the parameters changed after the run");
-    } else if (f[0] == "allele_test" || f[0] == "phase_warning") {
+    } else if (f[0] == "allele_test" || f[0] == "phase_warning" || f[0] == "x_chromosome") {
       if (f[1] != "0" && f[1] != "1") input_error(file, in.line(), "\"" + f[0] + "\" 0 or 1", shown(f[1]));
       if (f[0] == "allele_test") run.allele_test = f[1] == "1";
+      else if (f[0] == "x_chromosome") run.x_chromosome = f[1] == "1";
       else run.phase_warning = f[1];
     } else if (f[0] == "haplotypes" || f[0] == "founder_chromosomes") {
       if (!parse_long(f[1], v) || v < 0) input_error(file, in.line(), "\"" + f[0] + "\" a whole number", shown(f[1]));
@@ -315,6 +316,11 @@ FinishedRun read_finished_run(const std::string& dir) {
   }
   if (fs::exists(dir + "/qtshare.log")) read_run_log(dir + "/qtshare.log", p.permu, run);
   if (fs::exists(dir + "/marker_stats.tsv")) read_marker_stats(dir + "/marker_stats.tsv", run);
+  // A folder on X that qtshare ran as an autosome tested the fathers'
+  // transmissions to their sons, which do not exist.
+  if (fs::exists(dir + "/x_sexes.txt") && !run.x_chromosome)
+    throw ImportError(dir + ": the markers lie on X (x_sexes.txt), but qtshare ran without --x-chromosome: run it "
+                      "again there as qtshare --x-chromosome x_sexes.txt");
   const std::vector<std::vector<long>> counts = founder_allele_counts(dir + "/" + p.pedigree, p);
   for (std::size_t m = 0; m < run.markers.size(); ++m) run.markers[m].founder_alleles = counts[m];
   return run;
@@ -455,7 +461,9 @@ const char* direction(const std::string& statistic) {
   return x > 0 ? "+" : x < 0 ? "-" : "0";
 }
 
-std::string test_name(const FinishedRun& run) { return run.test + (run.allele_test ? "+allele" : ""); }
+std::string test_name(const FinishedRun& run) {
+  return run.test + (run.allele_test ? "+allele" : "") + (run.x_chromosome ? "+X" : "");
+}
 
 const char* const kSnpsHeader =
     "CHR\tBP\tSNP\tA1\tA2\tA1_FREQ\tA2_FREQ\tSTAT\tDIRECTION\tALLELE_STAT\tNFAM\tP\tP_BOUND\tSE\tPERMUTATIONS\tTEST\t"

@@ -35,6 +35,7 @@ struct FinishedRun {
   long permutations = 0;
   std::string test;  // one-sided or two-sided
   bool allele_test = false;
+  bool x_chromosome = false;  // run by X inheritance (qtshare --x-chromosome)
   // From qtshare.log when it has them, else "NA".
   std::string haplotypes = "NA", founder_chromosomes = "NA", phase_confident = "NA", phase_warning = "NA";
   long first_marker_line = 2;  // line of the first marker in markers.tsv

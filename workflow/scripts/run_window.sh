@@ -19,6 +19,9 @@ set -euo pipefail
 qtshare=$1 window_dir=$2 run_dir=$3 threads=$4 runs_log=$5
 shift 5
 window=$(basename "$run_dir")
+# A window on X carries the sexes of its families: qtshare reads it by X
+# inheritance (fathers and sons carry one X).
+if [ -f "$window_dir/x_sexes.txt" ]; then set -- "$@" --x-chromosome x_sexes.txt; fi
 
 inputs=$(
   "$qtshare" --version
