@@ -46,7 +46,7 @@ for dir in "$cases"/*/; do
   got="$(log "$run" test) $(log "$run" adaptive) $(log "$run" permutations) $(log "$run" permu)"
   [ "$got" = "one-sided $never $want_done $(permu_of "$run/parameters")" ] ||
     bad "$name: qtshare.log has test/adaptive/permutations/permu '$got'"
-  [ "$(cut -f1 "$run/qtshare.log" | tr '\n' ' ')" = "version command test adaptive permutations permu allele_test haplotypes founder_chromosomes phase_confident phase_warning " ] ||
+  [ "$(cut -f1 "$run/qtshare.log" | tr '\n' ' ')" = "version command test adaptive permutations permu allele_test haplotypes founder_chromosomes phase_confident phase_warning x_chromosome " ] ||
     bad "$name: qtshare.log keys out of order"
   [ "$(log "$run" command)" = "$qtshare --adaptive $never" ] || bad "$name: command '$(log "$run" command)'"
 done
