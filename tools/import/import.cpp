@@ -634,8 +634,8 @@ void Importer::run() {
   prepare_x();
   scan_variants();
   filter_variants();
-  check_x();
   make_families();
+  check_x();
   adjust_traits();
   check_traits();
   mendel_errors();
