@@ -117,9 +117,9 @@ else
 fi
 
 echo "== results ($permutations permutations, 2000 trios, 200 markers; $cores cores)"
-echo "one thread: qtshare $one_qt s, plink --qfam-total $one_total s, ratio $(ratio "$one_qt" "$one_total") (target <= 0.10)"
+echo "one thread: qtshare $one_qt s, plink --qfam-total $one_total s, ratio $(ratio "$one_qt" "$one_total") (target <= 0.04)"
 echo "all $cores cores: qtshare $all_qt s, plink --qfam-total $all_total s, ratio $(ratio "$all_qt" "$all_total")"
-echo "all $cores cores: qtshare $all_qt s, plink --qfam $all_within s, ratio $(ratio "$all_qt" "$all_within") (target <= 1)"
+echo "all $cores cores: qtshare $all_qt s, plink --qfam $all_within s, ratio $(ratio "$all_qt" "$all_within") (target <= 0.5)"
 echo "qtshare's output with 1 and $cores threads: $same"
 
 # What each program found at the effect marker, to show both analysed the data.
