@@ -278,7 +278,8 @@ int main(int argc, char** argv) {
     qt::print_error("qtshare-simulate", e.what());
     return 1;
   }
-  // The VCF's blocks are compressed on the CPUs this process may use.
+  // Families, .bed rows, VCF records and their compressed blocks are made on
+  // the CPUs this process may use; the files do not depend on how many.
   qt::use_threads(qt::available_threads());
   qt::gen::Sample sample = qt::gen::simulate(s.design, false);
   qt::gen::drop_untyped(s.design, sample);
