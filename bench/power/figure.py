@@ -19,7 +19,8 @@ TESTS = OrderedDict([
     ("one_sided", ("qtshare one-sided", "#1f77b4", "")),
     ("two_sided", ("qtshare two-sided", "#ff7f0e", "")),
     ("allele_two_sided", ("qtshare --allele-test --two-sided", "#2ca02c", "")),
-    ("plink_bonferroni", ("PLINK --qfam-total, Bonferroni", "#000000", "5,3")),
+    ("plink_bonferroni", ("PLINK --qfam-total", "#000000", "5,3")),
+    ("within_bonferroni", ("PLINK --qfam", "#7f7f7f", "2,2")),
 ])
 KINDS = ["common", "minor", "untyped", "haplotype", "multiallelic", "null"]
 KIND_TITLES = {"common": "common allele", "minor": "minor allele", "untyped": "untyped SNP", "haplotype": "one-haplotype variant",
@@ -68,7 +69,7 @@ def draw(out, data):
     kinds = [k for k in KINDS if any((k, d) in data for d in DESIGNS)]
     designs = [d for d in DESIGNS if any((k, d) in data for k in KINDS)]
     windows = sorted({w for p in data.values() for t in p.values() for w in t})
-    pw, ph, left, top, gap = 190, 150, 60, 40, 30
+    pw, ph, left, top, gap = 170, 140, 60, 40, 30
     width = left + len(kinds) * (pw + gap) + 10
     height = top + len(designs) * (ph + gap + 20) + 70
     svg = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
@@ -82,7 +83,7 @@ def draw(out, data):
             def Y(p): return y0 + ph - min(p, ymax) / ymax * ph
             svg.append(f'<rect x="{x0}" y="{y0}" width="{pw}" height="{ph}" fill="none" stroke="#888"/>')
             effect = effects.get((kind, design), "")
-            title = f'{KIND_TITLES[kind]}, {DESIGNS[design]}' + (f', {effect}' if kind != "null" else "")
+            title = KIND_TITLES[kind] + (f', effect {effect}' if kind != "null" else "")
             svg.append(f'<text x="{x0 + pw / 2}" y="{y0 - 6}" text-anchor="middle">{title}</text>')
             for i in range(5):
                 p = ymax * i / 4
@@ -106,7 +107,7 @@ def draw(out, data):
                                f'stroke="{colour}"/>')
                     svg.append(f'<circle cx="{X(w):.1f}" cy="{Y(p):.1f}" r="2" fill="{colour}"/>')
         svg.append(f'<text x="14" y="{top + r * (ph + gap + 20) + ph / 2}" text-anchor="middle" '
-                   f'transform="rotate(-90 14 {top + r * (ph + gap + 20) + ph / 2})">rejection rate at 0.05</text>')
+                   f'transform="rotate(-90 14 {top + r * (ph + gap + 20) + ph / 2})">{DESIGNS[design]}: rejection rate at 0.05</text>')
     ly = height - 40
     svg.append(f'<text x="{width / 2}" y="{ly - 12}" text-anchor="middle">core markers of the window</text>')
     lx = left

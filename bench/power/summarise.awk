@@ -1,5 +1,6 @@
 # Summarises the power study's replicate rows (power.sh, replicate.sh): per
-# cell (kind, design, window, flank, effect, families) and test, the share of
+# cell (kind, design, window, flank, effect, families; in that order of
+# kinds: null, common, minor, untyped, haplotype, multiallelic) and test, the share of
 # replicates with p < 0.05 and its standard error sqrt(share (1 - share) / n),
 # as "k/n share+-SE"; a test not run shows "-", failed runs are counted apart.
 # The last columns: the median share of phase-confident families and the
@@ -31,6 +32,20 @@ function median(cell,    m, i, j, v, a) {
   for (i = 2; i <= m; i++) { v = a[i]; for (j = i - 1; j >= 1 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
   return sprintf("%.3f", m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2)
 }
+# Cells in the order of kinds, designs (trios first), windows and flanks.
+function rank(cell,    f) {
+  split(cell, f, FS)
+  return sprintf("%d %d %06d %06d %s", kind_rank[f[1]], f[2] != "trios", f[3], f[4], cell)
+}
+function sort_cells(    i, j, v) {
+  split("null common minor untyped haplotype multiallelic", kinds, " ")
+  for (i = 1; i in kinds; i++) kind_rank[kinds[i]] = i
+  for (i = 2; i <= ncells; i++) {
+    v = order[i]
+    for (j = i - 1; j >= 1 && rank(order[j]) > rank(v); j--) order[j + 1] = order[j]
+    order[j + 1] = v
+  }
+}
 function markdown_table(    c, cell, f, t, m, p) {
   print "| effect | families | window | effect size | one-sided | two-sided | --allele-test | --allele-test --two-sided | PLINK --qfam-total | PLINK --qfam | phase confident |"
   print "|---|---|---|---|---|---|---|---|---|---|---|"
@@ -48,6 +63,7 @@ function markdown_table(    c, cell, f, t, m, p) {
   }
 }
 END {
+  sort_cells()
   if (markdown) { markdown_table(); exit }
   printf "%-12s %-5s %6s %5s %6s %8s", "kind", "design", "window", "flank", "effect", "families"
   for (t = 1; t <= ntests; t++) printf " %-21s", tests[t]
