@@ -9,13 +9,15 @@
 # EFFECT_ALLELE of marker EFFECT_MARKER (0: the middle marker of the middle
 # chromosome). The study is imported and analysed by the workflow exactly as
 # a user's would be, then once more with the trait of a null simulation (the
-# same genotypes, EFFECT 0). Printed per seed: PLINK --qfam-total's asymptotic
-# p-value at the causal SNP, the causal window's overall p-value (the window
-# whose core holds the causal SNP), the genome-wide line 0.05 / windows, the
-# windows below it, and the same for the null trait.
+# same genotypes, EFFECT 0). Printed per seed: PLINK --qfam-total's and
+# --qfam's (within families) asymptotic p-values at the causal SNP, the
+# causal window's overall p-value (the window whose core holds the causal
+# SNP), the genome-wide line 0.05 / windows, the windows below it, and the
+# same for the null trait.
 #
 #   bench/power/genome.sh [BUILD_DIR]          (default BUILD_DIR: build)
 # Settings from the environment (defaults in brackets): SEEDS ["7"],
+#   TRAITS ["effect null"] (null alone: only the null trait of every seed),
 #   FAMILIES [500] OFFSPRING [2] MARKERS [900] CHROMOSOMES [3] EFFECT [0.5]
 #   EFFECT_ALLELE [0] EFFECT_MARKER [0] CORES [6] PLINK_PERM [1000]
 #   CONFIG [workflow/config.yaml of this source tree] WORK [a new temporary
@@ -91,7 +93,7 @@ summary() {
 
 for seed in $seeds; do
   start=$(date +%s)
-  for trait in effect null; do
+  for trait in ${TRAITS:-effect null}; do
     b=$effect
     [ "$trait" = null ] && b=0
     "$sim" --plink "$work/s$seed-$trait" --families "$families" --offspring "$offspring" --markers "$markers" \
@@ -100,10 +102,13 @@ for seed in $seeds; do
     plink1.9 --bfile "$work/s$seed-$trait" --allow-no-sex --qfam-total mperm="$plink_perm" --seed "$seed" \
       --threads 1 --memory 1024 --out "$work/s$seed-$trait.plink" >/dev/null 2>&1
     plink_p=$(awk -v snp="m$effect_marker" '$2 == snp { print $9 }' "$work/s$seed-$trait.plink.qfam.total")
+    plink1.9 --bfile "$work/s$seed-$trait" --allow-no-sex --qfam mperm="$plink_perm" --seed "$seed" \
+      --threads 1 --memory 1024 --out "$work/s$seed-$trait.within" >/dev/null 2>&1
+    within_p=$(awk -v snp="m$effect_marker" '$2 == snp { print $9 }' "$work/s$seed-$trait.within.qfam.within")
     plink_min=$(awk 'NR > 1 && $9 != "NA" { if (!s || $9 + 0 < m) { m = $9 + 0; at = $2 }; s = 1 } END { print m, at }' \
       "$work/s$seed-$trait.plink.qfam.total")
     workflow "$work/s$seed-$trait" "$work/s$seed-$trait.gw"
-    echo "seed $seed $trait: plink --qfam-total p at m$effect_marker $plink_p (smallest $plink_min);" \
+    echo "seed $seed $trait: plink --qfam-total p at m$effect_marker $plink_p (smallest $plink_min), --qfam $within_p;" \
          "workflow: $(summary "$work/s$seed-$trait.gw" "m$effect_marker")"
   done
   echo "seed $seed: $(( $(date +%s) - start )) s; load $(cut -d' ' -f1-3 /proc/loadavg)"
