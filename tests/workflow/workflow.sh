@@ -104,7 +104,7 @@ mkdir -p byhand
   { fail "import: $(cat byhand/import.err)"; finish; }
 windows=$(($(grep -vc '^#' byhand/import/manifest.tsv) - 1))
 for folder in $(tail -n +2 byhand/import/manifest.tsv | cut -f2); do
-  (cd "byhand/import/$folder" && "$qtshare_bin" </dev/null >stdout.txt 2>&1) || fail "qtshare in $folder"
+  (cd "byhand/import/$folder" && "$qtshare_bin" --marker-stats marker_stats.tsv </dev/null >stdout.txt 2>&1) || fail "qtshare in $folder"
 done
 "$import_bin" collect --out byhand/genome byhand/import/manifest.tsv 2>byhand/collect.err ||
   { fail "collect: $(cat byhand/collect.err)"; finish; }
@@ -139,6 +139,10 @@ if [ "$mode" = local ]; then
   same_tables "workflow and recipe by hand" byhand full/genome
   [ "$(cut -f1 full/genome/genome.snps.tsv | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }')" = "1:20 2:20 CHR:1 " ] &&
     pass || fail "expected 20 SNPs on each chromosome"
+  # The tables carry the runs' signed statistics; pandas loads them as they are.
+  [ "$(tail -n +2 full/genome/genome.snps.tsv | cut -f8 | grep -c NA)" = 0 ] && pass ||
+    fail "SNPs without their signed statistic: $(tail -n +2 full/genome/genome.snps.tsv | cut -f8 | sort | uniq -c | head -3)"
+  grep -q '<figure id="top-window">' full/genome/genome.report.html && pass || fail "no study report: $(cat full/genome/logs/report.log)"
   for picture in manhattan qq top-window; do
     grep -q '</svg>' "full/genome/genome.$picture.svg" && pass || fail "no $picture plot: $(cat full/genome/logs/plots.log)"
   done
@@ -206,7 +210,7 @@ else
   each_once "Slurm run" cluster
   grep -q "Submitted job .* with external jobid" cluster/snake.log && pass || fail "no job went to Slurm"
   # threads: 2 asks Slurm for 2 CPUs a job, and each run uses the CPUs of its job.
-  [ "$(cut -d' ' -f2- args.log | sort -u)" = "2 --threads 2 --progress /dev/fd/3" ] && [ "$(wc -l <args.log)" = "$windows" ] && pass ||
+  [ "$(cut -d' ' -f2- args.log | sort -u)" = "2 --threads 2 --progress /dev/fd/3 --marker-stats marker_stats.tsv" ] && [ "$(wc -l <args.log)" = "$windows" ] && pass ||
     fail "the runs' CPUs and options: $(sort args.log | head -3)"
 
   # Killed after 3 windows: Slurm jobs already submitted finish on their own;

@@ -11,6 +11,7 @@
 #include "picture_file.h"
 #include "plotdata.h"
 #include "region.h"
+#include "report.h"
 #include "support/linereader.h"
 #include "support/message.h"
 #include "support/options.h"
@@ -28,7 +29,8 @@ const qt::ProgramText kProgram = {
     "qtshare-plot [region] RUN_FOLDER [-o FILE.svg]\n"
     "qtshare-plot region SNPS.tsv --window W [--windows WINDOWS.tsv] [-o FILE.svg]\n"
     "qtshare-plot manhattan SNPS.tsv [--windows WINDOWS.tsv] [--keep P] [--suggestive P] [--labels N] [-o FILE.svg]\n"
-    "qtshare-plot qq SNPS.tsv [--keep P] [-o FILE.svg]",
+    "qtshare-plot qq SNPS.tsv [--keep P] [-o FILE.svg]\n"
+    "qtshare-plot report SNPS.tsv [--windows WINDOWS.tsv] [--keep P] [--suggestive P] [--labels N] [-o FILE.html]",
     "Draws pictures of the p-values of a haplotype sharing study: SVG, or PNG and PDF\n"
     "(through rsvg-convert) for an -o FILE ending in .png or .pdf.\n"
     "\n"
@@ -43,6 +45,9 @@ const qt::ProgramText kProgram = {
     "           top hit of each window below the suggestive line is named.\n"
     "qq         the collected per-SNP table against its expectation, with the genomic inflation\n"
     "           lambda from the median p-value.\n"
+    "report     one self-contained HTML file of the study: the three pictures, sortable tables of\n"
+    "           the top windows and SNPs, the settings and test, the runs' diagnostics and the\n"
+    "           import's log (from PREFIX.collect.log beside the tables).\n"
     "\n"
     "A p-value below 1/permutations is drawn at 1/permutations as an open triangle. SNPs with p\n"
     "below --keep are all drawn; the others are thinned to one mark per 2x2-pixel cell, and the\n"
@@ -52,7 +57,8 @@ const qt::ProgramText kProgram = {
 
 const qt::OptionRow kOptions[] = {
     {"output", "FILE", "the picture, .svg .png .pdf",
-     "RUN_FOLDER/pvalues.svg; PREFIX.manhattan.svg, PREFIX.qq.svg, PREFIX.region-W.svg beside PREFIX.snps.tsv", 'o'},
+     "RUN_FOLDER/pvalues.svg; PREFIX.manhattan.svg, PREFIX.qq.svg, PREFIX.region-W.svg, PREFIX.report.html beside "
+     "PREFIX.snps.tsv", 'o'},
     {"windows", "FILE", "the collected windows table (the number of windows, a window's overall p)",
      "PREFIX.windows.tsv beside PREFIX.snps.tsv; without one, the windows named in the SNP table are counted"},
     {"window", "W", "the window of a regional plot from the collected tables"},
@@ -67,6 +73,26 @@ std::string beside(const std::string& snps, const std::string& what) {
   if (snps.size() >= suffix.size() && snps.compare(snps.size() - suffix.size(), suffix.size(), suffix) == 0)
     return snps.substr(0, snps.size() - suffix.size()) + what;
   return snps + "." + what;
+}
+
+// The report replaces only an earlier report.
+void write_report(const std::string& out, const std::string& html) {
+  std::error_code ec;
+  if (fs::exists(out, ec)) {
+    std::string found = qt::irregular_kind(out);
+    if (found.empty()) {
+      char head[14] = {};  // "<!DOCTYPE html"
+      std::FILE* f = std::fopen(out.c_str(), "rb");
+      const std::size_t got = f == nullptr ? 0 : std::fread(head, 1, sizeof head, f);
+      if (f != nullptr) std::fclose(f);
+      if (std::string(head, got) == "<!DOCTYPE html") found = "";
+      else found = "a file that is not an HTML report";
+    }
+    if (!found.empty())
+      qt::plot::refuse(out + ": expected an HTML report to replace, or a new name, found " + found + ": choose another -o");
+  }
+  if (const qt::FileWriteFailure failed = qt::write_whole_files({{out, html}})) qt::plot::refuse(failed.message());
+  std::printf("qtshare-plot: wrote %s\n", out.c_str());
 }
 
 void write(const std::string& out, const std::string& svg) {
@@ -87,7 +113,8 @@ int main(int argc, char** argv) {
   try {
     if (!options.parse(argc, argv)) return 0;
     std::vector<std::string> operands = options.operands();
-    if (!operands.empty() && (operands[0] == "region" || operands[0] == "manhattan" || operands[0] == "qq")) {
+    if (!operands.empty() &&
+        (operands[0] == "region" || operands[0] == "manhattan" || operands[0] == "qq" || operands[0] == "report")) {
       command = operands[0];
       operands.erase(operands.begin());
     }
@@ -132,6 +159,16 @@ int main(int argc, char** argv) {
             qt::plot::render_region(qt::plot::region_of(g, windows, window)));
     else if (command == "manhattan")
       write(out.empty() ? beside(snps, "manhattan.svg") : out, qt::plot::render_manhattan(g, windows, genome));
+    else if (command == "report") {
+      qt::plot::ReportInput report;
+      report.snps_file = snps;
+      report.windows_file = windows_file;
+      report.genome = &g;
+      report.windows = &windows;
+      report.options = genome;
+      if (fs::is_regular_file(beside(snps, "collect.log"))) report.collect_log = qt::read_whole_file(beside(snps, "collect.log"));
+      write_report(out.empty() ? beside(snps, "report.html") : out, qt::plot::render_report(report));
+    }
     else
       write(out.empty() ? beside(snps, "qq.svg") : out, qt::plot::render_qq(g, genome));
   } catch (const qt::InputError& e) {
