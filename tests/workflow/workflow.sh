@@ -68,14 +68,14 @@ workflow() {
   snakemake -s "$source_dir/workflow/Snakefile" --directory "$dir" \
     --config out=genome qtshare="$work/qtshare-wrapper" qtshare_import="$import_bin" qtshare_plot="$plot_bin" \
     import_options="$import_options" window=$window flank=$flank permutations=$permutations threads=2 \
-    qtshare_options="${QTSHARE_OPTIONS:-}" \
+    qtshare_options="${QTSHARE_OPTIONS:-}" window_jobs="${WINDOW_JOBS:-4}" \
     "$@" >>"$dir/snake.log" 2>&1
 }
 # workflow_killed DIR [snakemake options...]: as workflow, in its own process group, killed by the wrapper
 workflow_killed() {
   local dir=$1
   mkdir -p "$dir"
-  KILL_AFTER=3 KILL_GROUP=$work/$dir/group RUNS_LOG=$work/$dir/genome/runs.log setsid bash -c \
+  KILL_AFTER=${KILLS:-3} KILL_GROUP=$work/$dir/group RUNS_LOG=$work/$dir/genome/runs.log setsid bash -c \
     "echo \$\$ >'$dir/group'; \"\$@\"" workflow-session workflow_in_group "$@" &
   { wait $!; } 2>/dev/null
 }
@@ -137,6 +137,15 @@ fi
 if [ "$mode" = local ]; then
   workflow full --cores 3 && pass || { fail "workflow: $(tail -20 full/snake.log)"; finish; }
   same_tables "workflow and recipe by hand" byhand full/genome
+  # 10 windows in at most 4 jobs: batches of 3, 3, 2 and 2 consecutive windows.
+  [ "$(grep -o 'runs/batches/b[0-9-]*\.done' full/snake.log | sort -u | tr '\n' ' ')" = \
+    "runs/batches/b01-03.done runs/batches/b04-06.done runs/batches/b07-08.done runs/batches/b09-10.done " ] &&
+    pass || fail "the batches: $(grep -o 'runs/batches/b[0-9-]*\.done' full/snake.log | sort -u | tr '\n' ' ')"
+  [ "$(grep -c '^rule windows:' full/snake.log)" = 4 ] && pass || fail "$(grep -c '^rule windows:' full/snake.log) window jobs, expected 4"
+  # More jobs allowed than there are windows: one window a job, the same tables.
+  WINDOW_JOBS=25 workflow single --cores 3 && pass || fail "one window a job: $(tail -20 single/snake.log)"
+  [ "$(grep -c '^rule windows:' single/snake.log)" = "$windows" ] && pass || fail "$(grep -c '^rule windows:' single/snake.log) jobs for $windows windows"
+  same_tables "one window a job" byhand single/genome
   [ "$(cut -f1 full/genome/genome.snps.tsv | sort | uniq -c | awk '{ printf "%s:%s ", $2, $1 }')" = "1:20 2:20 CHR:1 " ] &&
     pass || fail "expected 20 SNPs on each chromosome"
   # The tables carry the runs' signed statistics; pandas loads them as they are.
@@ -160,7 +169,7 @@ if [ "$mode" = local ]; then
   workflow full --cores 3 && grep -q 'Nothing to be done' full/snake.log && pass || fail "the rerun did something"
   [ "$(computed full)" = "$windows" ] && pass || fail "the rerun computed windows"
   # Window jobs run again with nothing changed (as after lost bookkeeping): every run is kept.
-  workflow full --cores 3 --forcerun window && pass || fail "forced rerun: $(tail -20 full/snake.log)"
+  workflow full --cores 3 --forcerun windows && pass || fail "forced rerun: $(tail -20 full/snake.log)"
   [ "$(computed full)" = "$windows" ] && [ "$(grep -c kept full/genome/runs.log)" = "$windows" ] && pass ||
     fail "forced rerun: $(grep -c kept full/genome/runs.log) of $windows runs kept"
   same_tables "forced rerun" byhand full/genome
@@ -193,12 +202,29 @@ if [ "$mode" = local ]; then
   each_once "killed and resumed" killed
   same_tables "killed and resumed" byhand killed/genome
 
-  # One window fails; the others go on (--keep-going); the rerun computes that window only.
+  # Two batches of 5 windows, one job at a time, killed as the third window
+  # starts: the batch that ran is cut short after two of its windows; resumed,
+  # it keeps those two and computes its other three.
+  WINDOW_JOBS=2 KILLS=2 workflow_killed cut --cores 1
+  before=$(grep computed cut/genome/runs.log | sed 's/ computed//' | sort | tr '\n' ' ')
+  [ "$(computed cut)" = 2 ] && [ -z "$(ls cut/genome/runs/batches/*.done 2>/dev/null)" ] && pass ||
+    fail "killed within a batch: $(computed cut) computed, marks $(ls cut/genome/runs/batches)"
+  WINDOW_JOBS=2 workflow cut --unlock && WINDOW_JOBS=2 workflow cut --cores 1 --rerun-incomplete && pass ||
+    fail "resume within a batch: $(tail -20 cut/snake.log)"
+  [ "$(grep kept cut/genome/runs.log | sed 's/ kept//' | sort | tr '\n' ' ')" = "$before" ] && pass ||
+    fail "the cut batch's finished windows ($before) were not kept: $(tr '\n' ' ' <cut/genome/runs.log)"
+  each_once "killed within a batch and resumed" cut
+  same_tables "killed within a batch and resumed" byhand cut/genome
+
+  # One window fails; the others go on (--keep-going), the rest of its batch
+  # too; the rerun computes that window only.
   FAIL_WINDOW=w002 workflow failed --cores 3 --keep-going && fail "a failing window went unnoticed" || pass
   [ "$(computed failed)" = $((windows - 1)) ] && pass || fail "with one failing window, $(computed failed) computed"
   [ ! -e failed/genome/runs/w002 ] && pass || fail "the failed window left a run folder"
   workflow failed --cores 3 && pass || fail "rerun after the failure: $(tail -20 failed/snake.log)"
-  [ "$(tail -n 1 failed/genome/runs.log)" = "w002 computed" ] && pass || fail "the rerun: $(tail -n 2 failed/genome/runs.log)"
+  # Its batch runs again: the batch's other windows are kept.
+  [ "$(grep computed failed/genome/runs.log | tail -n +$windows)" = "w002 computed" ] && pass ||
+    fail "the rerun: $(grep computed failed/genome/runs.log | tail -n +$windows)"
   each_once "failed and rerun" failed
   same_tables "failed and rerun" byhand failed/genome
 else
@@ -212,6 +238,9 @@ else
   # threads: 2 asks Slurm for 2 CPUs a job, and each run uses the CPUs of its job.
   [ "$(cut -d' ' -f2- args.log | sort -u)" = "2 --threads 2 --progress /dev/fd/3 --marker-stats marker_stats.tsv" ] && [ "$(wc -l <args.log)" = "$windows" ] && pass ||
     fail "the runs' CPUs and options: $(sort args.log | head -3)"
+  # The import and 4 batches of windows went to Slurm (collect and the plots run where snakemake runs).
+  [ "$(grep -c 'Submitted job .* with external jobid' cluster/snake.log)" = 5 ] && pass ||
+    fail "$(grep -c 'Submitted job .* with external jobid' cluster/snake.log) Slurm jobs, expected 5"
 
   # Killed after 3 windows: Slurm jobs already submitted finish on their own;
   # once they are done, the resumed workflow keeps their runs.

@@ -1,68 +1,93 @@
 #!/usr/bin/env bash
-# One window's qtshare run:
-#   run_window.sh QTSHARE WINDOW_DIR RUN_DIR THREADS RUNS_LOG [QTSHARE_OPTION...]
+# The qtshare runs of a batch of windows, one after another:
+#   run_window.sh QTSHARE IMPORT_DIR RUNS_DIR LOGS_DIR THREADS RUNS_LOG FIRST LAST [QTSHARE_OPTION...]
+# runs windows FIRST..LAST (their numbers in IMPORT_DIR/manifest.tsv) with
+# THREADS threads each; the run of window wNNN goes to RUNS_DIR/wNNN, and
+# qtshare's progress lines (each long stage's start, a line every 5 seconds,
+# its end) to LOGS_DIR/wNNN.log.
 #
-# The run happens in a scratch copy of WINDOW_DIR beside RUN_DIR, which is
-# renamed to RUN_DIR only after qtshare has finished, so RUN_DIR is either
-# absent or a complete run: a job killed midway leaves only a scratch folder.
-# RUN_DIR/inputs holds the program's version and checksum, the options and
-# the checksums of the window's files.  When RUN_DIR already holds a finished
-# run of the same inputs (a job whose bookkeeping was lost when the workflow
-# was killed, or a Slurm job that finished after it), that run is kept and
-# not computed again.
-# Every run appends one line "WINDOW computed" or "WINDOW kept" to RUNS_LOG,
-# and a window that is computed "WINDOW started" before, so that RUNS_LOG
-# shows which windows are running.  qtshare's progress lines (each long
-# stage's start, a line every 5 seconds, its end) go to this script's
-# standard error, the window's log in the workflow.
+# Each run happens in a scratch copy of the window's folder beside its run
+# folder, which is renamed to RUNS_DIR/wNNN only after qtshare has finished,
+# so a run folder is either absent or a complete run: a job killed midway
+# leaves only a scratch folder, and the batch run again computes only the
+# windows that have no finished run.  RUNS_DIR/wNNN/inputs holds the
+# program's version and checksum, the options and the checksums of the
+# window's files.  When RUNS_DIR/wNNN already holds a finished run of the
+# same inputs (an earlier batch cut short, a job whose bookkeeping was lost
+# when the workflow was killed, or a Slurm job that finished after it), that
+# run is kept and not computed again.
+# Every window appends one line "wNNN computed" or "wNNN kept" to RUNS_LOG,
+# and one that is computed "wNNN started" before, so that RUNS_LOG shows
+# which windows are running; and its run's inputs to standard output (the
+# batch's mark of the workflow).
+# A window whose run fails is reported on standard error and the batch goes
+# on with the others; it then exits with status 1.
 set -euo pipefail
-qtshare=$1 window_dir=$2 run_dir=$3 threads=$4 runs_log=$5
-shift 5
-window=$(basename "$run_dir")
-# A window on X carries the sexes of its families: qtshare reads it by X
-# inheritance (fathers and sons carry one X).
-if [ -f "$window_dir/x_sexes.txt" ]; then set -- "$@" --x-chromosome x_sexes.txt; fi
+qtshare=$1 import_dir=$2 runs_dir=$3 logs_dir=$4 threads=$5 runs_log=$6 first=$7 last=$8
+shift 8
 
-inputs=$(
+program=$(
   "$qtshare" --version
   printf 'program: %s\n' "$(sha256sum <"$qtshare" | cut -d' ' -f1)"
-  printf 'options:'
-  printf ' %q' "$@"
-  printf '\n'
-  cd "$window_dir" && sha256sum -- *
 )
-
-if [ -f "$run_dir/inputs" ] && [ "$(cat "$run_dir/inputs")" = "$inputs" ]; then
-  echo "$window kept" >>"$runs_log"
-  exit 0
-fi
-
-mkdir -p "$(dirname "$run_dir")"
-scratch=$(mktemp -d "$run_dir.part.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$runs_dir" "$logs_dir"
+logs_dir=$(cd "$logs_dir" && pwd)  # the runs happen in other folders
+scratch=
+trap '[ -z "$scratch" ] || rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
-cp -- "$window_dir"/* "$scratch"/
-echo "$window started" >>"$runs_log"
-status=0
-# fd 3: this script's standard error, for the progress lines (opened anew,
-# for appending, through /dev/fd/3).
-(cd "$scratch" && "$qtshare" --threads "$threads" --progress /dev/fd/3 "$@" </dev/null 3>&2 >stdout.txt 2>stderr.txt) ||
-  status=$?
-if [ "$status" != 0 ]; then
-  echo "qtshare failed in $window (exit status $status):" >&2
-  tail -n 5 "$scratch/stderr.txt" "$scratch/stdout.txt" >&2
-  exit 1
-fi
-printf '%s\n' "$inputs" >"$scratch/inputs"
 
-# A stale run of other inputs is moved aside, then the new one takes its name.
-if [ -e "$run_dir" ]; then
-  stale=$(mktemp -d "$run_dir.stale.XXXXXX")
-  mv -T "$run_dir" "$stale/run"
-  rm -rf "$stale"
-fi
-mv -T "$scratch" "$run_dir"
-trap - EXIT
-# Scratch folders of runs that were killed.
-rm -rf "$run_dir".part.*
-echo "$window computed" >>"$runs_log"
+# run WINDOW [QTSHARE_OPTION...]: one window's run, kept or computed; false when qtshare failed.
+run() {
+  local window=$1 window_dir=$import_dir/$1 run_dir=$runs_dir/$1 inputs status=0 stale
+  shift
+  # A window on X carries the sexes of its families: qtshare reads it by X
+  # inheritance (fathers and sons carry one X).
+  if [ -f "$window_dir/x_sexes.txt" ]; then set -- "$@" --x-chromosome x_sexes.txt; fi
+  inputs=$program$'\n'$(
+    printf 'options:'
+    printf ' %q' "$@"
+    printf '\n'
+    cd "$window_dir" && sha256sum -- *
+  )
+  if [ -f "$run_dir/inputs" ] && [ "$(cat "$run_dir/inputs")" = "$inputs" ]; then
+    echo "$window kept" >>"$runs_log"
+    printf '%s\n' "$inputs"
+    return 0
+  fi
+  scratch=$(mktemp -d "$run_dir.part.XXXXXX")
+  cp -- "$window_dir"/* "$scratch"/
+  echo "$window started" >>"$runs_log"
+  # fd 3: the window's log, for the progress lines (opened anew, for
+  # appending, through /dev/fd/3).
+  : >"$logs_dir/$window.log"
+  (cd "$scratch" && "$qtshare" --threads "$threads" --progress /dev/fd/3 "$@" </dev/null 3>>"$logs_dir/$window.log" \
+    >stdout.txt 2>stderr.txt) || status=$?
+  if [ "$status" != 0 ]; then
+    echo "qtshare failed in $window (exit status $status):" >&2
+    tail -n 5 "$scratch/stderr.txt" "$scratch/stdout.txt" >&2
+    rm -rf "$scratch"
+    scratch=
+    return 1
+  fi
+  printf '%s\n' "$inputs" >"$scratch/inputs"
+  # A stale run of other inputs is moved aside, then the new one takes its name.
+  if [ -e "$run_dir" ]; then
+    stale=$(mktemp -d "$run_dir.stale.XXXXXX")
+    mv -T "$run_dir" "$stale/run"
+    rm -rf "$stale"
+  fi
+  mv -T "$scratch" "$run_dir"
+  scratch=
+  # Scratch folders of runs that were killed.
+  rm -rf "$run_dir".part.*
+  echo "$window computed" >>"$runs_log"
+  printf '%s\n' "$inputs"
+}
+
+failed=0
+while read -r window; do
+  run "$window" "$@" || failed=1
+done < <(awk -F'\t' -v first="$first" -v last="$last" '
+  NR == 1 { for (c = 1; c <= NF; c++) if ($c == "folder") column = c; next }
+  NR - 1 >= first && NR - 1 <= last { print $column }' "$import_dir/manifest.tsv")
+exit "$failed"
