@@ -75,7 +75,7 @@ if [ -n "$qtshare_bin" ]; then
     fail "collect: the test of the X window: exit $status: $(cat err; head -3 x.snps.tsv)"
   # The workflow's window job passes the sexes file of an X window.
   rm -f runX/w002/qtshare.log runX/w002/result.txt runX/w002/.qtshare.record runX/w002/out
-  bash "$scripts/run_window.sh" "$qtshare_bin" runX/w002 jobs/w002 1 runs.log &&
+  bash "$scripts/run_window.sh" "$qtshare_bin" runX jobs logs 1 runs.log 2 2 >/dev/null &&
     grep -qx 'x_chromosome	1' jobs/w002/qtshare.log && pass || fail "run_window.sh on the X window: $(cat jobs/w002/*.txt 2>&1)"
   cp -r runX/w002 plain && rm -f plain/qtshare.log plain/result.txt plain/.qtshare.record
   # The sons untyped, so that the autosomal run finds no typing error.
