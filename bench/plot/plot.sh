@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times qtshare-plot's three pictures on a simulated genome-wide table and
-# prints each picture's time and size.
+# Times qtshare-plot's three pictures and its study report on a simulated
+# genome-wide table and prints each one's time and size.
 #   bench/plot/plot.sh BUILD_DIR [ROWS]      (ROWS defaults to 1000000)
 # The table: 22 chromosomes, windows of 50 SNPs, 10^6 permutations, p-values
 # uniform on k/10^6 (a printed 0 becomes "<" at 1/10^6) and three peaks.
@@ -46,18 +46,20 @@ with open(prefix + ".snps.tsv", "w") as f:
                     f"one-sided\t{w}\n")
 with open(prefix + ".windows.tsv", "w") as f:
     f.write("WINDOW\tCHR\tFIRST_BP\tLAST_BP\tMARKERS\tCORE_MARKERS\tP\tP_BOUND\tSE\tPERMUTATIONS\tMIN_P\t"
-            "MIN_P_BOUND\tMIN_P_SNP\tTEST\n")
+            "MIN_P_BOUND\tMIN_P_SNP\tTEST\tHAPLOTYPES\tFOUNDER_CHROMOSOMES\tPHASE_CONFIDENT\tPHASE_WARNING\n")
     for w, c, p in windows:
         o = min(1, p * 10)
-        f.write(f"{w}\t{c}\t0\t0\t{per_window}\t{per_window}\t{o:.6g}\t=\t0\t{n}\t{p:.6g}\t=\t.\tone-sided\n")
+        f.write(f"{w}\t{c}\t0\t0\t{per_window}\t{per_window}\t{o:.6g}\t=\t0\t{n}\t{p:.6g}\t=\t.\tone-sided\tNA\tNA\tNA\tNA\n")
 PY
 echo "table: $rows rows, $(du -h "$work/study.snps.tsv" | cut -f1); load: $(uptime | sed 's/.*load average: //')"
-for what in manhattan qq region; do
+for what in manhattan qq region report; do
   extra=()
   [ "$what" = region ] && extra=(--window w00001)
+  out=$work/$what.svg
+  [ "$what" = report ] && out=$work/report.html
   start=$(date +%s%N)
-  "$plot" "$what" "$work/study.snps.tsv" "${extra[@]}" -o "$work/$what.svg" >/dev/null
+  "$plot" "$what" "$work/study.snps.tsv" "${extra[@]}" -o "$out" >/dev/null
   ms=$((($(date +%s%N) - start) / 1000000))
-  printf '%-10s %4d.%03d s  %9d bytes\n' "$what" $((ms / 1000)) $((ms % 1000)) "$(stat -c %s "$work/$what.svg")"
+  printf '%-10s %4d.%03d s  %9d bytes\n' "$what" $((ms / 1000)) $((ms % 1000)) "$(stat -c %s "$out")"
 done
 if [ -n "$keep" ]; then mkdir -p "$keep" && cp "$work"/*.svg "$keep"/; fi
