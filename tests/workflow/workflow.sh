@@ -120,6 +120,7 @@ if [ "$mode" = local ]; then
 window=0|config window: 0 is below 1
 flank=-1|config flank: -1 is below 0
 import_options=--file study --window=3|config import_options: --window is set by the workflow
+import_options=--file study --threads 3|config import_options: --threads is set by the workflow
 qtshare_options=--two-sided --threads 3|config qtshare_options: --threads is set by the workflow
 qtshare=no/such/qtshare|config qtshare: no/such/qtshare is not a program here
 EOF
