@@ -177,7 +177,6 @@ class Importer {
     std::vector<std::string> male_report;  // their rows of mendel.tsv
   };
   std::vector<Scan> scans_;
-  long not_typed_enough_ = 0, too_rare_ = 0;
   std::vector<std::vector<int>> blanked_;  // per variant: the families blanked there
   std::vector<Marker> markers_;
   Families fam_;
