@@ -39,6 +39,14 @@ for input in "--file $PWD/study" "--bfile $PWD/study"; do
     same_folders "$input $options: --memory 1 --threads 4"
   done
 done
+# --keep takes people out of the pedigree, not out of the .bed: both routes
+# write the same genotypes for the people kept.
+awk 'NR % 3 != 0 { print $1, $2 }' study.ped >keep.txt
+into one "$import_bin" --file "$PWD/study" --keep "$PWD/keep.txt" --window 15 --out out
+into small "$import_bin" --bfile "$PWD/study" --keep "$PWD/keep.txt" --window 15 --out out
+[ "$status" = 0 ] && diff -r -x import.log -x mendel.tsv one/out small/out >diff.txt && pass ||
+  { fail "--keep: the .bed route differs from the .ped route: $(cat small/err; head -5 diff.txt)"; }
+rm -rf one small
 # One folder of one chromosome, its markers coded in one piece whatever --memory says.
 into one "$import_bin" --file "$PWD/study" --chr 2 --threads 1 --out out
 into small "$import_bin" --file "$PWD/study" --chr 2 --threads 3 --memory 1 --out out

@@ -159,6 +159,7 @@ class Importer {
   Log log_;
   Pedigree ped_;
   std::vector<int> column_;         // per person: sample column of the genotype input, or -1
+  int samples_ = 0;                 // samples of the genotype input (lines of the .fam or .ped)
   std::vector<int> row_;            // per person: row of the variants' calls, or -1
   Columns rows_;                    // per row: its sample column
   Covariates covariates_;
@@ -205,6 +206,7 @@ void Importer::read_people() {
     check_pedigree(ped_);
     column_.resize(ped_.people.size());
     std::iota(column_.begin(), column_.end(), 0);
+    samples_ = static_cast<int>(ped_.people.size());
     log_.say(std::to_string(ped_.people.size()) + " individuals in " + ped_.file);
   }
 }
@@ -275,7 +277,7 @@ void Importer::read_variants() {
     sel.map = read_place_list(opt_.map);
   }
   const bool count_missing = opt_.mind >= 0;
-  OpenedInput in = !opt_.bfile.empty() ? open_bed(opt_.bfile, static_cast<int>(column_.size()), sel, rows_, count_missing)
+  OpenedInput in = !opt_.bfile.empty() ? open_bed(opt_.bfile, samples_, sel, rows_, count_missing)
                    : !opt_.pedfile.empty() ? open_ped(opt_.pedfile, sel, rows_, count_missing, opt_.out, opt_.memory / 3)
                                            : open_vcf(opt_.vcf, sel, rows_, count_missing);
   variants_ = std::move(in.variants);
