@@ -101,6 +101,7 @@ const std::vector<qt::OptionRow> kOptions = {
 
 int main(int argc, char** argv) {
   qt::end_run_when_memory_runs_out("qtshare");
+  qt::restore_standard_error();
   qt::keep_standard_streams();
   qt::prefer_passive_wait(argv);
   qt::Options options(kProgram, kOptions);

@@ -8,6 +8,7 @@
 
 #include "driver/input.h"
 #include "support/fail.h"
+#include "support/streams.h"
 #include "support/message.h"
 #include "support/regular_file.h"
 #include "support/state.h"
@@ -81,7 +82,7 @@ PedigreeSource read_parameters(const std::string& file) {
   require_regular_file(file);
   TextIn in(file);
   if (!in.is_open()) {
-    std::printf("can't open the file parameters for reading in current directory\n");
+    print_message("can't open the file parameters for reading in current directory\n");
     end_run(1);
   }
   PedigreeSource source;

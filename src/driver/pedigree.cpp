@@ -18,6 +18,7 @@
 
 #include "driver/input.h"
 #include "support/fail.h"
+#include "support/streams.h"
 #include "support/message.h"
 #include "support/state.h"
 #include "support/textin.h"
@@ -183,7 +184,7 @@ Sample read_families(TextIn& in, int nindiv) {
 Sample read_pedigree(const PedigreeSource& source) {
   TextIn in(source.name);
   if (!in.is_open()) {
-    std::printf("can't open the file %s for reading in current directory\n", printable(source.name).c_str());
+    print_message("can't open the file " + printable(source.name) + " for reading in current directory\n");
     end_run(1);
   }
   skipline(in, 1);

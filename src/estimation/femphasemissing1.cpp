@@ -16,6 +16,7 @@
 #include "estimation/joinblocks.h"
 #include "haplotype/haptable.h"
 #include "support/fail.h"
+#include "support/streams.h"
 #include "support/memory_budget.h"
 #include "support/progress.h"
 #include "support/sink.h"
@@ -90,7 +91,7 @@ void check_block_codes(CIRow bounds, CIRow numall) {
 // Prints a block's messages and, if it stopped, stops the run as a
 // sequential run would have at that block.
 void replay(BlockRun& r) {
-  std::fputs(r.out.text().c_str(), stdout);
+  print_message(r.out.text());
   if (!r.stop) return;
   try {
     std::rethrow_exception(r.stop);

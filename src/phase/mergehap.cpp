@@ -15,6 +15,7 @@
 #include "haplotype/haptable.h"
 #include "phase/plain_merging.h"
 #include "support/fail.h"
+#include "support/streams.h"
 #include "support/sorting.h"
 #include "support/state.h"
 
@@ -228,8 +229,11 @@ HapTable mergehap(HapTable t) {
   Merges m = merge_rare(t, nmarker);
   // With every haplotype rare nothing has merged and the run ends here.
   if (m.R >= t.N) {
-    std::printf("no haplotype with frequencies more an %f\n The minmum haplotype frequency cut-off should be increased\n",
-                alpha);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "no haplotype with frequencies more an %f\n The minmum haplotype frequency cut-off should be increased\n",
+                  alpha);
+    print_message(text);
     end_run(1);
   }
   recode_configurations(t.cfg, m.map);

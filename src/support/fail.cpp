@@ -5,6 +5,7 @@
 
 #include "support/message.h"
 #include "support/staged_output.h"
+#include "support/streams.h"
 
 namespace qt {
 namespace {
@@ -21,6 +22,7 @@ void set_end_run_handler(EndRunHandler handler) { end_run_handler = handler; }
 void end_run(int status) {
   if (deferring > 0) throw DeferredStop{std::string(), status};
   std::fflush(stdout);
+  if (status != 0) repeat_unwritten_message();
   commit_outputs();  // a failing stop has discarded its files already
   if (end_run_handler != nullptr) end_run_handler(status);  // may throw
   std::exit(status);

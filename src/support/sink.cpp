@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "support/streams.h"
+
 namespace qt {
 
 Sink& Sink::standard() {
@@ -14,8 +16,10 @@ void Sink::printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
   if (direct_) {
-    std::vprintf(format, args);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    print_message(text);
     return;
   }
   va_list again;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -53,8 +54,16 @@ bool replaced_by_renaming(const std::string& name) {
 
 std::string partial_name(const std::string& name) {
   const auto cut = name.find_last_of('/');
-  return cut == std::string::npos ? "." + name + ".partial"
-                                  : name.substr(0, cut + 1) + "." + name.substr(cut + 1) + ".partial";
+  const std::string folder = cut == std::string::npos ? "" : name.substr(0, cut + 1);
+  const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+  // ".BASE.partial" passes the 255 bytes a file name may have once BASE
+  // passes 246: a longer BASE is cut and told apart by its FNV-1a hash.
+  if (base.size() + 9 <= 255) return folder + "." + base + ".partial";
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : base) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char tag[20];
+  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(h));
+  return folder + "." + base.substr(0, 200) + "." + tag + ".partial";
 }
 
 std::string stage_output(const std::string& name) {

@@ -1,11 +1,16 @@
 #include "support/threads.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -17,9 +22,13 @@
 #endif
 
 #include "support/cgroup.h"
+#include "support/streams.h"
 
 namespace qt {
 namespace {
+
+// The descriptor of the caller's standard error across the re-execution.
+const char* const kSavedStderr = "QTSHARE_SAVED_STDERR";
 
 // A positive whole number at the start of s (OMP_NUM_THREADS may list one
 // count per nesting level: the first is the outer one), or 0.
@@ -97,17 +106,71 @@ void use_threads(int n) {
 #endif
 }
 
+namespace {
+
+// The file that holds this code, from the process's memory map: the program
+// as the kernel started it, unless it was started through the dynamic
+// loader (ld.so PROGRAM), where /proc/self/exe is the loader.
+bool proc_self_exe_is_this_program() {
+  struct stat exe, code;
+  if (stat("/proc/self/exe", &exe) != 0) return false;
+  const auto here = reinterpret_cast<std::uintptr_t>(&proc_self_exe_is_this_program);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::uintptr_t from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) != 2 || here < from || here >= to) continue;
+    const auto slash = line.find('/');
+    if (slash == std::string::npos) return false;
+    const std::string path = line.substr(slash);
+    return stat(path.c_str(), &code) == 0 && code.st_dev == exe.st_dev && code.st_ino == exe.st_ino;
+  }
+  return false;
+}
+
+}  // namespace
+
 void prefer_passive_wait(char** argv) {
 #ifdef _OPENMP
   if (std::getenv("OMP_WAIT_POLICY") != nullptr) return;
+  // The re-execution must start this program again, with its arguments:
+  // through the loader, or where /proc/self/exe names another file, the run
+  // goes on with the runtime's own waiting.
+  if (!proc_self_exe_is_this_program()) return;
   if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0) return;
+  if (standard_output_was_closed()) setenv(kClosedOutputMark, "1", 1);
+  // The runtime's warnings about the environment (a bad OMP_NUM_THREADS) were
+  // printed when this start loaded it: the second start's copies go to
+  // /dev/null, and its standard error comes back in main (restore_standard_error).
+  const int saved = fcntl(2, F_DUPFD, 10);
+  const int null = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0 && dup2(null, 2) == 2) {
+    char fd[16];
+    std::snprintf(fd, sizeof fd, "%d", saved);
+    setenv(kSavedStderr, fd, 1);
+  }
+  if (null >= 0) close(null);
   execv("/proc/self/exe", argv);
-  // Still here: the program could not be executed again.  The variable is
+  // Still here: the program could not be executed again.  The variables are
   // taken back so that programs this one starts see the caller's setting.
+  if (saved >= 0) {
+    dup2(saved, 2);
+    close(saved);
+  }
+  unsetenv(kSavedStderr);
+  unsetenv(kClosedOutputMark);
   unsetenv("OMP_WAIT_POLICY");
 #else
   (void)argv;
 #endif
+}
+
+void restore_standard_error() {
+  const char* fd = std::getenv(kSavedStderr);
+  if (fd == nullptr) return;
+  const int saved = leading_count(fd);
+  if (saved > 2 && dup2(saved, 2) == 2) close(saved);
+  unsetenv(kSavedStderr);
 }
 
 }  // namespace qt

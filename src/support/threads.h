@@ -16,8 +16,15 @@ void use_threads(int n);
 // set: spinning workers steal the CPUs that the busy threads of this run, or
 // other jobs on a shared node, need.  The runtime reads the policy only when
 // it starts, so the program is executed once more with OMP_WAIT_POLICY=passive
-// in its environment; when that is not possible the run goes on as it is.
-// Call first thing in main, before anything is read or written.
+// in its environment; when that is not possible (started through the dynamic
+// loader, /proc/self/exe not this program) the run goes on as it is.  The
+// second start's standard error is /dev/null until restore_standard_error,
+// so that the runtime's warnings are printed once.  Call first thing in main,
+// after keep_standard_streams, before anything is read or written.
 void prefer_passive_wait(char** argv);
+
+// Gives the second start its caller's standard error back.  Call at the
+// start of main, before keep_standard_streams.
+void restore_standard_error();
 
 }  // namespace qt

@@ -51,7 +51,8 @@ TEST(CommandLine, ThreadsGiveTheSameRun) {
 }
 
 // A closed standard output must not become the output file's descriptor, and
-// a standard output that cannot be written is said on standard error.
+// a standard output that is closed or cannot be written fails the run, said
+// on standard error; the output file is complete all the same.
 TEST(CommandLine, ClosedOrFullStandardOutput) {
   const std::string cases = QTSHARE_TEST_DATA "/conformance/cases/one-family/";
   struct Case {
@@ -59,7 +60,8 @@ TEST(CommandLine, ClosedOrFullStandardOutput) {
     int status;
     const char* message;
   };
-  for (const Case& c : {Case{">&-", 0, ""}, Case{">/dev/full", 1, "qtshare: standard output could not be written"}}) {
+  for (const Case& c : {Case{">&-", 1, "qtshare: standard output could not be written: it was closed"},
+                        Case{">/dev/full", 1, "qtshare: standard output could not be written"}}) {
     testing::ScratchDir dir;
     for (const char* f : {"parameters", "pedigree907.dat"}) dir.write(f, testing::read_file(cases + "input/" + f));
     const std::string cmd = "cd '" + dir.path() + "' && '" QTSHARE_BINARY "' </dev/null " + c.redirect + " 2>err";
