@@ -45,6 +45,9 @@ bool LineReader::next_line(std::string& text) {
   }
   if (c == EOF && std::ferror(f_)) cannot(name_, "read it");
   if (!text.empty() && text.back() == '\r') text.pop_back();
+  // A byte order mark (as some editors and spreadsheets save UTF-8) is no
+  // part of the first field: it would rename the first ID or header.
+  if (line_ == 0 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   ++line_;
   return true;
 }
