@@ -98,6 +98,10 @@ printf '1 r1 0 1000\n2 r2 0 500\n' > d/ok.map
 expect 1 "qtshare-import: d/ok.map:2: expected the markers of one chromosome (choose one with --chr, or import in windows with --window), found chromosome \"2\" after \"1\"" --file d/ok --out x
 expect 0 "qtshare-import: 4 individuals in d/ok.ped" --file d/ok --chr 2 --out chr2
 expect 1 "qtshare-import: d/ok.map: no variant matches the selection" --file d/ok --chr 3 --out x
+# Every position 0 (a .bim or .map written without positions): the region selects none.
+printf '1 r1 0 0\n1 r2 0 0\n' > d/ok.map
+expect 1 "qtshare-import: d/ok.map: no variant matches the selection: all 2 variants are unplaced (at position 0, as in a .bim written without a map): give their positions with --map FILE (ID, chromosome, bp)" --file d/ok --chr 1 --from-bp 100 --to-bp 900 --out x
+[ ! -e x ] && pass || fail "a refused import left its --out folder"
 cp ok.map d/ok.map
 sed 's/ 1.5 / -9 /; s/ 2.5 / -9 /' ok.ped > d/ok.ped
 expect 1 "qtshare-import: d/ok.ped: no nuclear family: no offspring has a trait value, genotypes and both parents named" --file d/ok --out x

@@ -67,6 +67,7 @@ bool Selection::admit(std::string& chrom_name, long& pos, const std::string& id)
     chrom_name = it->second.chrom;
     pos = it->second.pos;
   }
+  if (pos == 0) ++counts.at_zero;
   if (pos < 0 || unplaced_chrom(chrom_name)) {
     ++counts.unplaced;
     return false;

@@ -45,6 +45,7 @@ struct Selection {
   struct Counts {
     long seen = 0, not_in_map = 0, unplaced = 0, outside_region = 0, not_extracted = 0, excluded = 0;
     long y_or_mt = 0;  // on Y or the mitochondrion, where no meiosis is seen
+    long at_zero = 0;  // at position 0 (after --map): a .bim written without a map
   } counts;
 
   bool in_region(const std::string& chrom_name, long pos) const;
