@@ -159,6 +159,8 @@ printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t1\t0/0\n' > ha
 expect 1 "qtshare-import: hap.vcf:5: expected a diploid genotype for sample \"c\" at \"r1\", found 1 allele (one allele is read only on X)" --vcf hap.vcf --fam ok.fam --out x
 printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n1\t2000\tr2\tC\tT\t.\tPASS\t.\tGT\t0/0\t0/1\t0/3\t0/0\n' > big.vcf
 expect 1 "qtshare-import: big.vcf:6: expected allele codes below 2 at \"r2\", found 3" --vcf big.vcf --fam ok.fam --out x
+printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n1\t2000\tr2\tC\tC\t.\tPASS\t.\tGT\t0/0\t0/1\t0/1\t0/0\n' > same.vcf
+expect 1 "qtshare-import: same.vcf:6: expected alleles (REF, ALT) that differ at \"r2\", found \"C\" twice" --vcf same.vcf --fam ok.fam --out x
 sed 's/^F \([fmcd]\) /F \1x /' ok.fam > other.fam
 expect 1 "qtshare-import: other.fam:1: expected individuals named like the samples of big.vcf (IID, or FID_IID), found none among its 4 samples (the first is \"f\")" --vcf big.vcf --fam other.fam --out x
 printf 'not a variant file\n' > junk.vcf

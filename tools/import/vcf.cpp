@@ -305,7 +305,15 @@ OpenedInput open_vcf(const std::string& file, Selection& sel, const Columns& req
     v.line = line;
     if (rec->n_allele > 32767)
       input_error(file, line, "at most 32767 alleles per variant", std::to_string(rec->n_allele));
-    for (int a = 0; a < rec->n_allele; ++a) v.alleles.emplace_back(rec->d.allele[a]);
+    for (int a = 0; a < rec->n_allele; ++a) {
+      v.alleles.emplace_back(rec->d.allele[a]);
+      // An ALT that repeats REF (or another ALT) is no second allele: a
+      // heterozygote would read like a homozygote.
+      for (int b = 0; b < a; ++b)
+        if (v.alleles[b] == v.alleles[a])
+          input_error(file, line, "alleles (REF, ALT) that differ at " + shown(v.id),
+                      shown(v.alleles[a]) + " twice");
+    }
     read_calls(in, r, line, columns, v);
     for (std::int16_t a : v.calls)
       if (a >= rec->n_allele)
