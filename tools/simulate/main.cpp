@@ -254,6 +254,7 @@ Settings read_settings(const qt::Options& o) {
 int main(int argc, char** argv) {
   qt::end_run_when_memory_runs_out("qtshare-simulate", "use fewer families, offspring or markers, or a machine with more memory");
   qt::keep_standard_streams();  // no file it opens may take the place of stdout or stderr
+  bool created_out = false;  // --out did not exist: a failure removes it again
   qt::Options options(kProgram, rows());
   Settings s;
   try {
@@ -267,17 +268,31 @@ int main(int argc, char** argv) {
     // files are no run's folder: they are only staged and renamed.
     if (!s.out.empty()) {
       std::error_code ec;
+      created_out = !std::filesystem::exists(s.out, ec);
       std::filesystem::create_directories(s.out, ec);  // a failure is reported when the folder is written
       if (!qt::lock_folder(s.out))
         throw qt::InputError(s.out + ": another program is writing in the folder (a qtshare-simulate or qtshare "
                              "run): wait for it to end, or choose another --out");
       qt::tools::replace_earlier_outputs(s.out, qt::tools::earlier_run_outputs(s.out, {s.design.result_file}),
                                          options.flag("force"));
+      // A study in the folder (its parameters or pedigree) is replaced only
+      // when asked, as the outputs of a run are.
+      if (!options.flag("force"))
+        for (const std::string& name : {std::string("parameters"), s.design.pedigree_file})
+          if (std::filesystem::exists(std::filesystem::path(s.out) / name, ec))
+            throw qt::InputError(s.out + ": the folder holds a study (" +
+                                 (std::filesystem::path(s.out) / name).string() +
+                                 "): give --force to replace it, or choose another --out");
     }
   } catch (const qt::InputError& e) {
     qt::print_error("qtshare-simulate", e.what());
     return 1;
   }
+  // A folder this run made and could not fill (a full disk) does not stay.
+  const auto remove_made_folder = [&] {
+    std::error_code ec;
+    if (created_out && std::filesystem::is_empty(s.out, ec)) std::filesystem::remove(s.out, ec);
+  };
   // Families, .bed rows, VCF records and their compressed blocks are made on
   // the CPUs this process may use; the files do not depend on how many.
   qt::use_threads(qt::available_threads());
@@ -305,6 +320,7 @@ int main(int argc, char** argv) {
     if (out.name.empty()) continue;
     if (const std::string problem = out.write(s, sample); !problem.empty()) {
       qt::print_error("qtshare-simulate", problem);
+      remove_made_folder();
       return 1;
     }
     wrote(out.shown);

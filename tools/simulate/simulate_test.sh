@@ -95,6 +95,13 @@ check "a folder with earlier results is refused with status 1" test "$status" = 
 check "the refusal names the earlier results and --force" test "$(cat "$work/err")" = \
   "qtshare-simulate: $work/old: the folder holds the outputs of an earlier run ($work/old/result.txt and 2 more): give --force to replace them, or choose another --out"
 check "the refused folder is untouched" cmp -s "$work/old/pedigree.dat" "$work/old.ped"
+# A study without results (parameters and pedigree) is refused too.
+rm "$work/old/result.txt" "$work/old/mergerare.txt" "$work/old/pvalues.svg"
+status=$(status_of "$work/out" "$work/err" --families 6 --markers 4 --out "$work/old")
+check "a folder with a study is refused" test "$status:$(cat "$work/err")" = \
+  "1:qtshare-simulate: $work/old: the folder holds a study ($work/old/parameters): give --force to replace it, or choose another --out"
+check "the refused study is untouched" cmp -s "$work/old/pedigree.dat" "$work/old.ped"
+touch "$work/old/result.txt" "$work/old/mergerare.txt" "$work/old/pvalues.svg"
 # The result file the earlier parameters name counts too, whatever the new one is called.
 "$sim" --families 5 --markers 4 --result first.txt --out "$work/named" >/dev/null
 touch "$work/named/first.txt"
