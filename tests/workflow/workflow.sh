@@ -123,7 +123,16 @@ import_options=--file study --window=3|config import_options: --window is set by
 import_options=--file study --threads 3|config import_options: --threads is set by the workflow
 qtshare_options=--two-sided --threads 3|config qtshare_options: --threads is set by the workflow
 qtshare=no/such/qtshare|config qtshare: no/such/qtshare is not a program here
+window=abc|config window: expected a whole number, found 'abc'
+permutations=999.9|config permutations: expected a whole number, found 999.9
+flank=-0.5|config flank: expected a whole number, found -0.5
+windw=5|config windw: not a setting of this workflow (did you mean window?)
+out=|config out: expected a folder name, found nothing (unset)
+out=/|config out: expected a folder name, found '/' (the filesystem root)
+import_options=--file 'study|config import_options: No closing quotation in "--file 'study"
 EOF
+  # None of them ended in a Python traceback.
+  grep -q Traceback refused.log && fail "a refused setting printed a traceback: $(head -5 refused.log)" || pass
 
   # The README's command, with the configuration as it ships, from a folder
   # that holds the examples and the build.
