@@ -67,7 +67,7 @@ workflow() {
   mkdir -p "$dir"
   snakemake -s "$source_dir/workflow/Snakefile" --directory "$dir" \
     --config out=genome qtshare="$work/qtshare-wrapper" qtshare_import="$import_bin" qtshare_plot="$plot_bin" \
-    import_options="$import_options" window=$window flank=$flank permutations=$permutations threads=2 \
+    import_options="$import_options" window=$window flank=$flank permutations=$permutations threads=2 import_threads=2 \
     qtshare_options="${QTSHARE_OPTIONS:-}" window_jobs="${WINDOW_JOBS:-4}" \
     "$@" >>"$dir/snake.log" 2>&1
 }
