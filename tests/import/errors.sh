@@ -161,6 +161,22 @@ printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n1\t2
 expect 1 "qtshare-import: big.vcf:6: expected allele codes below 2 at \"r2\", found 3" --vcf big.vcf --fam ok.fam --out x
 printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n1\t2000\tr2\tC\tC\t.\tPASS\t.\tGT\t0/0\t0/1\t0/1\t0/0\n' > same.vcf
 expect 1 "qtshare-import: same.vcf:6: expected alleles (REF, ALT) that differ at \"r2\", found \"C\" twice" --vcf same.vcf --fam ok.fam --out x
+# Names the header does not declare, of which htslib only warns: read, and
+# counted on standard error and in import.log.
+printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n1\t2000\tr2\tC\tT\t.\tPASS\t.\tGT\t0/0\t0/1\t0/1\t0/0\n' > declared.vcf
+expect 0 "qtshare-import: 4 individuals in ok.fam, 4 of them among the 4 samples of declared.vcf" --vcf declared.vcf --fam ok.fam --out declared
+while IFS='|' read -r name spoil names; do
+  sed "$spoil" declared.vcf > "$name.vcf"
+  run "$import_bin" --vcf "$name.vcf" --fam ok.fam --out "$name"
+  want="warning: $name.vcf: $names): htslib warned of each and read the records"
+  [ "$status" = 0 ] && grep -qxF "qtshare-import: $want" err && grep -qxF "$want" "$name/import.log" &&
+    cmp -s declared/pedigree.dat "$name/pedigree.dat" && pass || fail "$name: status $status, $(cat err)"
+done <<'CASES'
+nocontig|/^##contig/d|1 name that the records use is not declared in the header (contig "1"
+info|5s/\tPASS\t\.\t/\tPASS\tDP=7\t/|1 name that the records use is not declared in the header (INFO "DP"
+filter|6s/\tPASS\t/\tlowq\t/|1 name that the records use is not declared in the header (FILTER "lowq"
+all|/^##contig/d; 5s/\tPASS\t\.\tGT\t0\/1\t/\tq10\tDP=7\tGT:AD\t0\/1:3\t/|4 names that the records use are not declared in the header (contig "1", FILTER "q10", INFO "DP", FORMAT "AD"
+CASES
 sed 's/^F \([fmcd]\) /F \1x /' ok.fam > other.fam
 expect 1 "qtshare-import: other.fam:1: expected individuals named like the samples of big.vcf (IID, or FID_IID), found none among its 4 samples (the first is \"f\")" --vcf big.vcf --fam other.fam --out x
 printf 'not a variant file\n' > junk.vcf

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #if QTSHARE_IMPORT_HTSLIB
+#include <htslib/bgzf.h>
 #include <htslib/vcf.h>
+
 
 #include "error.h"
 #include "testutil.h"
@@ -66,6 +68,48 @@ TEST(ImportVcf, TextAndBcfGiveTheSameCalls) {
     } catch (const ImportError& e) {
       EXPECT_EQ(std::string(e.what()), file + at + " expected a diploid genotype for sample \"s3\" at \"v3\", found 1 allele (one allele is read only on X)");
     }
+  }
+}
+
+// Names that the header does not declare (the contig, an INFO key, a
+// FILTER value, a FORMAT key): htslib adds a header line for each and reads
+// the records, so the calls are those of the declared file, and the reader
+// counts the names it let pass, in the order of the record's columns.
+TEST(ImportVcf, UndeclaredNamesAreReadAndCounted) {
+  qt::testing::ScratchDir dir;
+  using qt::testing::replace_first;
+  std::string text = replace_first(kVcf, "##contig=<ID=2>\n", "");
+  text = replace_first(text, "\tPASS\t.\tGT\t0/1", "\tq10\tDP=4\tGT:AD\t0/1:3");
+  dir.write("a.vcf", kVcf);
+  dir.write("u.vcf", text);
+  // The same text as a bgzip file, written by htslib.
+  const std::string gz = dir.path() + "/u.vcf.gz";
+  BGZF* out = bgzf_open(gz.c_str(), "w");
+  ASSERT_TRUE(out);
+  ASSERT_EQ(bgzf_write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(bgzf_close(out), 0);
+  Selection all;
+  all.chrom = "2";
+  all.to = 300;
+  const OpenedInput declared = open_vcf(dir.path() + "/a.vcf", all, {0, 1, 2}, false);
+  EXPECT_TRUE(declared.notes.empty());
+  for (const std::string& file : {dir.path() + "/u.vcf", gz}) {
+    Selection sel;
+    sel.chrom = "2";
+    sel.to = 300;  // the third record holds a haploid call
+    const std::vector<Variant> v = read_vcf(file, sel, {0, 1, 2});
+    ASSERT_EQ(v.size(), 2u) << file;
+    EXPECT_EQ(v[0].chrom, "2");
+    EXPECT_EQ(v[0].calls, (std::vector<std::int16_t>{0, 1, 1, 1, -1, -1})) << file;
+    EXPECT_EQ(v[1].calls, (std::vector<std::int16_t>{2, 1, 0, -1, 0, 0})) << file;
+    Selection again;
+    again.chrom = "2";
+    again.to = 300;
+    const OpenedInput in = open_vcf(file, again, {0, 1, 2}, false);
+    ASSERT_EQ(in.notes.size(), 1u) << file;
+    EXPECT_EQ(in.notes[0], "warning: " + file +
+                               ": 4 names that the records use are not declared in the header (contig \"2\", FILTER "
+                               "\"q10\", INFO \"DP\", FORMAT \"AD\"): htslib warned of each and read the records");
   }
 }
 

@@ -297,6 +297,7 @@ void Importer::read_variants() {
   add(c.y_or_mt, "on Y or MT (passed on whole from one parent: no transmission to test)");
   log_.say(left + (variants_.size() < static_cast<std::size_t>(c.seen) ? " (left out)" : "") + ": " +
            std::to_string(variants_.size()) + " selected");
+  for (const std::string& note : in.notes) log_.say(note);
   if (variants_.empty() && c.at_zero == c.seen && c.seen > 0 && !sel.use_map)
     throw ImportError(file + ": no variant matches the selection: all " + std::to_string(c.seen) +
                       " variants are unplaced (at position 0, as in a .bim written without a map): give their "

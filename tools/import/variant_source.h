@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "variants.h"
@@ -30,6 +31,7 @@ struct OpenedInput {
   std::vector<Variant> variants;
   std::unique_ptr<VariantSource> source;
   std::vector<long> missing;
+  std::vector<std::string> notes;  // for the log: what the reader let pass with a warning
 };
 
 // Calls of 2 bytes per allele: how many variants of `columns` requested

@@ -9,11 +9,17 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "error.h"
 
 namespace qt::import {
 namespace {
+
+// Record faults after which htslib reads the record all the same and only
+// warns: a contig, INFO, FILTER or FORMAT name that the header does not
+// declare (htslib adds a header line for it as it meets it).
+constexpr int kWarnedOnly = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
 
 struct FileCloser {
   void operator()(htsFile* f) const { hts_close(f); }
@@ -46,6 +52,10 @@ class VcfFile {
     hdr_.reset(bcf_hdr_read(fp_.get()));
     if (!hdr_) input_error(file, 1, "a VCF or BCF header", "none that htslib can read");
     check_samples();
+    for (int id = 0; id < hdr_->n[BCF_DT_ID]; ++id)
+      for (int type : {BCF_HL_INFO, BCF_HL_FLT, BCF_HL_FMT})
+        if (bcf_hdr_idinfo_exists(hdr_.get(), type, id)) declared_.emplace(id, type);
+    declared_contigs_ = hdr_->n[BCF_DT_CTG];
     samples_in_file_ = static_cast<std::size_t>(bcf_hdr_nsamples(hdr_.get()));
     if (bcf_hdr_nsamples(hdr_.get()) > 0 && !bcf_hdr_idinfo_exists(hdr_.get(), BCF_HL_FMT, bcf_hdr_id2int(hdr_.get(), BCF_DT_ID, "GT")))
       input_error(file, text_ ? header_lines_ : 1, "a header line ##FORMAT=<ID=GT,...> declaring the genotypes",
@@ -53,6 +63,21 @@ class VcfFile {
   }
 
   bcf_hdr_t* hdr() { return hdr_.get(); }
+  // The names that records have used without a header line declaring them
+  // ("contig \"1\"", "INFO \"DP\""), the contigs first, then the others,
+  // each in the order met: htslib adds a line for each, warning once, and
+  // reads the records.
+  std::vector<std::string> undeclared() const {
+    std::vector<std::string> names;
+    for (int c = declared_contigs_; c < hdr_->n[BCF_DT_CTG]; ++c)
+      names.push_back("contig " + shown(hdr_->id[BCF_DT_CTG][c].key));
+    std::vector<std::pair<int, std::string>> tags;  // by ID, then kind
+    for (int id = 0; id < hdr_->n[BCF_DT_ID]; ++id)
+      for (const auto& [type, kind] : {std::pair{BCF_HL_INFO, "INFO"}, {BCF_HL_FLT, "FILTER"}, {BCF_HL_FMT, "FORMAT"}})
+        if (bcf_hdr_idinfo_exists(hdr_.get(), type, id) && declared_.count({id, type}) == 0)
+          names.push_back(std::string(kind) + " " + shown(hdr_->id[BCF_DT_ID][id].key));
+    return names;
+  }
   htsFile* fp() { return fp_.get(); }
   long header_lines() const { return header_lines_; }
   const std::string& name() const { return file_; }
@@ -132,6 +157,8 @@ class VcfFile {
   long header_lines_ = 0;
   bool text_ = false;
   std::size_t samples_in_file_ = 0;
+  std::set<std::pair<int, int>> declared_;  // (ID, BCF_HL_ type) of the header as written
+  int declared_contigs_ = 0;
   std::unique_ptr<htsFile, FileCloser> raw_;
   kstring_t line_ = {0, 0, nullptr};
 };
@@ -245,7 +272,7 @@ class VcfSource : public VariantSource {
     for (std::size_t k = 0; k < wanted.size(); ++k) {
       const long record = records_[wanted[k]];
       while (next_ <= record) {
-        if (bcf_read(in_->fp(), in_->hdr(), r_.rec) != 0 || r_.rec->errcode != 0)
+        if (bcf_read(in_->fp(), in_->hdr(), r_.rec) != 0 || (r_.rec->errcode & ~kWarnedOnly) != 0)
           input_error(file_, "the records read before", "another file (it changed while it was read)");
         ++next_;
       }
@@ -285,7 +312,7 @@ OpenedInput open_vcf(const std::string& file, Selection& sel, const Columns& req
   for (long record = 0; (ret = bcf_read(in.fp(), in.hdr(), rec)) == 0; ++record) {
     ++line;
     check_width(line);
-    if (rec->errcode != 0) break;
+    if ((rec->errcode & ~kWarnedOnly) != 0) break;
     bcf_unpack(rec, BCF_UN_STR);
     Variant v;
     v.chrom = bcf_hdr_id2name(in.hdr(), rec->rid);
@@ -326,7 +353,17 @@ OpenedInput open_vcf(const std::string& file, Selection& sel, const Columns& req
     records.push_back(record);
   }
   if (ret < -1) check_width(line + 1);
-  if (ret < -1 || rec->errcode != 0) input_error(file, line + (ret < -1 ? 1 : 0), "a VCF record", "one that htslib cannot read");
+  if (ret < -1 || (rec->errcode & ~kWarnedOnly) != 0)
+    input_error(file, line + (ret < -1 ? 1 : 0), "a VCF record", "one that htslib cannot read");
+  const std::vector<std::string> undeclared = in.undeclared();
+  if (!undeclared.empty()) {
+    std::string names;
+    for (std::size_t k = 0; k < undeclared.size() && k < 5; ++k) names += (k > 0 ? ", " : "") + undeclared[k];
+    if (undeclared.size() > 5) names += ", and " + std::to_string(undeclared.size() - 5) + " more";
+    out.notes.push_back("warning: " + file + ": " + std::to_string(undeclared.size()) +
+                        (undeclared.size() == 1 ? " name that the records use is" : " names that the records use are") +
+                        " not declared in the header (" + names + "): htslib warned of each and read the records");
+  }
   out.source = std::make_unique<VcfSource>(file, requested, std::move(records));
   return out;
 }
