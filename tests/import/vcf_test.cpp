@@ -5,6 +5,8 @@
 #include <htslib/bgzf.h>
 #include <htslib/vcf.h>
 
+#include <fstream>
+#include <iterator>
 
 #include "error.h"
 #include "testutil.h"
@@ -110,6 +112,70 @@ TEST(ImportVcf, UndeclaredNamesAreReadAndCounted) {
     EXPECT_EQ(in.notes[0], "warning: " + file +
                                ": 4 names that the records use are not declared in the header (contig \"2\", FILTER "
                                "\"q10\", INFO \"DP\", FORMAT \"AD\"): htslib warned of each and read the records");
+  }
+}
+
+// A bgzip file (.vcf.gz or BCF) cut short: at the boundary of its last data
+// block (only the end-of-file block lost), or inside that block.
+TEST(ImportVcf, TruncatedBgzipFilesAreNamedSo) {
+  qt::testing::ScratchDir dir;
+  dir.write("a.vcf", kVcf);
+  const std::string vcf = dir.path() + "/a.vcf", gz = dir.path() + "/a.vcf.gz", bcf = dir.path() + "/a.bcf";
+  to_bcf(vcf, bcf);
+  // The .vcf.gz in two data blocks, the header and the records, whose
+  // places htslib's own offsets give.
+  const std::string text = kVcf;
+  const std::size_t header_end = text.find("\n2\t150") + 1;
+  BGZF* out = bgzf_open(gz.c_str(), "w");
+  ASSERT_TRUE(out);
+  ASSERT_EQ(bgzf_write(out, text.data(), header_end), static_cast<ssize_t>(header_end));
+  ASSERT_EQ(bgzf_flush(out), 0);
+  const long second = static_cast<long>(bgzf_tell(out) >> 16);
+  ASSERT_EQ(bgzf_write(out, text.data() + header_end, text.size() - header_end),
+            static_cast<ssize_t>(text.size() - header_end));
+  ASSERT_EQ(bgzf_close(out), 0);
+  std::ifstream whole(gz, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  const long data_end = static_cast<long>(bytes.size()) - 28;  // before the end-of-file block
+  const std::string tail = ": the file was truncated (written or copied only in part); compress or copy it again";
+  struct Case {
+    std::string from;
+    long keep;
+    std::string found;
+  };
+  const std::vector<Case> cases = {
+      {gz, data_end, "no end-of-file block after its 2 whole BGZF blocks"},
+      {gz, data_end - 5,
+       "the file cut short inside the BGZF block at byte " + std::to_string(second) + " (" +
+           std::to_string(data_end - 5 - second) + " of its " + std::to_string(data_end - second) + " bytes)"},
+      {gz, second + 10, "the file cut short inside the BGZF block at byte " + std::to_string(second) +
+                            " (10 bytes of its header)"},
+      {bcf, -28, "no end-of-file block after its 1 whole BGZF block"},
+  };
+  for (const Case& c : cases) {
+    std::ifstream from(c.from, std::ios::binary);
+    std::string cut((std::istreambuf_iterator<char>(from)), std::istreambuf_iterator<char>());
+    cut.resize(static_cast<std::size_t>(c.keep >= 0 ? c.keep : static_cast<long>(cut.size()) + c.keep));
+    const std::string file = dir.path() + "/cut" + (c.from == bcf ? ".bcf" : ".vcf.gz");
+    dir.write(file.substr(dir.path().size() + 1), cut);
+    for (int reader = 0; reader < 2; ++reader) {
+      try {
+        Selection sel;
+        if (reader == 0)
+          read_vcf_samples(file);
+        else
+          read_vcf(file, sel, {0});
+        ADD_FAILURE() << "a truncated file was read: " << c.found;
+      } catch (const ImportError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  file + ": expected a bgzip file that ends with its BGZF end-of-file block, found " + c.found + tail);
+      }
+    }
+  }
+  // The complete files are read.
+  for (const std::string& file : {gz, bcf}) {
+    Selection sel;
+    EXPECT_EQ(read_vcf(file, sel, {0}).size(), 3u) << file;
   }
 }
 

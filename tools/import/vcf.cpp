@@ -4,9 +4,13 @@
 #include <htslib/kstring.h>
 #include <htslib/vcf.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,6 +24,65 @@ namespace {
 // warns: a contig, INFO, FILTER or FORMAT name that the header does not
 // declare (htslib adds a header line for it as it meets it).
 constexpr int kWarnedOnly = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
+
+// A bgzip file (.vcf.gz, BCF) ends with an empty block of 28 bytes; one cut
+// short while it was written or copied reads as records with too few
+// columns, or as a record cut in two, without it.  Refused naming the cut:
+// the block it falls in, or the last whole block.
+void require_bgzf_end(const std::string& file) {
+  static const std::array<unsigned char, 28> kEof = {0x1f, 0x8b, 8, 4, 0, 0, 0, 0, 0, 0xff, 6, 0, 'B', 'C',
+                                                    2,    0,    0x1b, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (!in || size < 0) return;  // the reader says why
+  std::array<unsigned char, 28> tail{};
+  if (size >= 28) {
+    in.seekg(size - 28);
+    in.read(reinterpret_cast<char*>(tail.data()), 28);
+    if (in && tail == kEof) return;
+  }
+  // Walk the blocks by their sizes (the BC field of the gzip header).
+  in.clear();
+  std::streamoff at = 0;
+  long blocks = 0;
+  std::string found;
+  while (at < size) {
+    unsigned char head[18];
+    in.seekg(at);
+    in.read(reinterpret_cast<char*>(head), 18);
+    const std::streamoff got = in.gcount();
+    in.clear();
+    std::streamoff length = 0;
+    if (got == 18 && head[0] == 0x1f && head[1] == 0x8b && (head[3] & 4) != 0) {
+      const std::size_t xlen = head[10] | head[11] << 8;
+      std::vector<unsigned char> extra(xlen);
+      in.seekg(at + 12);
+      in.read(reinterpret_cast<char*>(extra.data()), static_cast<std::streamsize>(xlen));
+      const std::size_t have = static_cast<std::size_t>(in.gcount());
+      in.clear();
+      for (std::size_t k = 0; k + 4 <= have;) {
+        const std::size_t slen = extra[k + 2] | extra[k + 3] << 8;
+        if (extra[k] == 'B' && extra[k + 1] == 'C' && slen == 2 && k + 6 <= have)
+          length = static_cast<std::streamoff>(extra[k + 4] | extra[k + 5] << 8) + 1;
+        k += 4 + slen;
+      }
+    }
+    if (got < 18 || (length > 0 && at + length > size)) {
+      found = "the file cut short inside the BGZF block at byte " + std::to_string(at) + " (" +
+              std::to_string(size - at) + (length > 0 ? " of its " + std::to_string(length) + " bytes)" : " bytes of its header)");
+      break;
+    }
+    if (length == 0) break;  // not a block: the reader says what it is
+    at += length;
+    ++blocks;
+  }
+  if (found.empty())
+    found = "no end-of-file block after its " + std::to_string(blocks) +
+            (blocks == 1 ? " whole BGZF block" : " whole BGZF blocks");
+  input_error(file, "a bgzip file that ends with its BGZF end-of-file block",
+              found + ": the file was truncated (written or copied only in part); compress or copy it again");
+}
 
 struct FileCloser {
   void operator()(htsFile* f) const { hts_close(f); }
@@ -47,6 +110,7 @@ class VcfFile {
       std::free(kind);
       input_error(file, 1, "a VCF or BCF header", found);
     }
+    if (format->compression == bgzf) require_bgzf_end(file);
     text_ = format->format == vcf;
     if (text_) scan_text_header();
     hdr_.reset(bcf_hdr_read(fp_.get()));
