@@ -79,6 +79,10 @@ Genome read_snps(const std::string& file) {
     g.below.push_back(below);
     g.se.push_back(standard_error(t, p_se));
     g.permutations.push_back(n);
+    g.line.push_back(t.line());
+    const auto known = std::find(g.tests.begin(), g.tests.end(), t.field(test));
+    g.test_of.push_back(static_cast<int>(known - g.tests.begin()));
+    if (known == g.tests.end()) g.tests.push_back(t.text(test));
     if (tests.find(t.field(test)) == std::string::npos) tests += (tests.empty() ? "" : " and ") + t.text(test);
   }
   if (g.p.empty()) refuse(file + ": no SNP rows after the header row");
@@ -101,9 +105,16 @@ std::vector<WindowRow> read_windows(const std::string& file) {
   enum { window, chrom, overall_p, overall_bound, overall_se, permutations, test, min_p, min_p_bound };
   TableReader t(file, {"WINDOW", "CHR", "P", "P_BOUND", "SE", "PERMUTATIONS", "TEST", "MIN_P", "MIN_P_BOUND"});
   std::vector<WindowRow> rows;
+  std::unordered_map<std::string, long> first_line;
   while (t.next()) {
     WindowRow w;
     w.window = t.text(window);
+    w.line = t.line();
+    // Counted twice, a window would lower the genome-wide line.
+    const auto [seen, fresh] = first_line.emplace(w.window, w.line);
+    if (!fresh)
+      refuse(expected_at(file, w.line, "each window once", "window " + quoted(w.window) + " again, first on line " +
+                                                                std::to_string(seen->second)));
     w.chrom = t.text(chrom);
     w.permutations = static_cast<long>(t.whole(permutations, 1, 1'000'000'000'000LL));
     w.overall_p = t.p_value(overall_p);
@@ -124,6 +135,36 @@ std::vector<WindowRow> read_windows(const std::string& file) {
   }
   if (rows.empty()) refuse(file + ": no window rows after the header row");
   return rows;
+}
+
+void check_tables_agree(const Genome& g, const std::vector<WindowRow>& windows, const std::string& windows_file) {
+  std::unordered_map<std::string, const WindowRow*> row_of;
+  for (const WindowRow& w : windows) row_of.emplace(w.window, &w);
+  std::vector<const WindowRow*> of_window(g.windows.size(), nullptr);
+  for (std::size_t k = 0; k < g.windows.size(); ++k) {
+    const auto it = row_of.find(g.windows[k]);
+    if (it == row_of.end()) {
+      const std::size_t first = static_cast<std::size_t>(std::find(g.window.begin(), g.window.end(), k) - g.window.begin());
+      refuse(windows_file + ": expected a row for every window of " + g.file + ", found none for window " +
+             quoted(g.windows[k]) + " (line " + std::to_string(g.line[first]) + " of " + g.file +
+             "): the windows table was not collected with the SNP table; give the one that was (--windows)");
+    }
+    of_window[k] = it->second;
+  }
+  const auto described = [](const std::string& chrom, long permutations, const std::string& test) {
+    return "chromosome " + quoted(chrom) + ", " + std::to_string(permutations) + " permutations, test " + quoted(test);
+  };
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    const WindowRow& w = *of_window[static_cast<std::size_t>(g.window[i])];
+    const std::string& chrom = g.chroms[static_cast<std::size_t>(g.chrom[i])];
+    const std::string& test = g.tests[static_cast<std::size_t>(g.test_of[i])];
+    if (chrom != w.chrom || g.permutations[i] != w.permutations || test != w.test)
+      refuse(expected_at(g.file, g.line[i],
+                         "window " + quoted(w.window) + " as " + windows_file + ":" + std::to_string(w.line) +
+                             " has it (" + described(w.chrom, w.permutations, w.test) + ")",
+                         described(chrom, g.permutations[i], test) +
+                             ": the windows table was not collected with the SNP table; give the one that was (--windows)"));
+  }
 }
 
 std::string window_number(const std::string& name) {

@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
     std::vector<qt::plot::WindowRow> windows;
     if (!windows_file.empty()) {
       windows = qt::plot::read_windows(windows_file);
+      qt::plot::check_tables_agree(g, windows, windows_file);
       genome.windows = windows.size();
     }
     if (command == "region")

@@ -552,6 +552,35 @@ try:
     write_table(os.path.join(work, "bad.windows.tsv"), wheader, wbad)
     r = run("manhattan", snps, "--windows", os.path.join(work, "bad.windows.tsv"), "-o", os.path.join(work, "bad.svg"))
     check(r.returncode == 1 and "bad.windows.tsv:4: expected a p-value" in r.stderr, "a windows table's nan is refused")
+
+    # A windows table that was not collected with the SNP table: refused,
+    # naming the window and both lines (SNP rows of window k are on lines
+    # 6k-4 to 6k+1, window k on line k+1), and nothing is drawn.
+    wrows = read_table(os.path.join(d, "genome", "study.windows.tsv"))[1]
+    tail = ": the windows table was not collected with the SNP table; give the one that was (--windows)"
+    agree = lambda w, chrom, n, test: (f'{snps}:{6 * w - 4}: expected window "{w}" as mixed.tsv:{w + 1} has it '
+                                       f'(chromosome "{chrom}", {n} permutations, test "{test}"), found ')
+    mismatches = [
+        ("window 3 left out", lambda rows: rows[:2] + rows[3:],
+         f'mixed.tsv: expected a row for every window of {snps}, found none for window "3" (line 14 of {snps})' + tail),
+        ("another chromosome", lambda rows: [r if r[0] != "4" else r[:1] + ["3"] + r[2:] for r in rows],
+         agree(4, "3", 1000, "one-sided") + 'chromosome "2", 1000 permutations, test "one-sided"' + tail),
+        ("other permutations", lambda rows: [r if r[0] != "1" else r[:9] + ["2000"] + r[10:] for r in rows],
+         agree(1, "1", 2000, "one-sided") + 'chromosome "1", 1000 permutations, test "one-sided"' + tail),
+        ("another test", lambda rows: [r if r[0] != "6" else r[:13] + ["two-sided"] + r[14:] for r in rows],
+         agree(6, "X", 1000, "two-sided") + 'chromosome "X", 1000 permutations, test "one-sided"' + tail),
+        ("a window twice", lambda rows: rows + [rows[1]],
+         'mixed.tsv:8: expected each window once, found window "2" again, first on line 3'),
+    ]
+    for what, spoil, message in mismatches:
+        write_table(os.path.join(work, "mixed.tsv"), wheader, spoil([list(r) for r in wrows]))
+        for command in ("manhattan", "region", "report"):
+            out = os.path.join(work, "mixed." + ("html" if command == "report" else "svg"))
+            extra = ["--window", "w002"] if command == "region" else []
+            r = subprocess.run([plot, command, snps, "--windows", "mixed.tsv", *extra, "-o", out], capture_output=True,
+                               text=True, cwd=work)
+            check(r.returncode == 1 and r.stderr == "qtshare-plot: " + message + "\n" and not os.path.exists(out),
+                  f"{command}, {what}: refused naming the window: {r.stderr.strip()}")
     write_table(os.path.join(work, "nop.snps.tsv"), [h for h in header if h != "P"], [])
     r = run("qq", os.path.join(work, "nop.snps.tsv"))
     check(r.returncode == 1 and "column named \"P\"" in r.stderr, "a table without a p column is refused")

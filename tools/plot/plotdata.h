@@ -45,6 +45,9 @@ struct Genome {
   std::vector<double> p, se;
   std::vector<char> below;          // p_bound "<"
   std::vector<long> permutations;
+  std::vector<long> line;           // the row's line in the file
+  std::vector<int> test_of;         // index into tests
+  std::vector<std::string> tests;   // distinct TEST values, in order of appearance
   std::string test;                 // one-sided, two-sided, or both named when the rows differ
   std::size_t size() const { return p.size(); }
 };
@@ -58,6 +61,7 @@ struct WindowRow {
   std::string test;
   double min_p = 1;  // the smallest p among the window's SNPs
   bool min_below = false;
+  long line = 0;     // in the windows table
 };
 
 // Reads a finished run folder: "parameters", the result report at the end
@@ -68,6 +72,12 @@ Region read_run_folder(const std::string& folder);
 // X, Y, XY, MT, then the others by name).
 Genome read_snps(const std::string& file);
 std::vector<WindowRow> read_windows(const std::string& file);
+
+// Refuses a windows table that was not collected with the SNP table: a
+// window the SNP table names without its row, or a SNP row whose chromosome,
+// permutations or test are not its window's.  (A SNP table cut down to some
+// windows, or to its small p-values, agrees with the whole windows table.)
+void check_tables_agree(const Genome& g, const std::vector<WindowRow>& windows, const std::string& windows_file);
 
 // One window of the collected tables as a regional picture; "w030", as the
 // window's folder is named, finds window 30.
