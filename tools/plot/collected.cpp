@@ -41,6 +41,39 @@ double standard_error(const TableReader& t, std::size_t column) {
   return se;
 }
 
+// Each SNP once, as collect writes the table: a row repeated (a table
+// appended to another) would be drawn and counted twice.  Rows are sorted by
+// a hash of (chromosome, position, ID), then by the key itself; of several
+// repeats the one on the earliest line is named.
+void refuse_repeated_snps(const Genome& g) {
+  std::vector<std::pair<std::size_t, std::size_t>> keyed(g.size());
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    std::size_t h = std::hash<std::string>{}(g.id[i]);
+    h ^= std::hash<std::int64_t>{}(g.pos[i]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<int>{}(g.chrom[i]) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    keyed[i] = {h, i};
+  }
+  const auto same = [&](std::size_t i, std::size_t j) {
+    return g.chrom[i] == g.chrom[j] && g.pos[i] == g.pos[j] && g.id[i] == g.id[j];
+  };
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const std::size_t i = a.second, j = b.second;
+    if (!same(i, j)) return std::tie(g.chrom[i], g.pos[i], g.id[i]) < std::tie(g.chrom[j], g.pos[j], g.id[j]);
+    return i < j;
+  });
+  // Equal rows now stand together, in file order.
+  std::size_t first = 0, again = g.size();
+  for (std::size_t k = 1; k < keyed.size(); ++k) {
+    const std::size_t i = keyed[k - 1].second, j = keyed[k].second;
+    if (same(i, j) && !(k >= 2 && same(keyed[k - 2].second, i)) && j < again) first = i, again = j;
+  }
+  if (again == g.size()) return;
+  refuse(expected_at(g.file, g.line[again], "each SNP once (one row per SNP, as collect writes the table)",
+                     quoted(g.id[again]) + " on chromosome " + quoted(g.chroms[static_cast<std::size_t>(g.chrom[again])]) +
+                         " at " + std::to_string(g.pos[again]) + " again, first on line " + std::to_string(g.line[first])));
+}
+
 }  // namespace
 
 Genome read_snps(const std::string& file) {
@@ -98,6 +131,7 @@ Genome read_snps(const std::string& file) {
     g.chroms.push_back(first_seen[order[k]]);
   }
   for (int& c : g.chrom) c = rank[c];
+  refuse_repeated_snps(g);
   return g;
 }
 

@@ -535,6 +535,28 @@ try:
     r = run("region", snps, "--window", "w999")
     check(r.returncode == 1 and "w999" in r.stderr, "an unknown window is refused")
 
+    # A SNP twice (the same chromosome, position and ID) is refused at its
+    # second row; the same ID at another position is another SNP.
+    bp = header.index("BP")
+    repeats = [
+        ("row 10 again at the end", rows + [rows[9]], 38, 11),
+        ("the rows twice", rows + rows, 38, 2),
+        ("row 10 again in window 6", rows[:33] + [rows[9][:-1] + ["6"]] + rows[33:], 35, 11),
+        ("rs1001 at another position", rows + [rows[0][:bp] + ["1000001"] + rows[0][bp + 1:]], None, None),
+    ]
+    for what, table, line, first in repeats:
+        path = os.path.join(work, "twice.snps.tsv")
+        write_table(path, header, [list(r) for r in table])
+        r = run("qq", path, "-o", os.path.join(work, "twice.svg"))
+        if line is None:
+            check(r.returncode == 0, f"{what}: drawn ({r.stderr.strip()})")
+            continue
+        k = table[line - 2]
+        want = (f'qtshare-plot: {path}:{line}: expected each SNP once (one row per SNP, as collect writes the table), '
+                f'found "{k[col["SNP"]]}" on chromosome "{k[col["CHR"]]}" at {k[bp]} again, first on line {first}\n')
+        check(r.returncode == 1 and r.stderr == want and not os.path.exists(os.path.join(work, "twice.svg")),
+              f"{what}: refused at line {line}: {r.stderr.strip()}")
+
     # Bad tables are refused, naming the line and the column.
     cases = [("P", "nan"), ("P", "-0.1"), ("P", "1.5"), ("P", "inf"), ("P", "1e999"), ("P", ""), ("P", "0.5x"),
              ("P_BOUND", "?"), ("SE", "nan"), ("SE", "-1"), ("PERMUTATIONS", "0"), ("BP", "-5")]
