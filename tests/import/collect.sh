@@ -185,7 +185,23 @@ cp w002.log win/w002/qtshare.log && sed -i 's/^permu\t400/permu\t1000/' win/w002
 refuses "qtshare-import: win/w002/qtshare.log:6: expected the 400 permutations that the parameters file asks for, found \"1000\": the parameters changed after the run" win
 cp w002.log win/w002/qtshare.log && sed -i '/^permutations/d' win/w002/qtshare.log && write_record win/w002 two-sided 8 100
 refuses "qtshare-import: win/w002/qtshare.log:11: expected a line \"permutations<TAB>N\", found none" win
+# A key given twice has no one value (the last was taken): refused at the
+# second, whichever key it is (the log has 12 lines: test on line 3,
+# permutations on 5, allele_test on 7, later_key on 12).
+while IFS='|' read -r line key first; do
+  cp w002.log win/w002/qtshare.log && printf '%s\n' "$line" >> win/w002/qtshare.log && write_record win/w002 two-sided 8 100
+  refuses "qtshare-import: win/w002/qtshare.log:13: expected each key once, found \"$key\" again, first on line $first" win
+done <<'CASES'
+test	one-sided|test|3
+permutations	400|permutations|5
+allele_test	0|allele_test|7
+later_key	y|later_key|12
+CASES
 cp w002.log win/w002/qtshare.log && write_record win/w002 two-sided 8 100
+# A result converted to CRLF line ends after the run: said so, not "not finished".
+cp win/w003/result.txt w003.result && sed -i 's/$/\r/' win/w003/result.txt
+refuses "qtshare-import: win/w003/result.txt:1: expected the line ends \\n that qtshare writes, found CRLF (\\r\\n): the file was converted after the run (a text-mode transfer, an editor, git's autocrlf); convert it back (dos2unix) or run qtshare in win/w003 again" win
+cp w003.result win/w003/result.txt
 
 # A result whose record does not describe the folder: an earlier run's
 # result beside changed parameters (a rerun that stopped), another pedigree,

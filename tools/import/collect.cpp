@@ -176,6 +176,12 @@ std::vector<FinishedRun::Marker> read_markers(const std::string& file, bool one_
 // the overall one.
 void read_report(const std::string& dir, const std::string& file, FinishedRun& run) {
   const std::string text = slurp(file, " (has qtshare run in " + dir + "?)");
+  // qtshare ends its lines with \n alone; a file converted since (a text-mode
+  // transfer, an editor, git's autocrlf) is no longer the run's.
+  if (const std::size_t end = text.find('\n'); end != std::string::npos && end > 0 && text[end - 1] == '\r')
+    input_error(file, 1, "the line ends \\n that qtshare writes",
+                "CRLF (\\r\\n): the file was converted after the run (a text-mode transfer, an editor, git's "
+                "autocrlf); convert it back (dos2unix) or run qtshare in " + dir + " again");
   Report report;
   try {
     report = parse_report(text, file, static_cast<int>(run.markers.size()));
@@ -194,9 +200,13 @@ void read_run_log(const std::string& file, long permu, FinishedRun& run) {
   std::string text;
   std::vector<std::string> f;
   bool have_test = false, have_done = false;
+  std::map<std::string, long> first_line;  // of each key: a key given twice has no one value
   while (in.next_line(text)) {
     split_tabs(text, f);
     if (f.size() != 2) input_error(file, in.line(), "a line \"key<TAB>value\"", shown(text));
+    if (const auto [seen, fresh] = first_line.emplace(f[0], in.line()); !fresh)
+      input_error(file, in.line(), "each key once",
+                  shown(f[0]) + " again, first on line " + std::to_string(seen->second));
     long v = 0;
     double x = 0;
     if (f[0] == "test") {

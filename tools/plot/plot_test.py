@@ -347,6 +347,19 @@ try:
     to_y = axis(root, "ytick", "y")
     check("two-sided test, 40 permutations" in all_text(root), "qtshare.log: the test and the permutations done")
     check(abs(centre(by_class(root, "below")[0])[1] - to_y(math.log10(40))) < 0.05, "p = 0 drawn at 1/40")
+    # A key twice in the log has no one value (the last was taken).
+    logged = open(os.path.join(run_dir, "qtshare.log")).read()
+    for line, key, first in (("test\tone-sided", "test", 3), ("permutations\t100", "permutations", 5)):
+        with open(os.path.join(run_dir, "qtshare.log"), "w") as f:
+            f.write(logged + line + "\n")
+        write_record(run_dir, "two-sided", 0, 40)
+        r = run(run_dir, "-o", os.path.join(work, "twice.svg"))
+        check(r.returncode == 1 and r.stderr == f'qtshare-plot: {run_dir}/qtshare.log:7: expected each key once, found '
+              f'"{key}" again, first on line {first}\n' and not os.path.exists(os.path.join(work, "twice.svg")),
+              f"qtshare.log with {key} twice: {r.stderr.strip()}")
+    with open(os.path.join(run_dir, "qtshare.log"), "w") as f:
+        f.write(logged)
+    write_record(run_dir, "two-sided", 0, 40)
     os.remove(os.path.join(run_dir, "qtshare.log"))
     r = run(run_dir, "-o", os.path.join(work, "unlogged.svg"))
     check(r.returncode == 1 and r.stderr == f"qtshare-plot: {run_dir}/qtshare.log: recorded with the result in "
@@ -370,6 +383,18 @@ try:
     check(r.returncode == 1 and r.stderr == f"qtshare-plot: {stale}/parameters: changed since the run that made "
           f"result.txt (its checksum is not the one in .qtshare.record): run qtshare in {stale} again\n"
           and not os.path.exists(os.path.join(work, "stale.svg")), f"a result beside changed parameters: {r.stderr.strip()}")
+
+    # A result converted to CRLF line ends after the run: said so.
+    crlf = os.path.join(d, "crlf")
+    shutil.copytree(run_dir, crlf)
+    result = open(os.path.join(crlf, "result.txt"), newline="").read()
+    with open(os.path.join(crlf, "result.txt"), "w", newline="") as f:
+        f.write(result.replace("\n", "\r\n"))
+    r = run(crlf, "-o", os.path.join(work, "crlf.svg"))
+    check(r.returncode == 1 and r.stderr == f"qtshare-plot: {crlf}/result.txt:1: expected the line ends \\n that qtshare "
+          f"writes, found CRLF (\\r\\n): the file was converted after the run (a text-mode transfer, an editor, git's "
+          f"autocrlf); convert it back (dos2unix) or run qtshare in {crlf} again\n"
+          and not os.path.exists(os.path.join(work, "crlf.svg")), f"a CRLF result: {r.stderr.strip()}")
 
     # Without a marker table.
     os.remove(os.path.join(run_dir, "markers.tsv"))

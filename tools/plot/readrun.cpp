@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "driver/input.h"
 #include "driver/report_reader.h"
@@ -23,8 +24,16 @@ namespace {
 // The report appended to the output file: one p-value per marker and the
 // overall one, each a number from 0 to 1.
 void read_report(const std::string& file, Region& s) {
+  const std::string text = read_whole_file(file);
+  // qtshare ends its lines with \n alone; a file converted since (a text-mode
+  // transfer, an editor, git's autocrlf) is no longer the run's.
+  if (const std::size_t end = text.find('\n'); end != std::string::npos && end > 0 && text[end - 1] == '\r')
+    refuse(expected_at(file, 1, "the line ends \\n that qtshare writes",
+                       "CRLF (\\r\\n): the file was converted after the run (a text-mode transfer, an editor, git's "
+                       "autocrlf); convert it back (dos2unix) or run qtshare in " +
+                           std::filesystem::path(file).parent_path().string() + " again"));
   try {
-    const Report report = parse_report(read_whole_file(file), file, static_cast<int>(s.points.size()));
+    const Report report = parse_report(text, file, static_cast<int>(s.points.size()));
     for (std::size_t m = 0; m < s.points.size(); ++m) s.points[m].p = std::strtod(report.pvalues[m].c_str(), nullptr);
     s.overall = std::strtod(report.overall.c_str(), nullptr);
   } catch (const ReportError& e) {
@@ -40,10 +49,13 @@ void read_report(const std::string& file, Region& s) {
 void read_log(const std::string& file, Region& s) {
   LineReader in(file);
   std::string line;
+  std::map<std::string, long> first_line;  // of each key: a key given twice has no one value
   while (in.next_line(line)) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
+    if (const auto [seen, fresh] = first_line.emplace(key, in.line()); !fresh)
+      refuse(expected_at(file, in.line(), "each key once", qt::quoted(key) + " again, first on line " + std::to_string(seen->second)));
     if (key == "test") s.test = value;
     if (key == "permutations") {
       char* end = nullptr;
