@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
   std::vector<int> iterations;
   const auto t0 = std::chrono::steady_clock::now();
-  const qt::HapTable J = qt::joinblocks(blocks, bounds, numall, T, iterations);
+  const qt::HapTable J = qt::joinblocks(blocks, bounds, numall, T, false, iterations);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   std::printf("families %d, blocks %d, configurations per family and block %d, pool %d\n",

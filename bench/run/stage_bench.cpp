@@ -22,7 +22,7 @@
 #include "benchclock.h"
 #include "driver/run.h"
 #include "estimation/emstats.h"
-#include "support/state.h"
+#include "support/run_parameters.h"
 #include "support/threads.h"
 
 namespace {
@@ -40,9 +40,9 @@ class StageTimer : public qt::RunHooks {
     std::fprintf(stderr, "stage %-12s wall %9.3f s  cpu %9.3f s  peak RSS %8.1f MB\n", name,
                  wall_now() - w, cpu_now() - c, peak_rss_mb());
   }
-  void input(const qt::Sample& s) override {
-    std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", s.sample, qt::nmarker,
-                 s.maxnumch, qt::permu);
+  void input(const qt::Sample& s, const qt::RunParameters& p) override {
+    std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", s.sample, p.nmarker,
+                 s.maxnumch, p.permu);
   }
   void estimated(const qt::EmStats& iterations) override { em = iterations; }
   bool final_prompt() const override { return false; }

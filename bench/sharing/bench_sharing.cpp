@@ -55,7 +55,7 @@
 #include "driver/input.h"
 #include "driver/run.h"
 #include "generator.h"
-#include "support/state.h"
+#include "support/run_parameters.h"
 
 namespace {
 
@@ -104,7 +104,10 @@ Timing best_of(int times, F f) {
 }
 
 // Installs a simulated sample's true haplotypes as the resolved tables.
-Sample smp;  // the installed sample
+Sample smp;             // the installed sample
+RunParameters params;  // its markers, analysis points and permutations
+
+MarkerMap marker_map() { return MarkerMap{params.nmarker, params.mdist, params.npoint, params.loc1}; }
 
 void install(int families, int kids_min, int kids_max, int markers, double multiallelic, int permutations,
              unsigned long long seed) {
@@ -121,14 +124,15 @@ void install(int families, int kids_min, int kids_max, int markers, double multi
   d.seed = seed;
   const gen::Sample s = gen::simulate(d);
   const int n = markers;
-  nmarker = n;
-  numall = ivector(1, n);
-  mdist = dvector(1, n);
+  params = RunParameters{};
+  params.nmarker = n;
+  params.numall = ivector(1, n);
+  params.mdist = dvector(1, n);
   for (int m = 1; m <= n; ++m) {
-    numall[m] = s.markers[m - 1].alleles;
-    mdist[m] = static_cast<double>(s.markers[m - 1].position) / 100000;
+    params.numall[m] = s.markers[m - 1].alleles;
+    params.mdist[m] = static_cast<double>(s.markers[m - 1].position) / 100000;
   }
-  set_points();
+  set_points(params);
   IVector numch = ivector(1, families);
   for (int i = 1; i <= families; ++i) numch[i] = static_cast<int>(s.families[i - 1].offspring.size());
   smp = make_sample(numch, n);
@@ -150,7 +154,7 @@ void install(int families, int kids_min, int kids_max, int markers, double multi
     }
   }
   pre_data(smp);
-  permu = permutations;
+  params.permu = permutations;
 }
 
 struct Outcome {
@@ -165,34 +169,40 @@ struct Outcome {
 
 template <class Test>
 Outcome run_test(Test t) {
-  RX = 13;
-  RY = 11;
-  RZ = 3;
-  DVector pv = dvector(1, nmarker);
+  Rand1State random;
+  DVector pv = dvector(1, params.nmarker);
   Outcome o;
-  o.overall = t(smp, pv);
-  for (int p = 1; p <= nmarker; ++p) o.pvalue.push_back(pv[p]);
+  o.overall = t(smp, pv, random);
+  for (int p = 1; p <= params.nmarker; ++p) o.pvalue.push_back(pv[p]);
   return o;
 }
 
+// The program's test and the plain one on the installed markers.
+double fast_test(const Sample& s, DRow pv, Rand1State& random) {
+  return test(s, marker_map(), pv, params.permu, random);
+}
+double plain_test(const Sample& s, DRow pv, Rand1State& random) {
+  return plain::test(s, marker_map(), params.permu, random, pv);
+}
+
 // The test on the step-by-step kernel's scores, as before the sweeps.
-double stepwise_test(const Sample& s, DRow pv) {
-  const RoleHaplotypes set = role_haplotypes(s);
-  const Components c = family_components(s, set, sharing_scores(set), npoint);
+double stepwise_test(const Sample& s, DRow pv, Rand1State& random) {
+  const RoleHaplotypes set = role_haplotypes(s, marker_map());
+  const Components c = family_components(s, set, sharing_scores(set), params.npoint);
   const std::vector<double> stat = observed_statistics(c);
   double maxstat = -1000;
   for (double t : stat)
     if (t > maxstat) maxstat = t;
-  return permutation_pvalues(c, stat, maxstat, pv);
+  return permutation_pvalues(c, stat, maxstat, params.permu, random, pv);
 }
 
 // The plain scans' scores in the fast table's layout.
 std::vector<double> plain_scores(const RoleHaplotypes& set) {
-  std::vector<double> out(static_cast<std::size_t>(npoint) * set.count, 0.0);
-  plain::Roles r = plain::roles(smp);
+  std::vector<double> out(static_cast<std::size_t>(params.npoint) * set.count, 0.0);
+  plain::Roles r = plain::roles(smp, params.nmarker);
   plain::Scores s = plain::score_tables(smp.sample, smp.maxnumch);
-  for (int p = 1; p <= npoint; ++p) {
-    plain::scores_at(p, r, s, smp.numch);
+  for (int p = 1; p <= params.npoint; ++p) {
+    plain::scores_at(set.map, p, r, s, smp.numch);
     double* row = out.data() + static_cast<std::size_t>(p - 1) * set.count;
     for (int j = 1; j <= smp.sample; ++j) {
       for (int k = 1; k <= smp.numch[j]; ++k) {
@@ -212,16 +222,14 @@ void print_steps(const char* label) {
   RoleHaplotypes set;
   std::vector<double> score, stat;
   Components c;
-  DVector pv = dvector(1, nmarker);
-  RX = 13;
-  RY = 11;
-  RZ = 3;
-  const Timing a = timed([&] { set = role_haplotypes(smp); });
+  DVector pv = dvector(1, params.nmarker);
+  Rand1State random;
+  const Timing a = timed([&] { set = role_haplotypes(smp, marker_map()); });
   const Timing w = timed([&] { score = swept_scores(set).score; });
   const Timing b = timed([&] { score = sharing_scores(set); });
-  const Timing d = timed([&] { c = family_components(smp, set, score, npoint); });
+  const Timing d = timed([&] { c = family_components(smp, set, score, params.npoint); });
   const Timing e = timed([&] { stat = observed_statistics(c); });
-  const Timing f = timed([&] { permutation_pvalues(c, stat, 0, pv); });
+  const Timing f = timed([&] { permutation_pvalues(c, stat, 0, params.permu, random, pv); });
   std::printf(
       "    %-10s roles %8.4f s  swept scores %8.4f s  step-by-step scores %8.4f s  components %8.4f s  "
       "statistics %8.4f s  permutations %8.4f s\n",
@@ -231,26 +239,26 @@ void print_steps(const char* label) {
 // The certified test on the installed sample: its time and what it had to
 // recompute step by step.
 void print_certified(const char* label) {
-  const RoleHaplotypes set = role_haplotypes(smp);
+  const RoleHaplotypes set = role_haplotypes(smp, marker_map());
   CertifiedRun how;
-  DVector pv = dvector(1, nmarker);
-  RX = 13;
-  RY = 11;
-  RZ = 3;
-  const Timing t = timed([&] { certified_test(smp, set, PermutationOptions{}, pv, &how); });
+  DVector pv = dvector(1, params.nmarker);
+  Rand1State random;
+  PermutationOptions options;
+  options.permu = params.permu;
+  const Timing t = timed([&] { certified_test(smp, set, options, random, pv, &how); });
   std::printf(
       "  certified test (%s): %8.3f s; swept %s, %d of %d points exact, %d recomputed step by step (%d through "
       "the orders), %d permutation pass%s\n",
-      label, t.wall, how.swept ? "yes" : "NO", how.exact_points, npoint, how.recomputed, how.by_orders, how.rounds,
-      how.rounds == 1 ? "" : "es");
+      label, t.wall, how.swept ? "yes" : "NO", how.exact_points, params.npoint, how.recomputed, how.by_orders,
+      how.rounds, how.rounds == 1 ? "" : "es");
 }
 
 // The step-by-step scores at one point, as a certified test recomputes an
 // undecided one: through the sweeps' orders and by the kernel, bit for bit.
 void print_one_point() {
-  const RoleHaplotypes set = role_haplotypes(smp);
-  const std::vector<int> point{npoint / 3 + 1};
-  std::vector<double> a(static_cast<std::size_t>(npoint) * set.count, 0.0), b = a;
+  const RoleHaplotypes set = role_haplotypes(smp, marker_map());
+  const std::vector<int> point{params.npoint / 3 + 1};
+  std::vector<double> a(static_cast<std::size_t>(params.npoint) * set.count, 0.0), b = a;
   const Timing o = timed([&] { stepwise_scores_at(set, point, a); });
   const Timing k = timed([&] { sharing_scores_at(set, point, b); });
   const std::size_t at = static_cast<std::size_t>(point[0] - 1) * set.count;
@@ -270,7 +278,7 @@ void bench_families(unsigned long long seed) {
   std::printf("F: swept sharing scores, 1 thread, families of 1-3 offspring x 300 markers\n");
   for (int families : sizes) {
     install(families, 1, 3, 300, 0.1, 1000, seed);
-    const RoleHaplotypes set = role_haplotypes(smp);
+    const RoleHaplotypes set = role_haplotypes(smp, marker_map());
     set_threads(1);
     std::vector<double> swept;
     const Timing t = best_of(3, [&] { swept = swept_scores(set).score; });
@@ -301,7 +309,7 @@ void bench_families(unsigned long long seed) {
   std::printf("F: swept sharing scores, 1 thread, 20 trios\n");
   for (int markers : {2500, 5000, 10000}) {
     install(20, 1, 1, markers, 0, 1000, seed);
-    const RoleHaplotypes set = role_haplotypes(smp);
+    const RoleHaplotypes set = role_haplotypes(smp, marker_map());
     set_threads(1);
     const Timing t = best_of(3, [&] { swept_scores(set); });
     const Timing k = timed([&] { sharing_scores(set); });
@@ -313,26 +321,26 @@ void bench_families(unsigned long long seed) {
 void bench_M(unsigned long long seed) {
   install(300, 1, 1, 60, 0, 1000, seed);
   const int threads = max_threads();
-  const RoleHaplotypes set = role_haplotypes(smp);
+  const RoleHaplotypes set = role_haplotypes(smp, marker_map());
   std::printf(
       "M: %d trios x %d markers, %d permutations, %d distinct haplotypes; %d threads of %u hardware\n",
-      smp.sample, nmarker, permu, set.count, threads, std::thread::hardware_concurrency());
+      smp.sample, params.nmarker, params.permu, set.count, threads, std::thread::hardware_concurrency());
   std::vector<double> plain, fast;
   const Timing tp = timed([&] { plain = plain_scores(set); });
-  const Timing tf = best_of(10, [&] { fast = sharing_scores(role_haplotypes(smp)); });
+  const Timing tf = best_of(10, [&] { fast = sharing_scores(role_haplotypes(smp, marker_map())); });
   const bool same = plain.size() == fast.size() &&
                     std::memcmp(plain.data(), fast.data(), plain.size() * sizeof(double)) == 0;
   std::printf("  sharing scores     plain %9.3f s   fast %9.5f s   speedup %7.0fx   bit-identical: %s\n",
               tp.wall, tf.wall, tp.wall / tf.wall, same ? "yes" : "NO");
   Outcome po, fo;
-  const Timing sp = timed([&] { po = run_test([](const Sample& smp, DRow pv) { return plain::test(smp, pv); }); });
-  const Timing sf = best_of(10, [&] { fo = run_test([](const Sample& smp, DRow pv) { return test(smp, pv); }); });
+  const Timing sp = timed([&] { po = run_test(plain_test); });
+  const Timing sf = best_of(10, [&] { fo = run_test(fast_test); });
   std::printf(
       "  association stage  plain %9.3f s   fast %9.5f s   speedup %7.0fx   p-values bit-identical: %s\n",
       sp.wall, sf.wall, sp.wall / sf.wall, po == fo ? "yes" : "NO");
   const Timing s1 = [&] {
     set_threads(1);
-    Timing t = best_of(3, [&] { run_test([](const Sample& smp, DRow pv) { return test(smp, pv); }); });
+    Timing t = best_of(3, [&] { run_test(fast_test); });
     set_threads(threads);
     return t;
   }();
@@ -350,21 +358,21 @@ void bench_scaling(const char* name, int families, int kids_min, int kids_max, i
                    int permutations, unsigned long long seed, bool one_thread) {
   install(families, kids_min, kids_max, markers, multi, permutations, seed);
   const int threads = max_threads();
-  const RoleHaplotypes set = role_haplotypes(smp);
+  const RoleHaplotypes set = role_haplotypes(smp, marker_map());
   std::printf(
       "%s: %d families (%d-%d offspring) x %d markers, %d permutations, %d distinct haplotypes; %d threads "
       "of %u hardware\n",
-      name, smp.sample, kids_min, kids_max, nmarker, permu, set.count, threads,
+      name, smp.sample, kids_min, kids_max, params.nmarker, params.permu, set.count, threads,
       std::thread::hardware_concurrency());
   Outcome o1, on;
   Timing t1{};
   if (one_thread) {
     set_threads(1);
-    t1 = timed([&] { o1 = run_test([](const Sample& smp, DRow pv) { return test(smp, pv); }); });
+    t1 = timed([&] { o1 = run_test(fast_test); });
     set_threads(threads);
     std::printf("  association stage  1 thread    wall %8.3f s   cpu %8.3f s\n", t1.wall, t1.cpu);
   }
-  const Timing tn = timed([&] { on = run_test([](const Sample& smp, DRow pv) { return test(smp, pv); }); });
+  const Timing tn = timed([&] { on = run_test(fast_test); });
   std::printf("  association stage  %2d threads  wall %8.3f s   cpu %8.3f s\n", threads, tn.wall, tn.cpu);
   if (one_thread)
     std::printf("  speedup %.2fx on %d threads = %.2f x threads; results bit-identical: %s\n",

@@ -21,7 +21,6 @@
 #include "association/rand1.h"
 #include "association/statistic.h"
 #include "support/progress.h"
-#include "support/state.h"
 
 namespace qt {
 
@@ -300,9 +299,9 @@ double share(std::int64_t greater, std::int64_t ties, int n) {
 PermutationOutcome combined_permutation_test(const Components& sharing, const Components& allele,
                                              const std::vector<double>& sharing_stat,
                                              const std::vector<double>& allele_stat,
-                                             const PermutationOptions& options, DRow pvalue, MarkerPValues& own,
-                                             const StatBounds* bounds, Undecided* undecided) {
-  const int npoint = sharing.npoint, permu = qt::permu;
+                                             const PermutationOptions& options, Rand1State& random, DRow pvalue,
+                                             MarkerPValues& own, const StatBounds* bounds, Undecided* undecided) {
+  const int npoint = sharing.npoint, permu = options.permu;
   Observed obs;
   obs.two_sided = options.two_sided;
   obs.bounds = bounds;
@@ -326,15 +325,12 @@ PermutationOutcome combined_permutation_test(const Components& sharing, const Co
     obs.max_lo = std::max(obs.max_lo, obs.c_lo[p]);
     obs.max_hi = std::max(obs.max_hi, obs.c_hi[p]);
   }
-  const Rand1State start{RX, RY, RZ};
+  const Rand1State start = random;
   PermutationOutcome out;
   Counts total = options.adaptive > 0 ? run_until(sharing, allele, obs, start, permu, options.adaptive, out.done)
                                       : run_all(sharing, allele, obs, start, permu);
   if (options.adaptive <= 0) out.done = permu;
-  const Rand1State end = rand1_skip(start, 2LL * sharing.sample * std::max(out.done, 0));
-  RX = end.x;
-  RY = end.y;
-  RZ = end.z;
+  random = rand1_skip(start, 2LL * sharing.sample * std::max(out.done, 0));
   const int n = out.done;
   own.sharing.assign(npoint, 0);
   own.allele.assign(npoint, 0);

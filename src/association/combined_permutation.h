@@ -22,9 +22,10 @@ struct MarkerPValues {
   std::vector<double> sharing, allele;
 };
 
-// Runs up to permu permutations, drawing the signs as permutation_test does
-// (2 * sample numbers per permutation from RX, RY, RZ, families in order,
-// paternal first) and leaving the states after the last permutation done.
+// Runs up to options.permu permutations, drawing the signs as
+// permutation_test does (2 * sample numbers per permutation from `random`,
+// families in order, paternal first) and leaving its states after the last
+// permutation done.
 // At marker p a permutation's value is the larger of its sharing statistic
 // (its size |T| with options.two_sided) and the size of its allele
 // statistic; pvalue[p] compares it with the same value of the observed
@@ -41,7 +42,8 @@ struct MarkerPValues {
 PermutationOutcome combined_permutation_test(const Components& sharing, const Components& allele,
                                              const std::vector<double>& sharing_stat,
                                              const std::vector<double>& allele_stat,
-                                             const PermutationOptions& options, DRow pvalue, MarkerPValues& own,
-                                             const StatBounds* bounds = nullptr, Undecided* undecided = nullptr);
+                                             const PermutationOptions& options, Rand1State& random, DRow pvalue,
+                                             MarkerPValues& own, const StatBounds* bounds = nullptr,
+                                             Undecided* undecided = nullptr);
 
 }  // namespace qt

@@ -23,7 +23,6 @@
 #include "association/rand1.h"
 #include "association/statistic.h"
 #include "support/progress.h"
-#include "support/state.h"
 
 namespace qt {
 
@@ -589,24 +588,21 @@ Counts run_until(const Components& c, const Observed& obs, Rand1State start, int
 // From this many families on, the tabled kernel is the faster.
 constexpr int kTabledFamilies = 16;
 
-PermutationOutcome run_test(const Components& c, const Observed& given, int adaptive, DRow pvalue,
-                            Undecided* undecided = nullptr) {
-  const int npoint = c.npoint, permu = qt::permu;
+PermutationOutcome run_test(const Components& c, const Observed& given, int adaptive, int permu, Rand1State& random,
+                            DRow pvalue, Undecided* undecided = nullptr) {
+  const int npoint = c.npoint;
   Observed obs = given;
   TableBounds tables;
   if (c.sample >= kTabledFamilies && permu > 0) {
     tables = table_bounds(c);
     if (!tables.tes.empty()) obs.tables = &tables;
   }
-  const Rand1State start{RX, RY, RZ};
+  const Rand1State start = random;
   PermutationOutcome out;
   Counts total =
       adaptive > 0 ? run_until(c, obs, start, permu, adaptive, out.done) : run_all(c, obs, start, permu);
   if (adaptive <= 0) out.done = permu;
-  const Rand1State end = rand1_skip(start, 2LL * c.sample * std::max(out.done, 0));
-  RX = end.x;
-  RY = end.y;
-  RZ = end.z;
+  random = rand1_skip(start, 2LL * c.sample * std::max(out.done, 0));
   const int n = out.done;
   for (int p = 1; p <= npoint; ++p)
     pvalue[p] = (static_cast<double>(total.greater[p - 1]) + 0.5 * static_cast<double>(total.ties[p - 1])) / n;
@@ -624,19 +620,19 @@ PermutationOutcome run_test(const Components& c, const Observed& given, int adap
 }  // namespace
 
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
-                                    const PermutationOptions& options, DRow pvalue) {
+                                    const PermutationOptions& options, Rand1State& random, DRow pvalue) {
   std::vector<double> size = stat;
   if (options.two_sided)
     for (double& s : size) s = std::fabs(s);
   double maxstat = kBelowEveryStatistic;
   for (double s : size)
     if (s > maxstat) maxstat = s;
-  return run_test(c, Observed{size, maxstat, options.two_sided}, options.adaptive, pvalue);
+  return run_test(c, Observed{size, maxstat, options.two_sided}, options.adaptive, options.permu, random, pvalue);
 }
 
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
-                                    const PermutationOptions& options, DRow pvalue, const StatBounds& bounds,
-                                    Undecided& undecided) {
+                                    const PermutationOptions& options, Rand1State& random, DRow pvalue,
+                                    const StatBounds& bounds, Undecided& undecided) {
   std::vector<double> size = stat;
   StatBounds sized = bounds;
   if (options.two_sided) {
@@ -651,12 +647,13 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
   double maxstat = kBelowEveryStatistic;
   for (double s : size)
     if (s > maxstat) maxstat = s;
-  return run_test(c, Observed{size, maxstat, options.two_sided, &sized}, options.adaptive, pvalue, &undecided);
+  return run_test(c, Observed{size, maxstat, options.two_sided, &sized}, options.adaptive, options.permu, random,
+                  pvalue, &undecided);
 }
 
-double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat,
-                           DRow pvalue) {
-  return run_test(c, Observed{stat, maxstat, false}, 0, pvalue).overall;
+double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, int permu,
+                           Rand1State& random, DRow pvalue) {
+  return run_test(c, Observed{stat, maxstat, false}, 0, permu, random, pvalue).overall;
 }
 
 }  // namespace qt

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "association/components.h"
+#include "association/rand1.h"
 #include "association/sharing_bounds.h"
 #include "support/onebased.h"
 
@@ -21,6 +22,8 @@ struct PermutationOptions {
   // counts 1, an equal one 1/2, as in the p-value) reaches `adaptive`;
   // 0 runs all permu permutations.
   int adaptive = 0;
+  // The permutations to run (the parameters' permu); with adaptive, the most.
+  int permu = 0;
 };
 
 struct PermutationOutcome {
@@ -28,15 +31,15 @@ struct PermutationOutcome {
   int done = 0;        // permutations done: permu unless the sequential stop came first
 };
 
-// Runs up to permu permutations on the components, drawing 2 * sample
-// numbers per permutation from RX, RY, RZ (families in order, paternal
-// first) and leaving the states after the last draw of the last permutation
+// Runs up to options.permu permutations on the components, drawing 2 *
+// sample numbers per permutation from `random` (families in order, paternal
+// first) and leaving its states after the last draw of the last permutation
 // done.  Fills pvalue[1..npoint] from the observed stat[p - 1] over the
 // permutations done.  The draws, and so every count, are those of one pass in
 // permutation order at any thread count; a run that does not stop early
 // gives the p-values of a full run bit for bit.
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
-                                    const PermutationOptions& options, DRow pvalue);
+                                    const PermutationOptions& options, Rand1State& random, DRow pvalue);
 
 // What the bounds left undecided: the points (1..npoint) where a permuted
 // statistic could not be placed against the observed one, and the
@@ -53,12 +56,13 @@ struct Undecided {
 // in `undecided` otherwise; then the p-values of its point (or all of them,
 // and the sequential stop, for a maximum) are not the step-by-step ones.
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
-                                    const PermutationOptions& options, DRow pvalue, const StatBounds& bounds,
-                                    Undecided& undecided);
+                                    const PermutationOptions& options, Rand1State& random, DRow pvalue,
+                                    const StatBounds& bounds, Undecided& undecided);
 
 // The one-sided test over all permu permutations; returns the overall
 // p-value for maxstat, the largest of stat.
-double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, DRow pvalue);
+double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, int permu,
+                           Rand1State& random, DRow pvalue);
 
 // Blocks of `size` that hold `count` permutations, rounded up without
 // overflowing for counts near the largest int.

@@ -11,12 +11,12 @@
 
 #include <cmath>
 
+#include "association/marker_map.h"
 #include "association/rand1.h"
 #include "association/simi.h"
 #include "haplotype/primitives.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
-#include "support/state.h"
 
 namespace qt::plain {
 
@@ -25,8 +25,8 @@ struct Roles {
   IArray Tf, Nf, Tm, Nm;
 };
 
-inline Roles roles(const Sample& s) {
-  const int n = nmarker, sample = s.sample, maxnumch = s.maxnumch;
+inline Roles roles(const Sample& s, int n) {
+  const int sample = s.sample, maxnumch = s.maxnumch;
   const CIRow numch = s.numch;
   Roles r{iarray(1, sample, 1, maxnumch, 1, n), iarray(1, sample, 1, maxnumch, 1, n),
           iarray(1, sample, 1, maxnumch, 1, n), iarray(1, sample, 1, maxnumch, 1, n)};
@@ -54,16 +54,17 @@ inline Roles roles(const Sample& s) {
 }
 
 // k0 for an analysis point at x.
-inline int interval(double x) {
+inline int interval(const MarkerMap& map, double x) {
+  const CDRow mdist = map.mdist;
   if (x <= mdist[1]) return 1;
-  for (int m = 2; m <= nmarker; ++m)
+  for (int m = 2; m <= map.nmarker; ++m)
     if (mdist[m - 1] < x && x <= mdist[m]) return m;
   return 1;
 }
 
-inline double shared(CIRow h, CIRow g, double x, int k0) {
+inline double shared(const MarkerMap& map, CIRow h, CIRow g, double x, int k0) {
   double Hsim[2];
-  simi(h, g, nmarker, x, k0, DRow(Hsim, 1, 2));
+  simi(h, g, map.mdist, map.nmarker, x, k0, DRow(Hsim, 1, 2));
   return Hsim[0] + Hsim[1];
 }
 
@@ -78,10 +79,10 @@ inline Scores score_tables(int sample, int maxnumch) {
 }
 
 // Fills the scores at point p.
-inline void scores_at(int p, const Roles& r, Scores& s, CIRow numch) {
+inline void scores_at(const MarkerMap& map, int p, const Roles& r, Scores& s, CIRow numch) {
   const int sample = static_cast<int>(numch.hi());
-  const double x = loc1[p];
-  const int k0 = interval(x);
+  const double x = map.loc1[p];
+  const int k0 = interval(map, x);
   for (int j = 1; j <= sample; ++j) {
     for (int k = 1; k <= numch[j]; ++k) {
       CIRow own[4] = {r.Tf[j][k], r.Nf[j][k], r.Tm[j][k], r.Nm[j][k]};
@@ -92,7 +93,7 @@ inline void scores_at(int p, const Roles& r, Scores& s, CIRow numch) {
         CIRow G[4] = {r.Tf[l][1], r.Nf[l][1], r.Tm[l][1], r.Nm[l][1]};
         for (int a = 0; a < 4; ++a) {
           double part = 0;
-          for (int b = 0; b < 4; ++b) part += shared(own[a], G[b], x, k0);
+          for (int b = 0; b < 4; ++b) part += shared(map, own[a], G[b], x, k0);
           *score[a] += part;
         }
       }
@@ -100,18 +101,19 @@ inline void scores_at(int p, const Roles& r, Scores& s, CIRow numch) {
   }
 }
 
-// The whole test: fills pvalue[1..npoint] and returns the overall p-value.
-inline double test(const Sample& smp, DRow pvalue) {
-  const int sample = smp.sample;
+// The whole test with permu permutations drawn from `random`: fills
+// pvalue[1..npoint] and returns the overall p-value.
+inline double test(const Sample& smp, const MarkerMap& map, int permu, Rand1State& random, DRow pvalue) {
+  const int sample = smp.sample, npoint = map.npoint;
   const CIRow numch = smp.numch;
   const DMatrix& y = smp.y;
-  Roles r = roles(smp);
+  Roles r = roles(smp, map.nmarker);
   Scores s = score_tables(sample, smp.maxnumch);
   DMatrix zpat = matrix(1, npoint, 1, sample), zmat = matrix(1, npoint, 1, sample);
   DVector stat = dvector(1, npoint);
   double maxstat = -1000;
   for (int p = 1; p <= npoint; ++p) {
-    scores_at(p, r, s, numch);
+    scores_at(map, p, r, s, numch);
     for (int j = 1; j <= sample; ++j) {
       double fa = 0, mo = 0;
       for (int k = 1; k <= numch[j]; ++k) {
@@ -137,8 +139,8 @@ inline double test(const Sample& smp, DRow pvalue) {
   for (int b = 1; b <= permu; ++b) {
     for (int p = 1; p <= npoint; ++p) S[p] = Q[p] = 0;
     for (int j = 1; j <= sample; ++j) {
-      const double u = rand1();
-      const double v = rand1();
+      const double u = rand1_next(random);
+      const double v = rand1_next(random);
       const double fa = u < 0.5 ? 1 : -1, mo = v < 0.5 ? 1 : -1;
       for (int p = 1; p <= npoint; ++p) {
         const double d = fa * zpat[p][j] + mo * zmat[p][j];

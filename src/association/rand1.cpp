@@ -17,15 +17,6 @@ int power_mod(int a, std::int64_t e, int m) {
 
 }  // namespace
 
-double rand1() {
-  Rand1State s{RX, RY, RZ};
-  const double u = rand1_next(s);
-  RX = s.x;
-  RY = s.y;
-  RZ = s.z;
-  return u;
-}
-
 Rand1State rand1_skip(Rand1State s, std::int64_t steps) {
   const auto jump = [steps](int state, int multiplier, int modulus) {
     return static_cast<int>(static_cast<std::int64_t>(power_mod(multiplier, steps, modulus)) * state %

@@ -1,24 +1,17 @@
-// Uniform random numbers from three multiplicative congruential generators
-// whose states are the process-wide RX, RY, RZ.
+// Uniform random numbers from three multiplicative congruential generators,
+// their states a value that the test passes to whatever draws.
 #pragma once
 
 #include <cstdint>
 
 namespace qt {
 
-// The generator states; every run starts them at 13, 11, 3.
-inline int RX = 13, RY = 11, RZ = 3;
-
-// Advances RX, RY, RZ and returns a real in [0, 1).
-double rand1();
-
-// The three generator states, for drawing the same stream away from RX, RY, RZ.
+// The three generator states; every run starts them at 13, 11, 3.
 struct Rand1State {
-  int x, y, z;
+  int x = 13, y = 11, z = 3;
 };
 
-// rand1 on the given states: advances them and returns the same real that
-// rand1 would return from them.
+// Advances the states and returns a real in [0, 1).
 inline double rand1_next(Rand1State& s) {
   // In unsigned arithmetic, which gives the same values (the states are
   // positive) with a cheaper remainder.

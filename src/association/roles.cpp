@@ -84,8 +84,9 @@ class Numbering {
 
 }  // namespace
 
-RoleHaplotypes role_haplotypes(const Sample& s) {
+RoleHaplotypes role_haplotypes(const Sample& s, const MarkerMap& map) {
   RoleHaplotypes set;
+  set.map = map;
   const int sample = s.sample, n = sample > 0 ? static_cast<int>(s.Hapf1[1].hi()) : 0;
   const CIRow numch = s.numch;
   set.nmark = n;

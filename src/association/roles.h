@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "association/marker_map.h"
 #include "haplotype/sample.h"
 
 namespace qt {
@@ -27,6 +28,7 @@ struct RoleHaplotypes {
   // roles are the family's four parental haplotypes).
   int count = 0;
   int nmark = 0;
+  MarkerMap map;  // the markers' positions and the analysis points
   std::vector<int> alleles;  // count x nmark: alleles[d * nmark + m - 1] at marker m
   // The reference sequence: for every family with offspring, in family
   // order, its offspring 1's four roles (Tf, Nf, Tm, Nm).
@@ -40,7 +42,8 @@ struct RoleHaplotypes {
 
 // The roles of every offspring k = 1..numch[i] from the resolved sample.
 // An offspring that matches no case keeps case 1's roles.  A family without
-// offspring has no roles and no place in the reference sequence.
-RoleHaplotypes role_haplotypes(const Sample& s);
+// offspring has no roles and no place in the reference sequence.  The set
+// keeps `map` for the scores.
+RoleHaplotypes role_haplotypes(const Sample& s, const MarkerMap& map);
 
 }  // namespace qt

@@ -35,13 +35,13 @@
 
 #include "association/lanes.h"
 #include "support/progress.h"
-#include "support/state.h"
 
 namespace qt {
 
-int interval_end(double x) {
+int interval_end(const MarkerMap& map, double x) {
+  const CDRow mdist = map.mdist;
   if (x <= mdist[1]) return 1;
-  for (int m = 2; m <= nmarker; ++m)
+  for (int m = 2; m <= map.nmarker; ++m)
     if (mdist[m - 1] < x && x <= mdist[m]) return m;
   return 1;
 }
@@ -236,13 +236,14 @@ void score_tile(const Layout& L, Scratch& s, int h0, double* score) {
 
 Layout make_layout(const RoleHaplotypes& set, const std::vector<int>& points) {
   Layout L;
-  L.n = nmarker;
+  const MarkerMap& map = set.map;
+  L.n = map.nmarker;
   L.D = set.count;
   L.alleles = set.alleles.data();
   L.nchunk = (L.n + kChunk - 1) / kChunk;
   L.wide = L.n > 65535;
   L.md.assign(L.n + 1, 0.0);
-  for (int m = 1; m <= L.n; ++m) L.md[m] = mdist[m];
+  for (int m = 1; m <= L.n; ++m) L.md[m] = map.mdist[m];
 
   const int nrefpos = static_cast<int>(set.refs.size());
   std::vector<int> times(L.D, 0), slot(L.D, -1);
@@ -257,14 +258,14 @@ Layout make_layout(const RoleHaplotypes& set, const std::vector<int>& points) {
     L.ref_row[pos] = times[g] == 1 ? pos % 4 : slot[g];
   }
 
-  std::vector<int> order(points), k(npoint + 1);
-  for (int p : points) k[p] = interval_end(loc1[p]);
+  std::vector<int> order(points), k(map.npoint + 1);
+  for (int p : points) k[p] = interval_end(map, map.loc1[p]);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return k[a] < k[b]; });
   std::vector<int> cbegin(L.nchunk + 1, 0);
   for (int p : order) {
     L.pk.push_back(k[p]);
     L.pp.push_back(p);
-    L.px.push_back(loc1[p]);
+    L.px.push_back(map.loc1[p]);
     ++cbegin[(k[p] - 1) / kChunk + 1];
   }
   for (int c = 0; c < L.nchunk; ++c) {
@@ -282,6 +283,7 @@ Layout make_layout(const RoleHaplotypes& set, const std::vector<int>& points) {
 }  // namespace
 
 std::vector<double> sharing_scores(const RoleHaplotypes& set) {
+  const int npoint = set.map.npoint;
   std::vector<double> score(static_cast<std::size_t>(npoint) * set.count, 0.0);
   std::vector<int> all(npoint);
   for (int p = 1; p <= npoint; ++p) all[p - 1] = p;

@@ -12,10 +12,11 @@ namespace qt {
 
 // k0 for an analysis point at x: 1 if x <= mdist[1], else the first m in
 // 2..nmarker with mdist[m-1] < x <= mdist[m], else 1.
-int interval_end(double x);
+int interval_end(const MarkerMap& map, double x);
 
 // score[(p - 1) * set.count + d] for points p = 1..npoint (positions loc1)
-// and haplotypes d = 0..set.count-1, over the markers mdist[1..nmarker].
+// and haplotypes d = 0..set.count-1, over the markers mdist[1..nmarker] (all
+// of set.map).
 std::vector<double> sharing_scores(const RoleHaplotypes& set);
 
 // The same rows for the given points only (each in 1..npoint, increasing),

@@ -20,7 +20,6 @@
 #include "association/sharing.h"
 #include "association/sharing_bounds.h"
 #include "association/sharing_sweep.h"
-#include "support/state.h"
 
 namespace qt {
 
@@ -54,7 +53,7 @@ double component_error(const Sample& s, const RoleHaplotypes& set, const SweptSc
 
 StatBounds statistic_bounds(const Sample& s, const RoleHaplotypes& set, const SweptScores& sw,
                             const Components& c, const std::vector<double>& stat) {
-  const int sample = s.sample;
+  const int sample = s.sample, npoint = c.npoint;
   StatBounds b;
   b.approx.assign(npoint, 0);
   b.es.assign(npoint, 0);
@@ -104,7 +103,7 @@ StatBounds statistic_bounds(const Sample& s, const RoleHaplotypes& set, const Sw
 // (+-f) + (+-m) added in family order.
 void mark_maximum_candidates(const Components& c, const StatBounds& bounds, bool two_sided, Rand1State start,
                              int b, std::vector<unsigned char>& redo) {
-  const int sample = c.sample;
+  const int sample = c.sample, npoint = c.npoint;
   Rand1State s = rand1_skip(start, 2LL * sample * b);
   std::vector<unsigned char> flip_pat(sample + 1), flip_mat(sample + 1);
   for (int j = 1; j <= sample; ++j) {
@@ -162,7 +161,7 @@ void recompute(const RoleHaplotypes& set, const std::vector<int>& points, SweptS
 
 std::vector<int> approximate_points(const SweptScores& sw) {
   std::vector<int> points;
-  for (int p = 1; p <= npoint; ++p)
+  for (int p = 1; p <= static_cast<int>(sw.exact.size()); ++p)
     if (!sw.exact[p - 1]) points.push_back(p);
   return points;
 }
@@ -170,12 +169,13 @@ std::vector<int> approximate_points(const SweptScores& sw) {
 }  // namespace
 
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
-                                  DRow pvalue, CertifiedRun* run) {
-  return certified_test(s, set, options, pvalue, run, PermutationRound{});
+                                  Rand1State& random, DRow pvalue, CertifiedRun* run) {
+  return certified_test(s, set, options, random, pvalue, run, PermutationRound{});
 }
 
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
-                                  DRow pvalue, CertifiedRun* run, const PermutationRound& round) {
+                                  Rand1State& random, DRow pvalue, CertifiedRun* run, const PermutationRound& round) {
+  const int npoint = set.map.npoint;
   CertifiedRun mine;
   SweptScores sw = swept_scores(set);
   mine.swept = sw.usable;
@@ -185,7 +185,9 @@ PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, co
     sw.slack.assign(npoint, 0.0);
   }
   for (unsigned char e : sw.exact) mine.exact_points += e;
-  const Rand1State start{RX, RY, RZ};
+  // Every round draws from the states the test starts at; the last leaves
+  // its own in `random`.
+  const Rand1State start = random;
   PermutationOutcome outcome;
   for (;;) {
     ++mine.rounds;
@@ -198,19 +200,17 @@ PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, co
       require_finite_statistics(c);
     }
     const std::vector<double> stat = observed_statistics(c);
-    RX = start.x;
-    RY = start.y;
-    RZ = start.z;
+    random = start;
     bool all_exact = true;
     for (unsigned char e : sw.exact) all_exact = all_exact && e;
     if (all_exact) {
-      outcome = round ? round(c, stat, nullptr, nullptr) : permutation_test(c, stat, options, pvalue);
+      outcome = round ? round(c, stat, nullptr, nullptr, random) : permutation_test(c, stat, options, random, pvalue);
       break;
     }
     const StatBounds bounds = statistic_bounds(s, set, sw, c, stat);
     Undecided undecided;
-    outcome = round ? round(c, stat, &bounds, &undecided)
-                    : permutation_test(c, stat, options, pvalue, bounds, undecided);
+    outcome = round ? round(c, stat, &bounds, &undecided, random)
+                    : permutation_test(c, stat, options, random, pvalue, bounds, undecided);
     if (!undecided.any()) break;
     // Recompute in the step-by-step order the undecided points, and for an
     // undecided maximum the points that may hold it; they are then exact,

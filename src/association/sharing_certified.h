@@ -25,25 +25,26 @@ struct CertifiedRun {
 
 // The permutation test on the sample's sharing statistics: fills
 // pvalue[1..npoint] and returns the overall p-value and the permutations
-// done, as on the step-by-step scores, drawing from RX, RY, RZ and leaving
-// them after the last permutation done; stops the run as that test does when
-// a statistic is not a finite number.
+// done, as on the step-by-step scores, drawing from `random` and leaving its
+// states after the last permutation done; stops the run as that test does
+// when a statistic is not a finite number.
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
-                                  DRow pvalue, CertifiedRun* run = nullptr);
+                                  Rand1State& random, DRow pvalue, CertifiedRun* run = nullptr);
 
 // One round's permutations on the sharing components c and their observed
 // statistics stat: with bounds null every point is exact; otherwise the
 // round lists in *undecided what the intervals left open, as the bounded
-// permutation_test does.  The round draws from RX, RY, RZ, which each round
+// permutation_test does.  The round draws from `random`, which each round
 // starts at the same states.
-using PermutationRound = std::function<PermutationOutcome(const Components& c, const std::vector<double>& stat,
-                                                          const StatBounds* bounds, Undecided* undecided)>;
+using PermutationRound =
+    std::function<PermutationOutcome(const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
+                                     Undecided* undecided, Rand1State& random)>;
 
 // The same with the permutations run by `round` (every round of the
 // certification: the last one's outcome is returned); a round that compares
 // more than the sharing statistics must compare them as permutation_test
 // does where they decide.
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
-                                  DRow pvalue, CertifiedRun* run, const PermutationRound& round);
+                                  Rand1State& random, DRow pvalue, CertifiedRun* run, const PermutationRound& round);
 
 }  // namespace qt

@@ -37,7 +37,6 @@
 #include <optional>
 
 #include "association/sharing.h"
-#include "support/state.h"
 
 namespace qt {
 
@@ -58,7 +57,9 @@ struct Grid {
   std::vector<i128> x;    // x[p], p = 1..npoint
 };
 
-bool make_grid(int n, std::int64_t weight, Grid& g) {
+bool make_grid(const MarkerMap& map, int n, std::int64_t weight, Grid& g) {
+  const CDRow mdist = map.mdist, loc1 = map.loc1;
+  const int npoint = map.npoint;
   int low = INT_MAX, high = INT_MIN;
   const auto see = [&](double v) {
     if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
@@ -286,7 +287,7 @@ void sweep_stretches(const Codes& codes, const Grid& grid, const std::vector<std
 
 SweptScores swept_scores(const RoleHaplotypes& set) {
   SweptScores out;
-  const int n = set.nmark, D = set.count;
+  const int n = set.nmark, D = set.count, npoint = set.map.npoint;
   if (D == 0 || npoint == 0 || n == 0) {
     out.usable = true;
     out.score.assign(static_cast<std::size_t>(npoint) * D, 0.0);
@@ -299,7 +300,7 @@ SweptScores swept_scores(const RoleHaplotypes& set) {
   const auto W = static_cast<std::int64_t>(set.refs.size());
   Grid grid;
   Codes codes;
-  if (!make_grid(n, W, grid) || !make_codes(set, codes)) return out;
+  if (!make_grid(set.map, n, W, grid) || !make_codes(set, codes)) return out;
   out.usable = true;
   out.score.assign(static_cast<std::size_t>(npoint) * D, 0.0);
   out.exact.assign(npoint, 1);
@@ -311,7 +312,7 @@ SweptScores swept_scores(const RoleHaplotypes& set) {
   std::vector<int> k0(npoint + 1);
   std::vector<std::vector<int>> at(n + 1);
   for (int p = 1; p <= npoint; ++p) {
-    k0[p] = interval_end(loc1[p]);
+    k0[p] = interval_end(set.map, set.map.loc1[p]);
     at[k0[p]].push_back(p);
   }
   std::vector<i128> upto(n + 1), after(n + 1);
@@ -394,14 +395,14 @@ void stepwise_scores_at(const RoleHaplotypes& set, const std::vector<int>& point
   grid.pos.assign(n + 1, 0);
   const std::vector<std::int64_t> weight(D, 0);
   std::vector<double> mdv(n + 1, 0.0);
-  for (int m = 1; m <= n; ++m) mdv[m] = mdist[m];
+  for (int m = 1; m <= n; ++m) mdv[m] = set.map.mdist[m];
   const double* md = mdv.data();
   const int W = static_cast<int>(set.refs.size());
   const int* refs = set.refs.data();
   std::vector<int> lpos(D), rpos(D);
   for (int p : points) {
-    const double x = loc1[p];
-    const int k0 = interval_end(x);
+    const double x = set.map.loc1[p];
+    const int k0 = interval_end(set.map, x);
     // The left order after marker k0: the run of d and g ending at k0
     // starts at marker a = the largest div between them (k0 + 1: none);
     // the right order after marker k0 + 1 (visited at step n - k0): the run

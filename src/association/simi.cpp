@@ -1,10 +1,8 @@
 #include "association/simi.h"
 
-#include "support/state.h"
-
 namespace qt {
 
-void simi(CIRow h1, CIRow h2, int n, double x, int k, DRow Hsim) {
+void simi(CIRow h1, CIRow h2, CDRow mdist, int n, double x, int k, DRow Hsim) {
   // The two halves are scanned independently: the right run starts at k + 1,
   // the left run ends at k.
   Hsim[2] = 0;

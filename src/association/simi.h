@@ -7,7 +7,7 @@ namespace qt {
 
 // Writes the left extent to Hsim[1] and the right extent to Hsim[2] of the
 // runs of equal alleles of h1 and h2 around point x, which lies in the map
-// interval ending at marker k (1..n).
-void simi(CIRow h1, CIRow h2, int n, double x, int k, DRow Hsim);
+// interval ending at marker k (1..n); the markers lie at mdist[1..n].
+void simi(CIRow h1, CIRow h2, CDRow mdist, int n, double x, int k, DRow Hsim);
 
 }  // namespace qt

@@ -9,16 +9,20 @@
 #include "association/roles.h"
 #include "association/sharing.h"
 #include "association/sharing_certified.h"
-#include "support/state.h"
 
 namespace qt {
 
-PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options) {
-  const RoleHaplotypes set = role_haplotypes(s);
-  return certified_test(s, set, options, pvalue);
+PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
+                        Rand1State& random) {
+  const RoleHaplotypes set = role_haplotypes(s, map);
+  return certified_test(s, set, options, random, pvalue);
 }
 
-double test(const Sample& s, DRow pvalue) { return test(s, pvalue, PermutationOptions{}).overall; }
+double test(const Sample& s, const MarkerMap& map, DRow pvalue, int permu, Rand1State& random) {
+  PermutationOptions options;
+  options.permu = permu;
+  return test(s, map, pvalue, options, random).overall;
+}
 
 namespace {
 
@@ -31,9 +35,10 @@ std::vector<int> informative_families(const Components& c) {
 
 }  // namespace
 
-PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options, bool allele_test,
-                        MarkerStatistics& stats) {
-  const RoleHaplotypes set = role_haplotypes(s);
+PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
+                        Rand1State& random, bool allele_test, MarkerStatistics& stats) {
+  const int npoint = map.npoint;
+  const RoleHaplotypes set = role_haplotypes(s, map);
   stats = MarkerStatistics{};
   stats.allele_test = allele_test;
   // The last round's observed statistics are the ones its p-values come
@@ -44,13 +49,13 @@ PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& 
   };
   PermutationOutcome outcome;
   if (!allele_test) {
-    outcome = certified_test(s, set, options, pvalue, nullptr,
+    outcome = certified_test(s, set, options, random, pvalue, nullptr,
                              [&](const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
-                                 Undecided* undecided) {
+                                 Undecided* undecided, Rand1State& draws) {
                                keep(c, stat);
                                return bounds == nullptr
-                                          ? permutation_test(c, stat, options, pvalue)
-                                          : permutation_test(c, stat, options, pvalue, *bounds, *undecided);
+                                          ? permutation_test(c, stat, options, draws, pvalue)
+                                          : permutation_test(c, stat, options, draws, pvalue, *bounds, *undecided);
                              });
     stats.sharing_p.assign(npoint, 0);
     for (int p = 1; p <= npoint; ++p) stats.sharing_p[p - 1] = pvalue[p];
@@ -60,12 +65,12 @@ PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& 
   require_finite_statistics(allele);
   stats.allele = observed_statistics(allele);
   MarkerPValues own;
-  outcome = certified_test(s, set, options, pvalue, nullptr,
+  outcome = certified_test(s, set, options, random, pvalue, nullptr,
                            [&](const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
-                               Undecided* undecided) {
+                               Undecided* undecided, Rand1State& draws) {
                              keep(c, stat);
-                             return combined_permutation_test(c, allele, stat, stats.allele, options, pvalue, own,
-                                                              bounds, undecided);
+                             return combined_permutation_test(c, allele, stat, stats.allele, options, draws, pvalue,
+                                                              own, bounds, undecided);
                            });
   stats.sharing_p = own.sharing;
   stats.allele_p = own.allele;

@@ -3,19 +3,24 @@
 
 #include <vector>
 
+#include "association/marker_map.h"
 #include "association/permutation.h"
+#include "association/rand1.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
 
 namespace qt {
 
-// Tests the resolved sample: fills pvalue[1..npoint] with the per-point
-// p-values and returns the overall p-value of the largest statistic.
-double test(const Sample& s, DRow pvalue);
+// Tests the resolved sample on the map's analysis points with permu
+// permutations drawn from `random` (left after the last): fills
+// pvalue[1..npoint] with the per-point p-values and returns the overall
+// p-value of the largest statistic.
+double test(const Sample& s, const MarkerMap& map, DRow pvalue, int permu, Rand1State& random);
 
-// The same with a two-sided comparison or the sequential stop; also gives
-// the permutations done.
-PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options);
+// The same with a two-sided comparison or the sequential stop (and
+// options.permu permutations); also gives the permutations done.
+PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
+                        Rand1State& random);
 
 // What the test saw at every marker ([p - 1], p = 1..npoint).
 struct MarkerStatistics {
@@ -31,7 +36,7 @@ struct MarkerStatistics {
 // two statistics (the sharing one as options say, the allele one always by
 // its size), and of the largest over the markers.  Without it, pvalue and
 // the outcome are those of test(s, pvalue, options), bit for bit.
-PermutationOutcome test(const Sample& s, DRow pvalue, const PermutationOptions& options, bool allele_test,
-                        MarkerStatistics& stats);
+PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
+                        Rand1State& random, bool allele_test, MarkerStatistics& stats);
 
 }  // namespace qt

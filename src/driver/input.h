@@ -5,23 +5,24 @@
 #include <string>
 
 #include "haplotype/sample.h"
+#include "support/run_parameters.h"
 
 namespace qt {
 
-// Reads "parameters" (into the run's parameters) and the pedigree data file
-// it names.
-Sample read_data();
+// Reads "parameters" into p and the pedigree data file it names.
+Sample read_data(RunParameters& p);
 
-// The parameters half of read_data; returns the pedigree data file name and
-// the number of member lines it holds (nindiv).
+// The parameters half of read_data: reads `file` into p; returns the
+// pedigree data file name and the number of member lines it holds (nindiv).
 struct PedigreeSource {
   std::string name;
   int nindiv = 0;
 };
-PedigreeSource read_parameters(const std::string& file = "parameters");
+PedigreeSource read_parameters(RunParameters& p, const std::string& file = "parameters");
 
-// The pedigree half of read_data.
-Sample read_pedigree(const PedigreeSource& source);
+// The pedigree half of read_data: the markers and their allele counts are
+// p's.
+Sample read_pedigree(const PedigreeSource& source, const RunParameters& p);
 
 // Centres the offspring trait values on their pooled mean.
 void pre_data(Sample& s);

@@ -13,7 +13,6 @@
 #include "support/options.h"
 #include "support/out_of_memory.h"
 #include "support/progress.h"
-#include "support/state.h"
 #include "support/streams.h"
 #include "support/threads.h"
 
@@ -114,7 +113,6 @@ int main(int argc, char** argv) {
     if (options.given("x-chromosome")) {
       run.sexes = options.text("x-chromosome");
       if (run.sexes.empty()) throw qt::UsageError("--x-chromosome: expected the name of a sexes file");
-      qt::x_chromosome = true;
     }
     run.allele_test = options.flag("allele-test");
     if (options.given("marker-stats")) {
@@ -122,8 +120,8 @@ int main(int argc, char** argv) {
       if (run.marker_stats.empty()) throw qt::UsageError("--marker-stats: expected a file name, found \"\"");
     }
     if (options.given("max-memory")) {
-      qt::max_memory = qt::parse_memory_size(options.text("max-memory"));
-      if (qt::max_memory < 1)
+      run.max_memory = qt::parse_memory_size(options.text("max-memory"));
+      if (run.max_memory < 1)
         throw qt::UsageError("--max-memory: expected a size such as 4G, 500M or a byte count, found " +
                              qt::quoted(options.text("max-memory")));
     }

@@ -9,11 +9,10 @@
 #include "support/message.h"
 #include "support/regular_file.h"
 #include "support/staged_output.h"
-#include "support/state.h"
 
 namespace qt {
 
-void refuse_marker_stats_file(const std::string& file, const std::string& data) {
+void refuse_marker_stats_file(const std::string& file, const std::string& data, const std::string& output) {
   namespace fs = std::filesystem;
   const auto same = [](const std::string& a, const std::string& b) {
     std::error_code ec;

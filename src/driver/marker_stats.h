@@ -11,8 +11,8 @@ namespace qt {
 
 // Ends the run with a message when FILE would overwrite one of the run's
 // inputs or another of its outputs (the output file, the pedigree data
-// file, parameters, mergerare.txt, qtshare.log) or names a folder.
-void refuse_marker_stats_file(const std::string& file, const std::string& data);
+// file `data`, parameters, mergerare.txt, qtshare.log) or names a folder.
+void refuse_marker_stats_file(const std::string& file, const std::string& data, const std::string& output);
 
 // Writes FILE, staged as the other outputs: the header line
 // "marker sharing_statistic allele_statistic informative_families sharing_p

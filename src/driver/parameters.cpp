@@ -11,7 +11,6 @@
 #include "support/streams.h"
 #include "support/message.h"
 #include "support/regular_file.h"
-#include "support/state.h"
 #include "support/textin.h"
 
 namespace qt {
@@ -31,7 +30,7 @@ int read_at_least(TextIn& in, const std::string& what, int lowest) {
 // The positions are gathered before a table of nmarker entries is made, so
 // that a marker count that the values do not bear out (a shifted label line)
 // is refused when the values run out, not after a huge allocation.
-std::vector<double> read_positions(TextIn& in) {
+std::vector<double> read_positions(TextIn& in, int nmarker) {
   std::vector<double> bp_of;
   double previous = 0;
   for (int m = 1; m <= nmarker; ++m) {
@@ -51,7 +50,8 @@ std::vector<double> read_positions(TextIn& in) {
 // that a merging run writes beside it, nor the run log: the results would
 // overwrite it, or it them.  Nor may it be a folder: the run would learn it
 // only when it writes the table, after the estimation.
-void refuse_output_over_input(const std::string& file, long line, const std::string& data) {
+void refuse_output_over_input(const std::string& file, long line, const std::string& data, const RunParameters& p) {
+  const std::string& output = p.output;
   namespace fs = std::filesystem;
   auto same = [](const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -63,7 +63,7 @@ void refuse_output_over_input(const std::string& file, long line, const std::str
     what = "the pedigree data file";
   else if (same(output, file))
     what = "the parameters file";
-  else if (INDM == 1 && same(output, "mergerare.txt"))
+  else if (p.INDM == 1 && same(output, "mergerare.txt"))
     what = "the merged table that merging writes";
   else if (same(output, "qtshare.log"))
     what = "the run log that --two-sided and --adaptive write";
@@ -78,7 +78,7 @@ void refuse_output_over_input(const std::string& file, long line, const std::str
 
 }  // namespace
 
-PedigreeSource read_parameters(const std::string& file) {
+PedigreeSource read_parameters(RunParameters& p, const std::string& file) {
   require_regular_file(file);
   TextIn in(file);
   if (!in.is_open()) {
@@ -87,58 +87,58 @@ PedigreeSource read_parameters(const std::string& file) {
   }
   PedigreeSource source;
   skipline(in, 2);
-  FT = in.read_int("the analysis type (an integer)");
+  p.FT = in.read_int("the analysis type (an integer)");
   skipline(in, 2);
   source.name = in.read_word("the pedigree data file name");
-  pedigree_file = source.name;
-  output = in.read_word("the output file name");
+  p.pedigree_file = source.name;
+  p.output = in.read_word("the output file name");
   const long output_line = in.line();
   skipline(in, 2);
-  Indicator = in.read_int("the trait indicator (an integer)");
+  p.Indicator = in.read_int("the trait indicator (an integer)");
   skipline(in, 2);
-  nmarker = read_at_least(in, "the number of markers", 1);
+  p.nmarker = read_at_least(in, "the number of markers", 1);
   skipline(in, 2);
-  const std::vector<double> bp_of = read_positions(in);
+  const std::vector<double> bp_of = read_positions(in, p.nmarker);
   // Markers all at one position share no length at all: every statistic
   // would be 0 and every p-value 0.5, whatever the data.
-  if (FT == 2 && nmarker >= 2 && bp_of.front() == bp_of.back()) {
+  if (p.FT == 2 && p.nmarker >= 2 && bp_of.front() == bp_of.back()) {
     char at[32];
     std::snprintf(at, sizeof at, "%.15g", bp_of.front());
     fail_at(in.name(), in.line(),
             "marker positions that increase somewhere (the test measures shared lengths between them)",
-            "all " + std::to_string(nmarker) + " markers at position " + at);
+            "all " + std::to_string(p.nmarker) + " markers at position " + at);
   }
   skipline(in, 2);
   std::vector<int> alleles_of;
-  for (int m = 1; m <= nmarker; ++m)
+  for (int m = 1; m <= p.nmarker; ++m)
     alleles_of.push_back(read_at_least(in, "the allele count of marker " + std::to_string(m), 1));
-  numall = ivector(1, nmarker);
-  mdist = dvector(1, nmarker);
-  for (int m = 1; m <= nmarker; ++m) {
-    numall[m] = alleles_of[m - 1];
-    mdist[m] = bp_of[m - 1] / 100000;
+  p.numall = ivector(1, p.nmarker);
+  p.mdist = dvector(1, p.nmarker);
+  for (int m = 1; m <= p.nmarker; ++m) {
+    p.numall[m] = alleles_of[m - 1];
+    p.mdist[m] = bp_of[m - 1] / 100000;
   }
   skipline(in, 2);
-  permu = (FT == 2) ? read_at_least(in, "the number of permutations", 1)
-                    : in.read_int("the number of permutations (an integer)");
+  p.permu = (p.FT == 2) ? read_at_least(in, "the number of permutations", 1)
+                        : in.read_int("the number of permutations (an integer)");
   skipline(in, 2);
   source.nindiv = read_at_least(in, "the number of member lines", 3);
   skipline(in, 3);
-  block = read_at_least(in, "the markers per block", 1);
+  p.block = read_at_least(in, "the markers per block", 1);
   skipline(in, 2);
-  INDM = in.read_int("the merging switch (an integer)");
-  if (INDM == 1) {
+  p.INDM = in.read_int("the merging switch (an integer)");
+  if (p.INDM == 1) {
     skipline(in, 2);
-    alpha = in.read_double("the rare-haplotype frequency cut-off (a number)");
+    p.alpha = in.read_double("the rare-haplotype frequency cut-off (a number)");
   }
-  refuse_output_over_input(file, output_line, source.name);
+  refuse_output_over_input(file, output_line, source.name, p);
   return source;
 }
 
-Sample read_data() {
-  const PedigreeSource source = read_parameters();
+Sample read_data(RunParameters& p) {
+  const PedigreeSource source = read_parameters(p);
   require_regular_file(source.name);
-  return read_pedigree(source);
+  return read_pedigree(source, p);
 }
 
 }  // namespace qt

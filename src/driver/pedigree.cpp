@@ -20,7 +20,7 @@
 #include "support/fail.h"
 #include "support/streams.h"
 #include "support/message.h"
-#include "support/state.h"
+#include "support/run_parameters.h"
 #include "support/textin.h"
 
 namespace qt {
@@ -51,7 +51,8 @@ struct Member {
 
 class MemberReader {
  public:
-  MemberReader(TextIn& in, int nindiv) : in_(in), nindiv_(nindiv) {}
+  MemberReader(TextIn& in, int nindiv, const RunParameters& p)
+      : in_(in), nindiv_(nindiv), nmarker_(p.nmarker), numall_(p.numall) {}
 
   // Reads member line r (1..nindiv), checking every field; blank lines are
   // passed over.
@@ -64,22 +65,22 @@ class MemberReader {
                 "only " + std::to_string(r - 1));
       split_fields(text_, fields_);
     } while (fields_.empty());
-    const std::size_t want = 5 + 2 * static_cast<std::size_t>(nmarker);
+    const std::size_t want = 5 + 2 * static_cast<std::size_t>(nmarker_);
     if (fields_.size() != want)
       fail_at(in_.name(), m.line,
-              std::to_string(want) + " fields (5 + 2 per marker for " + std::to_string(nmarker) +
+              std::to_string(want) + " fields (5 + 2 per marker for " + std::to_string(nmarker_) +
                   " markers)",
               std::to_string(fields_.size()));
     m.family = field_int(0, "the family number (an integer)", m.line);
     for (int f = 1; f <= 3; ++f) field_int(f, "an integer in field " + std::to_string(f + 1), m.line);
     if (!parse_double(fields_[4], m.trait))
       fail_at(in_.name(), m.line, "the trait value (a finite number)", describe_field(std::string(fields_[4]), false));
-    m.alleles.resize(2 * static_cast<std::size_t>(nmarker));
-    for (int k = 1; k <= nmarker; ++k) {
+    m.alleles.resize(2 * static_cast<std::size_t>(nmarker_));
+    for (int k = 1; k <= nmarker_; ++k) {
       for (int s = 0; s < 2; ++s) {
         const std::size_t f = 5 + 2 * static_cast<std::size_t>(k - 1) + s;
         int a = 0;
-        if (!parse_int(fields_[f], a) || a < -1 || a >= numall[k]) fail_allele(k, f, m.line);
+        if (!parse_int(fields_[f], a) || a < -1 || a >= numall_[k]) fail_allele(k, f, m.line);
         m.alleles[f - 5] = a;
       }
     }
@@ -94,12 +95,14 @@ class MemberReader {
 
   [[noreturn]] void fail_allele(int k, std::size_t f, long line) {
     fail_at(in_.name(), line,
-            "an allele of marker " + std::to_string(k) + " from -1 to " + std::to_string(numall[k] - 1),
+            "an allele of marker " + std::to_string(k) + " from -1 to " + std::to_string(numall_[k] - 1),
             describe_field(std::string(fields_[f]), false));
   }
 
   TextIn& in_;
   int nindiv_;
+  int nmarker_;
+  CIRow numall_;
   std::string text_;  // the current line; fields_ point into it
   std::vector<std::string_view> fields_;
 };
@@ -122,8 +125,9 @@ struct MemberLines {
 };
 
 template <class A>
-MemberLines<A> read_members(TextIn& in, int nindiv) {
-  MemberReader reader(in, nindiv);
+MemberLines<A> read_members(TextIn& in, int nindiv, const RunParameters& p) {
+  const int nmarker = p.nmarker;
+  MemberReader reader(in, nindiv, p);
   Member m;
   MemberLines<A> lines;
   // Room for the lines the file can hold (each of its 5 + 2 nmarker fields
@@ -152,7 +156,7 @@ MemberLines<A> read_members(TextIn& in, int nindiv) {
 }
 
 template <class A>
-void store_genotype(const A* alleles, IRow first, IRow second) {
+void store_genotype(const A* alleles, int nmarker, IRow first, IRow second) {
   for (int k = 1; k <= nmarker; ++k) {
     first[k] = alleles[2 * (k - 1)];
     second[k] = alleles[2 * (k - 1) + 1];
@@ -160,8 +164,9 @@ void store_genotype(const A* alleles, IRow first, IRow second) {
 }
 
 template <class A>
-Sample read_families(TextIn& in, int nindiv) {
-  const MemberLines<A> lines = read_members<A>(in, nindiv);
+Sample read_families(TextIn& in, int nindiv, const RunParameters& p) {
+  const int nmarker = p.nmarker;
+  const MemberLines<A> lines = read_members<A>(in, nindiv, p);
   IVector offspring = ivector(1, static_cast<std::int64_t>(lines.sizes.size()));
   for (std::size_t i = 1; i <= lines.sizes.size(); ++i) offspring[i] = lines.sizes[i - 1] - 2;
   Sample s = make_sample(offspring, nmarker);
@@ -169,11 +174,11 @@ Sample read_families(TextIn& in, int nindiv) {
   std::size_t r = 0;  // member lines stored
   auto line = [&] { return lines.alleles.data() + width * r++; };
   for (int i = 1; i <= s.sample; ++i) {
-    store_genotype(line(), s.Hapf1[i], s.Hapf2[i]);
-    store_genotype(line(), s.Hapm1[i], s.Hapm2[i]);
+    store_genotype(line(), nmarker, s.Hapf1[i], s.Hapf2[i]);
+    store_genotype(line(), nmarker, s.Hapm1[i], s.Hapm2[i]);
     for (int k = 1; k <= s.numch[i]; ++k) {
       s.y[i][k] = lines.trait[r];
-      store_genotype(line(), s.Hapc1[i][k], s.Hapc2[i][k]);
+      store_genotype(line(), nmarker, s.Hapc1[i][k], s.Hapc2[i][k]);
     }
   }
   return s;
@@ -181,7 +186,7 @@ Sample read_families(TextIn& in, int nindiv) {
 
 }  // namespace
 
-Sample read_pedigree(const PedigreeSource& source) {
+Sample read_pedigree(const PedigreeSource& source, const RunParameters& p) {
   TextIn in(source.name);
   if (!in.is_open()) {
     print_message("can't open the file " + printable(source.name) + " for reading in current directory\n");
@@ -190,9 +195,9 @@ Sample read_pedigree(const PedigreeSource& source) {
   skipline(in, 1);
   // Alleles run from -1 to numall - 1: two bytes hold them at up to 32768 alleles a marker.
   int most = 0;
-  for (int k = 1; k <= nmarker; ++k) most = std::max(most, numall[k]);
-  if (most <= 32768) return read_families<std::int16_t>(in, source.nindiv);
-  return read_families<int>(in, source.nindiv);
+  for (int k = 1; k <= p.nmarker; ++k) most = std::max(most, p.numall[k]);
+  if (most <= 32768) return read_families<std::int16_t>(in, source.nindiv, p);
+  return read_families<int>(in, source.nindiv, p);
 }
 
 // Traits near the largest double can overflow their sum or a centred value,

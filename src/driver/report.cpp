@@ -7,11 +7,11 @@
 
 #include "driver/report_format.h"
 #include "support/fail.h"
-#include "support/state.h"
 
 namespace qt {
 
-void write_report(const std::string& file, CDRow pvalue, double overall) {
+void write_report(const std::string& file, const std::string& output, CDRow pvalue, double overall) {
+  const int nmarker = static_cast<int>(pvalue.hi());
   std::FILE* f = std::fopen(file.c_str(), "a");
   const int open_error = errno;
   // The file header comes between the standard-output header and its lines.

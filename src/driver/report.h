@@ -8,8 +8,9 @@
 
 namespace qt {
 
-// Prints the report and appends it to `file`, which holds the haplotype table
-// of the output file (its staged copy while the run goes on).
-void write_report(const std::string& file, CDRow pvalue, double overall);
+// Prints the report of pvalue[1..nmarker] and appends it to `file`, which
+// holds the haplotype table of the output file `output` (its staged copy
+// while the run goes on).
+void write_report(const std::string& file, const std::string& output, CDRow pvalue, double overall);
 
 }  // namespace qt

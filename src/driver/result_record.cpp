@@ -14,14 +14,16 @@
 #include "support/message.h"
 #include "support/sha256.h"
 #include "support/staged_output.h"
-#include "support/state.h"
 
 namespace qt {
 namespace {
 
 // The run's part of the record, gathered as the run goes.
+// It lives as long as the staged files it describes: a stop anywhere in the
+// run (end_run) puts them in place through write_record, which reads it.
 struct Pending {
-  std::string parameters_sha, pedigree, pedigree_sha;
+  std::string parameters_sha, pedigree, pedigree_sha, output;
+  int permu = 0;
   PermutationOptions test;
   int done = 0;
 };
@@ -42,11 +44,11 @@ void write_record() {
   text += "parameters_sha256\t" + pending.parameters_sha + "\n";
   text += "pedigree_file\t" + pending.pedigree + "\n";
   text += "pedigree_sha256\t" + pending.pedigree_sha + "\n";
-  text += "output\t" + output + "\n";
+  text += "output\t" + pending.output + "\n";
   text += std::string("test\t") + (pending.test.two_sided ? "two-sided" : "one-sided") + "\n";
   text += "adaptive\t" + std::to_string(pending.test.adaptive) + "\n";
   text += "permutations\t" + std::to_string(pending.done) + "\n";
-  text += "permu\t" + std::to_string(permu) + "\n";
+  text += "permu\t" + std::to_string(pending.permu) + "\n";
   for (const auto& [name, partial] : staged_files()) {
     if (name == partial || access(partial.c_str(), F_OK) != 0) continue;  // written directly, or never
     text += "file\t" + checksum_or_fail(partial) + "  " + name + "\n";
@@ -83,11 +85,14 @@ bool parse_count(const std::string& s, long& v) {
 
 }  // namespace
 
-void record_run_inputs(const std::string& parameters, const std::string& pedigree) {
+void record_run_inputs(const std::string& parameters, const std::string& pedigree, const std::string& output,
+                       int permu) {
   pending = Pending{};
   pending.parameters_sha = checksum_or_fail(parameters);
   pending.pedigree = pedigree;
   pending.pedigree_sha = checksum_or_fail(pedigree);
+  pending.output = output;
+  pending.permu = permu;
   call_before_commit(write_record);
 }
 

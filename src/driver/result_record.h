@@ -19,10 +19,12 @@ namespace qt {
 
 inline const char* const kRecordName = ".qtshare.record";
 
-// Remembers the checksums of the accepted input, and has the next
-// commit_outputs write the record of the run (fails the run when the earlier
-// record cannot be removed or the new one cannot be written).
-void record_run_inputs(const std::string& parameters, const std::string& pedigree);
+// Remembers the checksums of the accepted input (and the output file and
+// permutations its parameters name), and has the next commit_outputs write
+// the record of the run (fails the run when the earlier record cannot be
+// removed or the new one cannot be written).
+void record_run_inputs(const std::string& parameters, const std::string& pedigree, const std::string& output,
+                       int permu);
 
 // What the test did, for the record: set when the test has run.
 void record_test(const PermutationOptions& options, int done);

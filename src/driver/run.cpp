@@ -23,79 +23,85 @@
 #include "support/fail.h"
 #include "support/message.h"
 #include "support/staged_output.h"
-#include "support/state.h"
 
 namespace qt {
 
 // Positions are measured from the first marker; one analysis point per marker.
-void set_points() {
-  npoint = nmarker;
-  for (int m = 2; m <= nmarker; ++m) mdist[m] = mdist[m] - mdist[1];
-  mdist[1] = 0;
-  loc1 = dvector(1, npoint);
-  for (int p = 1; p <= npoint; ++p) loc1[p] = mdist[p];
+void set_points(RunParameters& p) {
+  p.npoint = p.nmarker;
+  for (int m = 2; m <= p.nmarker; ++m) p.mdist[m] = p.mdist[m] - p.mdist[1];
+  p.mdist[1] = 0;
+  p.loc1 = dvector(1, p.npoint);
+  for (int k = 1; k <= p.npoint; ++k) p.loc1[k] = p.mdist[k];
 }
 
 int run(RunHooks& hooks, const RunOptions& options) {
-  RX = 13;
-  RY = 11;
-  RZ = 3;
+  // The run's parameters, read once; every stage is handed what it uses.
+  RunParameters p;
+  p.max_memory = options.max_memory;
+  p.x_chromosome = !options.sexes.empty();
   Sample s;
   hooks.stage("input", [&] {
-    if (options.sexes.empty()) {
-      s = read_data();
+    if (!p.x_chromosome) {
+      s = read_data(p);
       return;
     }
-    const PedigreeSource source = read_parameters();
+    const PedigreeSource source = read_parameters(p);
     require_regular_file(source.name);
-    s = read_pedigree(source);
-    read_sexes(options.sexes, source.name, s);
+    s = read_pedigree(source, p);
+    read_sexes(options.sexes, source.name, p.nmarker, s);
   });
-  hooks.input(s);
-  record_run_inputs("parameters", pedigree_file);
+  hooks.input(s, p);
+  record_run_inputs("parameters", p.pedigree_file, p.output, p.permu);
   if (!options.marker_stats.empty()) {
-    if (FT != 2)
-      fail("--marker-stats: the parameters ask for no test (analysis type " + std::to_string(FT) +
+    if (p.FT != 2)
+      fail("--marker-stats: the parameters ask for no test (analysis type " + std::to_string(p.FT) +
            ", not 2), so there are no statistics to write");
-    refuse_marker_stats_file(options.marker_stats, pedigree_file);
+    refuse_marker_stats_file(options.marker_stats, p.pedigree_file, p.output);
   }
   // The log of an earlier run would describe the results this run replaces;
   // it goes once the input is accepted, before anything is written.
   remove_run_log();
-  set_points();
+  set_points(p);
+  const int nmarker = p.nmarker;
   DVector pvalue = dvector(1, nmarker);
   PhaseDiagnostics phase;
-  if (Indicator == 0) pre_data(s);
+  if (p.Indicator == 0) pre_data(s);
   hooks.stage("estimation", [&] {
     EmStats iterations;
-    const HapTable t = femphasemissing1(s, numall, nmarker, block, iterations);
+    const HapTable t = femphasemissing1(s, p.numall, nmarker, p.block, p.max_memory, iterations);
     hooks.estimated(iterations);
-    write_haptable(stage_output(output), t, nmarker);
+    write_haptable(stage_output(p.output), t, nmarker);
     resolve_phase(t, s, nmarker);
     phase.haplotypes = t.N;
     phase.founder_chromosomes = 4 * s.sample;
-    phase.confident = phase_confident_share(t);
+    phase.confident = phase_confident_share(t, s.x_chromosome);
   });
-  if (INDM == 1) {
+  if (p.INDM == 1) {
     hooks.stage("merging", [&] {
       // Merging works on the table as written: frequencies as printed.
-      const HapTable merged = mergehap(read_haptable(stage_output(output), s.sample, nmarker));
+      const HapTable merged = mergehap(read_haptable(stage_output(p.output), s.sample, nmarker), nmarker, p.alpha);
       write_haptable(stage_output("mergerare.txt"), merged, nmarker);
       resolve_phase(merged, s, nmarker);
-      phase.confident = phase_confident_share(merged);
+      phase.confident = phase_confident_share(merged, s.x_chromosome);
     });
   }
   int done = 0;
   judge_phase(phase);
-  if (FT == 2) {
+  PermutationOptions test_options = options.test;
+  test_options.permu = p.permu;
+  if (p.FT == 2) {
     // The phase warning comes before the test's long wait, where a user sees it.
     if (phase.warning) print_error("qtshare", phase_warning_text(phase));
     hooks.stage("test", [&] {
       // Without the options this is the sharing test bit for bit; the
-      // statistics it keeps feed the note below.
+      // statistics it keeps feed the note below.  Every run draws its sign
+      // flips from the generator's first states.
+      Rand1State random;
       MarkerStatistics stats;
-      const PermutationOutcome outcome = test(s, pvalue, options.test, options.allele_test, stats);
-      write_report(stage_output(output), pvalue, outcome.overall);
+      const MarkerMap map{p.nmarker, p.mdist, p.npoint, p.loc1};
+      const PermutationOutcome outcome = test(s, map, pvalue, test_options, random, options.allele_test, stats);
+      write_report(stage_output(p.output), p.output, pvalue, outcome.overall);
       if (!options.marker_stats.empty()) write_marker_stats(options.marker_stats, stats);
       done = outcome.done;
       if (!options.test.two_sided) {
@@ -105,17 +111,17 @@ int run(RunHooks& hooks, const RunOptions& options) {
       }
     });
   }
-  record_test(options.test, done);
+  record_test(test_options, done);
   if (options.log) {
     char share[32];
     std::snprintf(share, sizeof share, "%.4f", phase.confident);
-    write_run_log(options.command, options.test, done,
+    write_run_log(options.command, test_options, done,
                   {{"allele_test", options.allele_test ? "1" : "0"},
                    {"haplotypes", std::to_string(phase.haplotypes)},
                    {"founder_chromosomes", std::to_string(phase.founder_chromosomes)},
                    {"phase_confident", share},
                    {"phase_warning", phase.warning ? "1" : "0"},
-                   {"x_chromosome", x_chromosome ? "1" : "0"}});
+                   {"x_chromosome", p.x_chromosome ? "1" : "0"}});
   }
   commit_outputs();
   if (hooks.final_prompt()) {
@@ -124,9 +130,6 @@ int run(RunHooks& hooks, const RunOptions& options) {
     char c = 0;
     if (std::scanf("%c", &c) != 1) c = 0;  // end of input ends the wait too
   }
-  loc1.release();
-  mdist.release();
-  numall.release();
   // A run whose standard output could not be written has not succeeded.
   return std::ferror(stdout) ? 1 : 0;
 }

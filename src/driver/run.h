@@ -1,6 +1,7 @@
 // One analysis run in the working directory, stage after stage.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -8,6 +9,7 @@
 
 #include "estimation/emstats.h"
 #include "haplotype/sample.h"
+#include "support/run_parameters.h"
 
 namespace qt {
 
@@ -19,11 +21,12 @@ struct RunOptions {
   bool log = false;          // write qtshare.log; set when any such option is given
   std::string command;      // the command line, for qtshare.log
   std::string sexes;        // --x-chromosome: the sexes file of a run on the X chromosome
+  std::int64_t max_memory = 0;  // --max-memory in bytes; 0: what the process may use
 };
 
 // Rebases the positions on the first marker and sets one analysis point per
 // marker (npoint, loc1).
-void set_points();
+void set_points(RunParameters& p);
 
 // What an observer of a run (the stage benchmark) may see and change; the
 // defaults are those of a plain run.
@@ -35,8 +38,12 @@ class RunHooks {
     (void)name;
     body();
   }
-  // Sees the families as read, before any stage changes them.
-  virtual void input(const Sample& s) { (void)s; }
+  // Sees the families and the parameters as read, before any stage changes
+  // them.
+  virtual void input(const Sample& s, const RunParameters& p) {
+    (void)s;
+    (void)p;
+  }
   // Sees the EM iterations of the estimation.
   virtual void estimated(const EmStats& iterations) { (void)iterations; }
   // Whether the run ends with its "Press Enter" prompt and wait.

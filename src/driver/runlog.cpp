@@ -7,7 +7,6 @@
 
 #include "support/fail.h"
 #include "support/staged_output.h"
-#include "support/state.h"
 
 namespace qt {
 
@@ -59,7 +58,7 @@ void write_run_log(const std::string& command, const PermutationOptions& options
   std::fprintf(f, "test\t%s\n", options.two_sided ? "two-sided" : "one-sided");
   std::fprintf(f, "adaptive\t%d\n", options.adaptive);
   std::fprintf(f, "permutations\t%d\n", done);
-  std::fprintf(f, "permu\t%d\n", permu);
+  std::fprintf(f, "permu\t%d\n", options.permu);
   for (const auto& [key, value] : more) std::fprintf(f, "%s\t%s\n", key.c_str(), value.c_str());
   const bool written = std::fflush(f) == 0 && !std::ferror(f);
   const int write_error = errno;

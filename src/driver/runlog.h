@@ -22,8 +22,8 @@ void remove_run_log();
 
 // Writes "qtshare.log" in the working directory, staged to land with the
 // results: tab-separated key and value lines version, command, test,
-// adaptive, permutations (done), permu, then the `more` keys and values in
-// their order.
+// adaptive, permutations (done), permu (options.permu), then the `more` keys
+// and values in their order.
 using LogLines = std::vector<std::pair<std::string, std::string>>;
 void write_run_log(const std::string& command, const PermutationOptions& options, int done,
                    const LogLines& more = {});

@@ -4,7 +4,6 @@
 
 #include "support/fail.h"
 #include "support/message.h"
-#include "support/state.h"
 #include "support/textin.h"
 
 namespace qt {
@@ -58,7 +57,7 @@ bool hemizygous(int a, int b) { return a == b || a == -1 || b == -1; }
 
 }  // namespace
 
-void read_sexes(const std::string& file, const std::string& pedigree, Sample& s) {
+void read_sexes(const std::string& file, const std::string& pedigree, int nmarker, Sample& s) {
   const std::vector<SexLine> lines = read_lines(file);
   long total = 0;
   for (int i = 1; i <= s.sample; ++i) total += s.numch[i] + 2;
@@ -66,6 +65,7 @@ void read_sexes(const std::string& file, const std::string& pedigree, Sample& s)
     fail(printable(file) + ": expected " + std::to_string(total) + " lines, one per member line of " +
          printable(pedigree) + ", found " + std::to_string(lines.size()));
   s.son = ihmatrix(1, s.sample, s.numch);
+  s.x_chromosome = true;
   std::size_t r = 0;
   for (int i = 1; i <= s.sample; ++i) {
     const int members = s.numch[i] + 2;

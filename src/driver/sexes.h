@@ -11,10 +11,10 @@
 
 namespace qt {
 
-// Reads `file` against the families of s, marks the sons in s.son, and
-// checks that every father and son carries one allele at each marker (his
-// allele twice, or missing).  Ends the run with a located message when the
+// Reads `file` against the families of s, marks the sons in s.son and s as
+// lying on the X chromosome, and checks that every father and son carries
+// one allele at each of the nmarker markers (his allele twice, or missing).  Ends the run with a located message when the
 // file does not describe s or a male is heterozygous.
-void read_sexes(const std::string& file, const std::string& pedigree, Sample& s);
+void read_sexes(const std::string& file, const std::string& pedigree, int nmarker, Sample& s);
 
 }  // namespace qt

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "haplotype/cfgweight.h"
-#include "support/state.h"
 #include "support/sorting.h"
 
 namespace qt {
@@ -129,11 +128,11 @@ EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used)
 // haplotype (a = b) is counted once: a family holds three X chromosomes, not
 // four.
 void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, const ByHaplotype& byhap, CDRow p,
-                      EStepScratch& s, std::vector<double>& post) {
+                      bool x_chromosome, EStepScratch& s, std::vector<double>& post) {
   double tot = 0.0;
   for (int j = 1; j <= c.n[i]; ++j) {
     const int a = c.ff[i][j], b = c.fs[i][j], cc = c.mf[i][j], d = c.ms[i][j];
-    const double w = cfgweight(a, b, cc, d, p);
+    const double w = cfgweight(a, b, cc, d, p, x_chromosome);
     tot = tot + w;
     post[a] += w;
     if (!x_chromosome) post[b] += w;
@@ -158,7 +157,7 @@ void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, cons
 // added in family order; the log-likelihood is summed in family order.  So
 // every sum is that of a sequential pass.
 double iteration(const CfgTable& c, const UsedHaplotypes& used, const ByHaplotype& byhap, DRow p,
-                 EStepScratch& s) {
+                 bool x_chromosome, EStepScratch& s) {
   const int nfam = static_cast<int>(c.n.hi());
   const int H = static_cast<int>(byhap.first.size()) - 1;
   // Parental haplotypes per family: four, or three on the X chromosome.
@@ -166,7 +165,7 @@ double iteration(const CfgTable& c, const UsedHaplotypes& used, const ByHaplotyp
 #pragma omp parallel if (s.parallel)
   {
 #pragma omp for schedule(static)
-    for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, byhap, p, s, s.post[thread_id()]);
+    for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, byhap, p, x_chromosome, s, s.post[thread_id()]);
 #pragma omp for schedule(static)
     for (int k = 1; k <= H; ++k) {
       double a = 0.0;
@@ -182,7 +181,7 @@ double iteration(const CfgTable& c, const UsedHaplotypes& used, const ByHaplotyp
 
 }  // namespace
 
-EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out) {
+EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& out) {
   const UsedHaplotypes used = used_haplotypes(H, c);
   const ByHaplotype byhap = by_haplotype(H, used);
   EStepScratch scratch = estep_scratch(H, c, used);
@@ -191,7 +190,7 @@ EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out) {
   for (int k = 1; k <= H; ++k) r.p[k] = p0;
   double Lprev = 0.0;
   for (int it = 1; it <= maxiter; ++it) {
-    const double L = iteration(c, used, byhap, r.p, scratch);
+    const double L = iteration(c, used, byhap, r.p, x_chromosome, scratch);
     r.iterations = it;
     if (std::fabs(L - Lprev) < tol) {
       r.converged = true;
@@ -203,9 +202,10 @@ EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out) {
   return r;
 }
 
-DVector cfgweights(const CfgTable& c, int i, CDRow p) {
+DVector cfgweights(const CfgTable& c, int i, CDRow p, bool x_chromosome) {
   DVector w = dvector(1, c.n[i]);
-  for (int j = 1; j <= c.n[i]; ++j) w[j] = cfgweight(c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j], p);
+  for (int j = 1; j <= c.n[i]; ++j)
+    w[j] = cfgweight(c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j], p, x_chromosome);
   return w;
 }
 
@@ -227,8 +227,8 @@ std::vector<int> keep_by_rank(CDRow w, int n) {
   return kept;
 }
 
-std::vector<int> keepcfg(const CfgTable& c, int i, CDRow p) {
-  const DVector w = cfgweights(c, i, p);
+std::vector<int> keepcfg(const CfgTable& c, int i, CDRow p, bool x_chromosome) {
+  const DVector w = cfgweights(c, i, p, x_chromosome);
   std::vector<int> kept = keep_by_share(w, c.n[i]);
   if (kept.empty()) kept = keep_by_rank(w, c.n[i]);
   return kept;
@@ -263,10 +263,10 @@ HapList haplist(const std::vector<std::vector<Quad>>& kept) {
 
 BlockKept estimate_block(const BlockConfigs& bc, Sink& out) {
   const CfgTable& c = bc.cfg;
-  const EmResult em = emfreq(bc.nh, 1.0 / bc.nh, c, out);
+  const EmResult em = emfreq(bc.nh, 1.0 / bc.nh, c, bc.x_chromosome, out);
   std::vector<std::vector<Quad>> kept(c.n.hi());
   for (int i = 1; i <= c.n.hi(); ++i) {
-    for (int j : keepcfg(c, i, em.p)) {
+    for (int j : keepcfg(c, i, em.p, bc.x_chromosome)) {
       const LVector& code = bc.hapcode;
       kept[i - 1].push_back(
           Quad{code[c.ff[i][j]], code[c.fs[i][j]], code[c.mf[i][j]], code[c.ms[i][j]]});

@@ -26,17 +26,18 @@ struct EmResult {
   bool converged = false;
 };
 
-// EM over haplotypes 1..H, every frequency starting at p0.  Prints the
-// non-convergence warning to `out` when maxiter iterations do not meet the
-// test.
-EmResult emfreq(int H, double p0, const CfgTable& c, Sink& out = Sink::standard());
+// EM over haplotypes 1..H, every frequency starting at p0 (on the X
+// chromosome when x_chromosome: the father carries one haplotype).  Prints
+// the non-convergence warning to `out` when maxiter iterations do not meet
+// the test.
+EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& out = Sink::standard());
 
 // Whether work per family over c's families pays for waking the threads:
 // when they hold enough configurations in all and more than one thread runs.
 bool families_in_parallel(const CfgTable& c);
 
 // w[1..n[i]]: cfgweight of each configuration of family i, in list order.
-DVector cfgweights(const CfgTable& c, int i, CDRow p);
+DVector cfgweights(const CfgTable& c, int i, CDRow p, bool x_chromosome);
 
 // Positions j, in order, whose share w[j] / tot exceeds minpost (tot summed in
 // order); empty when tot is not positive or no share passes.
@@ -48,7 +49,7 @@ std::vector<int> keep_by_rank(CDRow w, int n);
 
 // The kept configurations of family i under p, as positions in its list:
 // the threshold pass, or the rank fallback when it keeps nothing.
-std::vector<int> keepcfg(const CfgTable& c, int i, CDRow p);
+std::vector<int> keepcfg(const CfgTable& c, int i, CDRow p, bool x_chromosome);
 
 // A configuration written with haplotype identifiers (codes, product indices).
 using Quad = std::array<std::int64_t, 4>;

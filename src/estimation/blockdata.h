@@ -27,6 +27,7 @@ struct BlockGenotypes : Sample {
 // positions 1..nh in the candidate haplotype list.
 struct BlockConfigs {
   int nh = 0;
+  bool x_chromosome = false;  // the block's markers lie on the X chromosome
   LVector hapcode;  // [1..nh] haplotype codes over the block, in order of first appearance
   CfgTable cfg;     // positions in hapcode
 };

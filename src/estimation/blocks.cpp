@@ -37,6 +37,7 @@ BlockGenotypes block_genotypes(const Sample& s, int b, CIRow bounds, CIRow numal
   g.nmark = bounds[b + 1] - bounds[b];
   const int n = g.nmark, off = bounds[b];
   static_cast<Sample&>(g) = make_sample(s.numch, n);
+  g.x_chromosome = s.x_chromosome;
   for (int i = 1; i <= s.sample; ++i) {
     for (int m = 1; m <= n; ++m) {
       g.Hapf1[i][m] = s.Hapf1[i][off + m];

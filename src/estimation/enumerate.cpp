@@ -10,7 +10,6 @@
 #include "haplotype/primitives.h"
 #include "support/fail.h"
 #include "support/out_of_memory.h"
-#include "support/state.h"
 
 namespace qt {
 namespace {
@@ -141,7 +140,7 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
   std::vector<ParentPair> list;
   for_each_candidate(f1, f2, K, [&](int x, int y) {
     if (!compgp(x, y, f1, f2)) return;
-    if (x_chromosome && x != y) return;  // a father's one X: his allele twice
+    if (g.x_chromosome && x != y) return;  // a father's one X: his allele twice
     for_each_candidate(g1, g2, K, [&](int u, int v) {
       if (!compgp(u, v, g1, g2)) return;
       for (int k = 1; k <= g.numch[i]; ++k) {

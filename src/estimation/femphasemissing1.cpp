@@ -20,7 +20,6 @@
 #include "support/memory_budget.h"
 #include "support/progress.h"
 #include "support/sink.h"
-#include "support/state.h"
 
 namespace qt {
 namespace {
@@ -62,7 +61,7 @@ void run_block(const Sample& s, int b, CIRow bounds, CIRow numall, const ConfigB
 // A third of the memory the run may use goes to one block's configuration
 // lists (a list that doubles holds its old and new storage for a moment),
 // half to those of all blocks enumerated at once.
-ConfigBudget config_budget(std::atomic<std::int64_t>& held) {
+ConfigBudget config_budget(std::int64_t max_memory, std::atomic<std::int64_t>& held) {
   ConfigBudget b;
   const std::int64_t total = max_memory > 0 ? max_memory : available_memory();
   b.origin = max_memory > 0 ? "--max-memory " + shown_size(max_memory)
@@ -105,11 +104,12 @@ void replay(BlockRun& r) {
 // replayed afterwards in block order, up to the first block that stopped,
 // so stdout, stderr and the exit status are those of blocks run one by one.
 // Blocks after one that stopped need not run.
-std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numall, std::vector<int>& iterations) {
+std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numall, std::int64_t max_memory,
+                                       std::vector<int>& iterations) {
   const int NB = static_cast<int>(bounds.hi()) - 1;
   check_block_codes(bounds, numall);
   std::atomic<std::int64_t> held{0};
-  const ConfigBudget budget = config_budget(held);
+  const ConfigBudget budget = config_budget(max_memory, held);
   std::vector<BlockRun> runs(NB);
   std::atomic<int> first_stop{NB + 1};  // the earliest block known to have stopped
   {
@@ -152,12 +152,12 @@ std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numa
 
 }  // namespace
 
-HapTable femphasemissing1(Sample& s, CIRow numall, int T, int block, EmStats& iterations) {
+HapTable femphasemissing1(Sample& s, CIRow numall, int T, int block, std::int64_t max_memory, EmStats& iterations) {
   const IVector bounds = block_bounds(T, block);
   order_allele_pairs(s, T);
-  std::vector<BlockKept> blocks = estimate_blocks(s, bounds, numall, iterations.block);
+  std::vector<BlockKept> blocks = estimate_blocks(s, bounds, numall, max_memory, iterations.block);
   check_kept_counts(blocks);
-  return joinblocks(blocks, bounds, numall, T, iterations.join);
+  return joinblocks(blocks, bounds, numall, T, s.x_chromosome, iterations.join);
 }
 
 }  // namespace qt

@@ -99,8 +99,8 @@ Candidates candidates(const CfgTable& cur, int H, const CfgTable& blk) {
 }
 
 // Family i's kept candidates under the join-EM frequencies p.
-std::vector<int> keep_joined(const Candidates& c, int i, CDRow p, int nj, int kb) {
-  const DVector w = cfgweights(c.cfg, i, p);
+std::vector<int> keep_joined(const Candidates& c, int i, CDRow p, bool x_chromosome, int nj, int kb) {
+  const DVector w = cfgweights(c.cfg, i, p, x_chromosome);
   std::vector<int> kept = keep_by_share(w, c.cfg.n[i]);
   if (kept.empty()) kept = keep_by_rank_joined(w, nj, kb);
   return kept;
@@ -147,6 +147,7 @@ struct Links {
 };
 
 struct State {
+  bool x_chromosome = false;  // the fathers carry one haplotype
   int H = 0;
   CfgTable cur;
   std::vector<Links> links;  // [b - 1]: join b
@@ -158,7 +159,7 @@ DVector join(State& s, const BlockKept& blk, std::vector<int>& iterations) {
   const int Hb = static_cast<int>(blk.list.hi());
   const Candidates c = candidates(s.cur, s.H, blk.cfg);
   const double p0 = 1.0 / static_cast<double>(static_cast<std::int64_t>(s.H) * Hb);
-  const EmResult em = emfreq(static_cast<int>(c.prod.size()), p0, c.cfg);
+  const EmResult em = emfreq(static_cast<int>(c.prod.size()), p0, c.cfg, s.x_chromosome);
   iterations.push_back(em.iterations);
 
   const int nfam = static_cast<int>(s.cur.n.hi());
@@ -166,7 +167,7 @@ DVector join(State& s, const BlockKept& blk, std::vector<int>& iterations) {
   // Each family keeps its candidates on its own; they are numbered in
   // family order after.
 #pragma omp parallel for schedule(dynamic, 64) if (families_in_parallel(c.cfg))
-  for (int i = 1; i <= nfam; ++i) kept[i - 1] = keep_joined(c, i, em.p, s.cur.n[i], blk.cfg.n[i]);
+  for (int i = 1; i <= nfam; ++i) kept[i - 1] = keep_joined(c, i, em.p, s.x_chromosome, s.cur.n[i], blk.cfg.n[i]);
   Renumbered h = renumber(c, kept);
 
   const int H0 = s.H;
@@ -239,15 +240,16 @@ std::vector<int> keep_by_rank_joined(CDRow w, int nj, int kb) {
   return kept;
 }
 
-HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T,
+HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T, bool x_chromosome,
                     std::vector<int>& iterations) {
   const int NB = static_cast<int>(blocks.size());
   State s;
+  s.x_chromosome = x_chromosome;
   s.H = static_cast<int>(blocks[0].list.hi());
   s.cur = copy(blocks[0].cfg);
   DVector freq;
   if (NB == 1) {
-    EmResult em = emfreq(s.H, 1.0 / s.H, s.cur);
+    EmResult em = emfreq(s.H, 1.0 / s.H, s.cur, s.x_chromosome);
     iterations.push_back(em.iterations);
     freq = std::move(em.p);
   }

@@ -12,11 +12,12 @@
 namespace qt {
 
 // Joins blocks[0..NB-1] (block b at blocks[b - 1]) with the block bounds
-// [1..NB+1] of T markers; numall gives the radices of the block codes.  The
+// [1..NB+1] of T markers (on the X chromosome when x_chromosome); numall
+// gives the radices of the block codes.  The
 // result covers all T markers: frequencies summing to 1, every family's
 // 1..maxcfg configurations.  The EM iterations of every join (with one
 // block, of the single repeated EM) are appended to `iterations`.
-HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T,
+HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall, int T, bool x_chromosome,
                     std::vector<int>& iterations);
 
 // Rank fallback of a join for one family: w[1..nj*kb] holds the candidates'

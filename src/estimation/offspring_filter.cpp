@@ -110,6 +110,7 @@ void candidate_list(const BlockGenotypes& g, const std::vector<FamilyConfigs>& c
     }
   }
   out.nh = static_cast<int>(list.size());
+  out.x_chromosome = g.x_chromosome;
   out.hapcode = lvector(1, out.nh);
   for (int h = 1; h <= out.nh; ++h) out.hapcode[h] = list[h - 1];
 }

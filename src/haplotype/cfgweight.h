@@ -4,7 +4,6 @@
 #pragma once
 
 #include "support/onebased.h"
-#include "support/state.h"
 
 namespace qt {
 
@@ -16,7 +15,7 @@ namespace qt {
 // On the X chromosome a father carries one haplotype (a, and b = a): his
 // genotype has probability p[a], and the parents are no longer exchangeable,
 // so the weight is p[a] times the mother's gm, never halved.
-inline double cfgweight(int a, int b, int c, int d, CDRow p) {
+inline double cfgweight(int a, int b, int c, int d, CDRow p, bool x_chromosome) {
   if (x_chromosome) {
     double gm = p[c] * p[d];
     if (c != d) gm = gm + gm;

@@ -20,6 +20,10 @@ struct Sample {
   // On the X chromosome, [family][offspring] 1 for a son and 0 for a
   // daughter; empty (no rows) on an autosome.
   IMatrix son;
+  // The markers lie on the X chromosome: every father carries one X, written
+  // as his one allele twice, and so does every son, who has it from his
+  // mother.
+  bool x_chromosome = false;
 
   bool is_son(int i, int k) const { return son.rhi() > 0 && son[i][k] == 1; }
 };

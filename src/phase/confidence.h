@@ -18,7 +18,8 @@ inline constexpr double kConfidentPosterior = 0.9;
 // The share of the table's families whose chosen configuration (the one of
 // largest weight) has posterior weight of at least kConfidentPosterior; a
 // family whose weights are all 0 is not resolved.  1 for a table without
-// families.
-double phase_confident_share(const HapTable& t);
+// families.  On the X chromosome (x_chromosome) the fathers carry one
+// haplotype.
+double phase_confident_share(const HapTable& t, bool x_chromosome);
 
 }  // namespace qt

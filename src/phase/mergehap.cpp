@@ -17,7 +17,6 @@
 #include "support/fail.h"
 #include "support/streams.h"
 #include "support/sorting.h"
-#include "support/state.h"
 
 namespace qt {
 namespace {
@@ -72,7 +71,7 @@ int bounded_distance(const Byte* a, const Byte* b, int P, int bound) {
 // it below the cut-off.
 class Candidates {
  public:
-  Candidates(const HapTable& t, int M) : width_(padded(M)) {
+  Candidates(const HapTable& t, int M, double alpha) : width_(padded(M)) {
     for (int g = 1; g <= t.N; ++g) {
       if (!(t.freq[g] >= alpha)) continue;
       number_.push_back(g);
@@ -137,10 +136,10 @@ class Ranking {
         dist_(ivector(1, t.N)), near_(ivector(1, t.N)) {
     for (int g = 1; g <= N_; ++g) pack(t.alleles[g], M, row(g));
   }
-  int target(int h, CDRow v) {
+  int target(int h, CDRow v, double alpha) {
     for (int g = 1; g <= N_; ++g) dist_[g] = bounded_distance(row(h), row(g), width_, std::numeric_limits<int>::max());
     iQuickindex_through(dist_, near_, N_, kMaxMergeDistance);
-    return plain::scan_ranking(v, dist_, near_, N_);
+    return plain::scan_ranking(v, dist_, near_, N_, alpha);
   }
 
  private:
@@ -194,9 +193,9 @@ void compact(HapTable& t, CIRow merged, int K) {
 // common haplotype lies at distance 0 (the ranking's first place is passed
 // over); there the ranking is made and scanned as the step-by-step merging
 // does.
-Merges merge_rare(HapTable& t, int M) {
+Merges merge_rare(HapTable& t, int M, double alpha) {
   const int N = t.N;
-  if (N >= kQuietSortSize || !codes_fit_bytes(t, M)) return plain::merge_rare(t, M);
+  if (N >= kQuietSortSize || !codes_fit_bytes(t, M)) return plain::merge_rare(t, M, alpha);
   DVector& v = t.freq;
   Merges m{ivector(1, N), ivector(1, N), 0, 0};
   IVector order = ivector(1, N);
@@ -204,7 +203,7 @@ Merges merge_rare(HapTable& t, int M) {
   for (int h = 1; h <= N; ++h) m.map[h] = h;
   while (m.R < N && v[order[m.R + 1]] < alpha) ++m.R;
   if (m.R >= N) return m;  // no common haplotype to merge into
-  Candidates common(t, M);
+  Candidates common(t, M, alpha);
   std::vector<Byte> row(static_cast<std::size_t>(padded(M)));
   std::unique_ptr<Ranking> ranking;
   for (int k = 1; k <= m.R && common.size() > 0; ++k) {
@@ -214,7 +213,7 @@ Merges merge_rare(HapTable& t, int M) {
     int target = n.target;
     if (target != 0 && (n.tied > 1 || n.distance == 0)) {
       if (!ranking) ranking = std::make_unique<Ranking>(t, M);
-      target = ranking->target(h, v);
+      target = ranking->target(h, v, alpha);
     }
     if (target == 0) continue;  // no common haplotype close enough: h stays
     m.merged[++m.K] = h;
@@ -225,8 +224,8 @@ Merges merge_rare(HapTable& t, int M) {
   return m;
 }
 
-HapTable mergehap(HapTable t) {
-  Merges m = merge_rare(t, nmarker);
+HapTable mergehap(HapTable t, int M, double alpha) {
+  Merges m = merge_rare(t, M, alpha);
   // With every haplotype rare nothing has merged and the run ends here.
   if (m.R >= t.N) {
     char text[160];

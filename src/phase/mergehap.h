@@ -19,16 +19,17 @@ struct Merges {
   int R = 0;  // rare haplotypes, on the frequencies as read
 };
 
-// Merges the rare haplotypes of t (distances over M markers) from the least
+// Merges the rare haplotypes of t (frequency below alpha; distances over M
+// markers) from the least
 // frequent upwards, each into the most frequent common haplotype at the
 // smallest distance, ties as the distance ranking puts them; the targets'
 // frequencies in t.freq grow by what they receive.
-Merges merge_rare(HapTable& t, int M);
+Merges merge_rare(HapTable& t, int M, double alpha);
 
-// The table with its rare haplotypes (frequency below alpha) merged, the
+// The table over M markers with its rare haplotypes (frequency below alpha) merged, the
 // configurations recoded and cleaned and the others renumbered.  Ends the run
 // when every haplotype is rare.
-HapTable mergehap(HapTable t);
+HapTable mergehap(HapTable t, int M, double alpha);
 
 // Distance of two haplotypes: the sum over markers 1..count of the absolute
 // differences of their allele codes (codes 1 and 3 at one marker add 2).

@@ -11,15 +11,15 @@
 #include "phase/mergehap.h"
 #include "support/onebased.h"
 #include "support/sorting.h"
-#include "support/state.h"
 
 namespace qt::plain {
 
 // The target of a rare haplotype from its distance ranking near[1..N] (over
 // dist[1..N]) on the current frequencies v, or 0 when no common haplotype
-// lies within kMaxMergeDistance.  Only ranks of distances up to
+// lies within kMaxMergeDistance; common means a frequency of at least alpha.
+// Only ranks of distances up to
 // kMaxMergeDistance, and the first rank past them, are looked at.
-inline int scan_ranking(CDRow v, CIRow dist, CIRow near, int N) {
+inline int scan_ranking(CDRow v, CIRow dist, CIRow near, int N, double alpha) {
   int q0 = 0;
   for (int q = 2; q <= N && q0 == 0; ++q)  // rank 1 is h itself, at distance 0
     if (v[near[q]] >= alpha && dist[near[q]] <= kMaxMergeDistance) q0 = q;
@@ -40,16 +40,16 @@ inline int scan_ranking(CDRow v, CIRow dist, CIRow near, int N) {
 // The target of the rare haplotype h on the current frequencies: its
 // distance to every haplotype, ranked.  dist and near are scratch vectors
 // over 1..N.
-inline int ranked_target(const HapTable& t, int h, IRow dist, IRow near, int M) {
+inline int ranked_target(const HapTable& t, int h, IRow dist, IRow near, int M, double alpha) {
   const int N = t.N;
   for (int g = 1; g <= N; ++g) dist[g] = hapsim(t.alleles[h], t.alleles[g], M);
   iQuickindex(dist, near, N);
-  return scan_ranking(t.freq, dist, near, N);
+  return scan_ranking(t.freq, dist, near, N, alpha);
 }
 
 // Every rare haplotype merged in turn, each merge adding its frequency to its
 // target before the next is placed.
-inline Merges merge_rare(HapTable& t, int M) {
+inline Merges merge_rare(HapTable& t, int M, double alpha) {
   const int N = t.N;
   DVector& v = t.freq;
   Merges m{ivector(1, N), ivector(1, N), 0, 0};
@@ -59,7 +59,7 @@ inline Merges merge_rare(HapTable& t, int M) {
   while (m.R < N && v[order[m.R + 1]] < alpha) ++m.R;
   for (int k = 1; k <= m.R; ++k) {
     const int h = order[k];
-    const int target = ranked_target(t, h, dist, near, M);
+    const int target = ranked_target(t, h, dist, near, M, alpha);
     if (target == 0) continue;  // no common haplotype close enough: h stays
     m.merged[++m.K] = h;
     m.map[h] = target;

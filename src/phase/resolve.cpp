@@ -8,12 +8,12 @@ namespace {
 
 // The configuration of largest weight; strict comparison, so the first
 // listed wins a tie and a family whose weights are all 0 takes its first.
-int best_configuration(const HapTable& t, int i) {
+int best_configuration(const HapTable& t, int i, bool x_chromosome) {
   const CfgTable& c = t.cfg;
   double W = -1.0;
   int best = 1;
   for (int j = 1; j <= c.n[i]; ++j) {
-    const double w = cfgweight(c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j], t.freq);
+    const double w = cfgweight(c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j], t.freq, x_chromosome);
     if (W < w) {
       W = w;
       best = j;
@@ -23,7 +23,7 @@ int best_configuration(const HapTable& t, int i) {
 }
 
 void choose_configuration(const HapTable& t, Sample& s, int i, int M) {
-  const int j = best_configuration(t, i);
+  const int j = best_configuration(t, i, s.x_chromosome);
   const CfgTable& c = t.cfg;
   t.alleles.copy_row(c.ff[i][j], s.Hapf1[i], M);
   t.alleles.copy_row(c.fs[i][j], s.Hapf2[i], M);

@@ -27,6 +27,13 @@ using testing::hap;
 using testing::RandomDesign;
 using testing::ResolvedFamily;
 using testing::Spacing;
+testing::Installed& I = testing::installed;
+
+// The options with the installed permutations.
+PermutationOptions with_permu(PermutationOptions o) {
+  o.permu = I.permu;
+  return o;
+}
 
 // The three congruential generators, started as every run starts them.
 struct Generator {
@@ -50,13 +57,13 @@ struct Expected {
 double stat_of(double S, double Q, int n) { return Q < 1e-10 ? 0 : S / std::sqrt(n * Q); }
 
 Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
-  const int sample = s.sample, n = nmarker;
-  const plain::Roles r = plain::roles(s);
+  const int sample = s.sample, n = I.nmarker;
+  const plain::Roles r = plain::roles(s, I.nmarker);
   plain::Scores sc = plain::score_tables(sample, s.maxnumch);
   // [p][j]: sharing and allele components
   std::vector<std::vector<double>> zp(n + 1, std::vector<double>(sample + 1, 0)), zm = zp, ap = zp, am = zp;
   for (int p = 1; p <= n; ++p) {
-    plain::scores_at(p, r, sc, s.numch);
+    plain::scores_at(I.map(), p, r, sc, s.numch);
     for (int j = 1; j <= sample; ++j) {
       if (s.numch[j] < 1) continue;
       double f = 0, m = 0, fa = 0, ma = 0;
@@ -106,7 +113,7 @@ Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
   double overall = 0;
   Generator g;
   std::vector<double> fs(sample + 1), ms(sample + 1), t(n), a(n);
-  for (int b = 1; b <= permu; ++b) {
+  for (int b = 1; b <= I.permu; ++b) {
     for (int j = 1; j <= sample; ++j) {
       fs[j] = g.next() < 0.5 ? 1 : -1;
       ms[j] = g.next() < 0.5 ? 1 : -1;
@@ -147,9 +154,9 @@ struct Got {
 
 Got run_allele_test(const Sample& s, const PermutationOptions& o) {
   Got g;
-  DVector pv = dvector(1, nmarker);
-  g.outcome = test(s, pv, o, true, g.stats);
-  for (int p = 1; p <= nmarker; ++p) g.pvalue.push_back(pv[p]);
+  DVector pv = dvector(1, I.nmarker);
+  g.outcome = test(s, I.map(), pv, with_permu(o), I.random, true, g.stats);
+  for (int p = 1; p <= I.nmarker; ++p) g.pvalue.push_back(pv[p]);
   return g;
 }
 
@@ -232,21 +239,21 @@ TEST(AlleleTest, OffLeavesTheSharingTestAsItIs) {
   const auto pos = testing::random_positions(d);
   for (const PermutationOptions& o : {PermutationOptions{}, PermutationOptions{.two_sided = true, .adaptive = 4}}) {
     const Sample s = testing::install(fams, pos, 80);
-    DVector pv = dvector(1, nmarker);
+    DVector pv = dvector(1, I.nmarker);
     MarkerStatistics stats;
-    const PermutationOutcome a = test(s, pv, o, false, stats);
+    const PermutationOutcome a = test(s, I.map(), pv, with_permu(o), I.random, false, stats);
     const Sample again = testing::install(fams, pos, 80);
-    DVector pw = dvector(1, nmarker);
-    const PermutationOutcome b = test(again, pw, o);
+    DVector pw = dvector(1, I.nmarker);
+    const PermutationOutcome b = test(again, I.map(), pw, with_permu(o), I.random);
     EXPECT_EQ(bits(a.overall), bits(b.overall));
     EXPECT_EQ(a.done, b.done);
-    for (int p = 1; p <= nmarker; ++p) {
+    for (int p = 1; p <= I.nmarker; ++p) {
       EXPECT_EQ(bits(pv[p]), bits(pw[p])) << p;
       EXPECT_EQ(bits(stats.sharing_p[p - 1]), bits(pw[p])) << p;
     }
     EXPECT_TRUE(stats.allele.empty());
     const Expected plain = plain_combined(testing::install(fams, pos, 0), false, 0);
-    for (int p = 1; p <= nmarker; ++p) EXPECT_NEAR(stats.sharing[p - 1], plain.sharing[p - 1], 1e-12) << p;
+    for (int p = 1; p <= I.nmarker; ++p) EXPECT_NEAR(stats.sharing[p - 1], plain.sharing[p - 1], 1e-12) << p;
   }
 }
 
@@ -261,10 +268,10 @@ TEST(AlleleTest, InformativeFamiliesCountNonzeroComponents) {
   const Sample s = testing::install(fams, {0, 1, 2}, 8);
   const Got got = run_allele_test(s, {});
   const Sample again = testing::install(fams, {0, 1, 2}, 8);
-  const plain::Roles r = plain::roles(again);
+  const plain::Roles r = plain::roles(again, I.nmarker);
   plain::Scores sc = plain::score_tables(again.sample, again.maxnumch);
   for (int p = 1; p <= 3; ++p) {
-    plain::scores_at(p, r, sc, again.numch);
+    plain::scores_at(I.map(), p, r, sc, again.numch);
     int informative = 0;
     for (int j = 1; j <= 3; ++j)
       informative += sc.Tf[j][1] != sc.Nf[j][1] || sc.Tm[j][1] != sc.Nm[j][1];

@@ -28,6 +28,13 @@ using testing::hap;
 using testing::RandomDesign;
 using testing::ResolvedFamily;
 using testing::Spacing;
+testing::Installed& I = testing::installed;
+
+// The options with the installed permutations.
+PermutationOptions with_permu(PermutationOptions o) {
+  o.permu = I.permu;
+  return o;
+}
 
 struct Result {
   std::vector<double> pvalue;
@@ -37,15 +44,15 @@ struct Result {
 };
 
 Result run_test(const Sample& s, const PermutationOptions& options) {
-  DVector pv = dvector(1, nmarker);
-  const PermutationOutcome o = test(s, pv, options);
+  DVector pv = dvector(1, I.nmarker);
+  const PermutationOutcome o = test(s, I.map(), pv, with_permu(options), I.random);
   Result r;
-  for (int p = 1; p <= nmarker; ++p) r.pvalue.push_back(pv[p]);
+  for (int p = 1; p <= I.nmarker; ++p) r.pvalue.push_back(pv[p]);
   r.overall = o.overall;
   r.done = o.done;
-  r.rx = RX;
-  r.ry = RY;
-  r.rz = RZ;
+  r.rx = I.random.x;
+  r.ry = I.random.y;
+  r.rz = I.random.z;
   return r;
 }
 
@@ -54,8 +61,8 @@ Result run_test(const Sample& s, const PermutationOptions& options) {
 // with the observed statistics (or their sizes) at once, the overall tally
 // checked after every permutation.
 Result plain_permutations(const Sample& s, const PermutationOptions& options) {
-  const RoleHaplotypes set = role_haplotypes(s);
-  const Components c = family_components(s, set, sharing_scores(set), npoint);
+  const RoleHaplotypes set = testing::installed_roles(s);
+  const Components c = family_components(s, set, sharing_scores(set), I.npoint);
   const int sample = s.sample;
   std::vector<double> stat = observed_statistics(c);
   const auto side = [&](double t) { return options.two_sided ? std::fabs(t) : t; };
@@ -64,22 +71,22 @@ Result plain_permutations(const Sample& s, const PermutationOptions& options) {
     t = side(t);
     if (t > maxstat) maxstat = t;
   }
-  std::vector<double> count(npoint, 0);
+  std::vector<double> count(I.npoint, 0);
   double overall = 0;
   Result r;
-  for (int b = 1; b <= permu; ++b) {
-    std::vector<double> S(npoint, 0), Q(npoint, 0);
+  for (int b = 1; b <= I.permu; ++b) {
+    std::vector<double> S(I.npoint, 0), Q(I.npoint, 0);
     for (int j = 1; j <= sample; ++j) {
-      const double fa = rand1() < 0.5 ? 1 : -1;
-      const double mo = rand1() < 0.5 ? 1 : -1;
-      for (int p = 1; p <= npoint; ++p) {
+      const double fa = rand1_next(I.random) < 0.5 ? 1 : -1;
+      const double mo = rand1_next(I.random) < 0.5 ? 1 : -1;
+      for (int p = 1; p <= I.npoint; ++p) {
         const double d = fa * c.pat(j, p) + mo * c.mat(j, p);
         S[p - 1] += d;
         Q[p - 1] += d * d;
       }
     }
     double maxperm = -1000;
-    for (int p = 0; p < npoint; ++p) {
+    for (int p = 0; p < I.npoint; ++p) {
       const double t = side(Q[p] < 1e-10 ? 0 : S[p] / std::sqrt(sample * Q[p]));
       count[p] += t > stat[p] ? 1 : t == stat[p] ? 0.5 : 0;
       if (t > maxperm) maxperm = t;
@@ -90,9 +97,9 @@ Result plain_permutations(const Sample& s, const PermutationOptions& options) {
   }
   for (double n : count) r.pvalue.push_back(n / r.done);
   r.overall = overall / r.done;
-  r.rx = RX;
-  r.ry = RY;
-  r.rz = RZ;
+  r.rx = I.random.x;
+  r.ry = I.random.y;
+  r.rz = I.random.z;
   return r;
 }
 
@@ -110,11 +117,11 @@ void expect_same(const Result& a, const Result& b, const std::string& label) {
 
 // The generator states after `draws` draws from the seeds, one at a time.
 Rand1State states_after(int draws) {
-  RX = 13;
-  RY = 11;
-  RZ = 3;
-  for (int i = 0; i < draws; ++i) rand1();
-  return {RX, RY, RZ};
+  I.random.x = 13;
+  I.random.y = 11;
+  I.random.z = 3;
+  for (int i = 0; i < draws; ++i) rand1_next(I.random);
+  return {I.random.x, I.random.y, I.random.z};
 }
 
 // The two-family sample of SharingTest.HandWorkedTwoFamilies: observed
@@ -205,8 +212,8 @@ TEST(PermutationOptionsTest, MatchThePlainPassAtAnyThreadCount) {
       {"stop at H = 150", {25, 1, 2, 13, 2, 2, Spacing::regular, 42}, 5000, {.adaptive = 150}},
       {"two-sided stop at H = 60", {40, 1, 3, 17, 2, 3, Spacing::gaps, 43}, 4000,
        {.two_sided = true, .adaptive = 60}},
-      {"H beyond permu", {30, 1, 3, 21, 2, 3, Spacing::gaps, 32}, 300, {.adaptive = 301}},
-      {"two-sided, H beyond permu", {20, 1, 3, 10, 3, 2, Spacing::clustered, 44}, 200,
+      {"H beyond I.permu", {30, 1, 3, 21, 2, 3, Spacing::gaps, 32}, 300, {.adaptive = 301}},
+      {"two-sided, H beyond I.permu", {20, 1, 3, 10, 3, 2, Spacing::clustered, 44}, 200,
        {.two_sided = true, .adaptive = 10000}},
       {"no permutation", {5, 1, 1, 3, 2, 0, Spacing::regular, 36}, 0, {.two_sided = true, .adaptive = 3}},
   };
@@ -239,14 +246,14 @@ TEST(PermutationOptionsTest, UnreachedStopIsTheFullRun) {
   const auto fams = testing::random_families(d);
   const auto pos = testing::random_positions(d);
   const Sample s = testing::install(fams, pos, 400);
-  DVector pv = dvector(1, nmarker);
-  const double full = test(s, pv);
-  std::vector<double> full_p(&pv[1], &pv[1] + nmarker);
+  DVector pv = dvector(1, I.nmarker);
+  const double full = test(s, I.map(), pv, I.permu, I.random);
+  std::vector<double> full_p(&pv[1], &pv[1] + I.nmarker);
   for (const int h : {401, 100000}) {
     const Result r = run_test(testing::install(fams, pos, 400), {.adaptive = h});
     EXPECT_EQ(r.done, 400);
     EXPECT_EQ(bits(r.overall), bits(full));
-    for (int p = 0; p < nmarker; ++p) EXPECT_EQ(bits(r.pvalue[p]), bits(full_p[p])) << "point " << p + 1;
+    for (int p = 0; p < I.nmarker; ++p) EXPECT_EQ(bits(r.pvalue[p]), bits(full_p[p])) << "point " << p + 1;
   }
 }
 

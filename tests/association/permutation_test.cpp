@@ -28,10 +28,17 @@ using testing::hap;
 using testing::RandomDesign;
 using testing::ResolvedFamily;
 using testing::Spacing;
+testing::Installed& I = testing::installed;
+
+// The options with the installed permutations.
+PermutationOptions with_permu(PermutationOptions o) {
+  o.permu = I.permu;
+  return o;
+}
 
 Components components_of(const Sample& s) {
-  const RoleHaplotypes set = role_haplotypes(s);
-  return family_components(s, set, sharing_scores(set), npoint);
+  const RoleHaplotypes set = testing::installed_roles(s);
+  return family_components(s, set, sharing_scores(set), I.npoint);
 }
 
 struct Result {
@@ -42,18 +49,18 @@ struct Result {
 
 template <class Test>
 Result run(const Sample& s, Test t) {
-  DVector pv = dvector(1, nmarker);
+  DVector pv = dvector(1, I.nmarker);
   Result r;
   r.overall = t(s, pv);
-  for (int p = 1; p <= nmarker; ++p) r.pvalue.push_back(pv[p]);
-  r.rx = RX;
-  r.ry = RY;
-  r.rz = RZ;
+  for (int p = 1; p <= I.nmarker; ++p) r.pvalue.push_back(pv[p]);
+  r.rx = I.random.x;
+  r.ry = I.random.y;
+  r.rz = I.random.z;
   return r;
 }
 
 Result run_fast(const Sample& s) {
-  return run(s, [](const Sample& s, DRow pv) { return test(s, pv); });
+  return run(s, [](const Sample& s, DRow pv) { return test(s, I.map(), pv, I.permu, I.random); });
 }
 
 void expect_same(const Result& a, const Result& b, const std::string& label) {
@@ -124,7 +131,7 @@ TEST(SharingTest, IdenticalHaplotypesOfAParentGiveThatParentNoComponent) {
   }
   const Components c = components_of(testing::install(fams, testing::random_positions(d), 0));
   bool others = false;
-  for (int p = 1; p <= npoint; ++p) {
+  for (int p = 1; p <= I.npoint; ++p) {
     EXPECT_EQ(c.pat(3, p), 0.0) << "point " << p;
     EXPECT_EQ(c.mat(7, p), 0.0) << "point " << p;
     others = others || c.mat(3, p) != 0 || c.pat(7, p) != 0;
@@ -171,7 +178,7 @@ TEST(SharingTest, MatchesThePlainTestBitForBit) {
     const auto pos = testing::random_positions(c.d);
     const Result fast = run_fast(testing::install(fams, pos, c.permutations));
     const Result plain = run(testing::install(fams, pos, c.permutations),
-                             [](const Sample& s, DRow pv) { return plain::test(s, pv); });
+                             [](const Sample& s, DRow pv) { return plain::test(s, I.map(), I.permu, I.random, pv); });
     expect_same(fast, plain, c.label);
   }
 }
@@ -232,11 +239,11 @@ Result plain_direct(const Components& c, const PermutationOptions& o) {
   std::vector<double> count(c.npoint, 0);
   double overall = 0;
   int done = 0;
-  for (int b = 1; b <= permu; ++b) {
+  for (int b = 1; b <= I.permu; ++b) {
     std::vector<double> S(c.npoint, 0), Q(c.npoint, 0);
     for (int j = 1; j <= c.sample; ++j) {
-      const double fa = rand1() < 0.5 ? 1 : -1;
-      const double mo = rand1() < 0.5 ? 1 : -1;
+      const double fa = rand1_next(I.random) < 0.5 ? 1 : -1;
+      const double mo = rand1_next(I.random) < 0.5 ? 1 : -1;
       for (int p = 1; p <= c.npoint; ++p) {
         const double d = fa * c.pat(j, p) + mo * c.mat(j, p);
         S[p - 1] += d;
@@ -256,9 +263,9 @@ Result plain_direct(const Components& c, const PermutationOptions& o) {
   Result r;
   for (double n : count) r.pvalue.push_back(n / done);
   r.overall = overall / done;
-  r.rx = RX;
-  r.ry = RY;
-  r.rz = RZ;
+  r.rx = I.random.x;
+  r.ry = I.random.y;
+  r.rz = I.random.z;
   return r;
 }
 
@@ -300,26 +307,26 @@ TEST(Permutation, RepeatedComponentsMatchThePlainPassBitForBit) {
         {{0.1, 0.2}, {-0.3, 0.0}, {0.2, 0.1}}}},
   };
   const PermutationOptions sides[] = {{}, {.two_sided = true}, {.adaptive = 40}, {.two_sided = true, .adaptive = 40}};
-  const int before_permu = permu;
+  const int before_permu = I.permu;
   for (const DirectCase& d : cases) {
     const Components c = direct_components(d);
     for (const PermutationOptions& o : sides) {
-      permu = 333;
-      RX = 13, RY = 11, RZ = 3;
+      I.permu = 333;
+      I.random.x = 13, I.random.y = 11, I.random.z = 3;
       const Result plain = plain_direct(c, o);
       for (int threads : {1, 4}) {
 #ifdef _OPENMP
         const int before = omp_get_max_threads();
         omp_set_num_threads(threads);
 #endif
-        RX = 13, RY = 11, RZ = 3;
+        I.random.x = 13, I.random.y = 11, I.random.z = 3;
         DVector pv = dvector(1, c.npoint);
         Result r;
-        r.overall = permutation_test(c, observed_statistics(c), o, pv).overall;
+        r.overall = permutation_test(c, observed_statistics(c), with_permu(o), I.random, pv).overall;
         for (int p = 1; p <= c.npoint; ++p) r.pvalue.push_back(pv[p]);
-        r.rx = RX;
-        r.ry = RY;
-        r.rz = RZ;
+        r.rx = I.random.x;
+        r.ry = I.random.y;
+        r.rz = I.random.z;
 #ifdef _OPENMP
         omp_set_num_threads(before);
 #endif
@@ -329,7 +336,7 @@ TEST(Permutation, RepeatedComponentsMatchThePlainPassBitForBit) {
       }
     }
   }
-  permu = before_permu;
+  I.permu = before_permu;
 }
 
 // Rounding a permutation count up to whole blocks must not overflow near the

@@ -4,29 +4,26 @@
 
 #include "association/rand1.h"
 #include "association/simi.h"
-#include "support/state.h"
 #include "testutil.h"
 
 namespace qt {
 namespace {
 
 TEST(Rand1, FirstDrawsFromTheFixedSeeds) {
-  RX = 13;
-  RY = 11;
-  RZ = 3;
-  const double first = rand1();
-  EXPECT_EQ(RX, 2223);
-  EXPECT_EQ(RY, 1892);
-  EXPECT_EQ(RZ, 510);
+  Rand1State random;  // 13, 11, 3
+  const double first = rand1_next(random);
+  EXPECT_EQ(random.x, 2223);
+  EXPECT_EQ(random.y, 1892);
+  EXPECT_EQ(random.z, 510);
   const char* expected[] = {"0.152684", "0.154585", "0.311662", "0.970276"};
-  double draws[4] = {first, rand1(), rand1(), rand1()};
+  double draws[4] = {first, rand1_next(random), rand1_next(random), rand1_next(random)};
   for (int i = 0; i < 4; ++i) {
     char text[32];
     std::snprintf(text, sizeof text, "%f", draws[i]);
     EXPECT_STREQ(text, expected[i]);
   }
   for (int i = 0; i < 100000; ++i) {
-    const double u = rand1();
+    const double u = rand1_next(random);
     ASSERT_GE(u, 0.0);
     ASSERT_LT(u, 1.0);
   }
@@ -34,23 +31,18 @@ TEST(Rand1, FirstDrawsFromTheFixedSeeds) {
 
 TEST(Rand1, SkippingAheadLeavesTheStatesOfThatManyDraws) {
   for (long long steps : {0LL, 1LL, 2LL, 3LL, 1000LL, 30268LL, 123457LL}) {
-    RX = 13;
-    RY = 11;
-    RZ = 3;
-    for (long long i = 0; i < steps; ++i) rand1();
+    Rand1State random;
+    for (long long i = 0; i < steps; ++i) rand1_next(random);
     const Rand1State s = rand1_skip({13, 11, 3}, steps);
-    EXPECT_EQ(s.x, RX) << steps;
-    EXPECT_EQ(s.y, RY) << steps;
-    EXPECT_EQ(s.z, RZ) << steps;
+    EXPECT_EQ(s.x, random.x) << steps;
+    EXPECT_EQ(s.y, random.y) << steps;
+    EXPECT_EQ(s.z, random.z) << steps;
   }
 }
 
 class SimiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    nmarker = 4;
-    mdist = testing::dvec({0, 1, 3, 6});
-  }
+  DVector mdist = testing::dvec({0, 1, 3, 6});
   DVector Hsim = dvector(1, 2);
 };
 
@@ -64,7 +56,7 @@ TEST_F(SimiTest, ExtentsAroundAPointOnMarkerTwo) {
   for (const Case& c : cases) {
     IVector h2 = testing::ivec({0, 1, 0, 1});
     if (c.differs > 0) h2[c.differs] = 1 - h2[c.differs];
-    simi(h1, h2, 4, 1.0, 2, Hsim);
+    simi(h1, h2, mdist, 4, 1.0, 2, Hsim);
     EXPECT_EQ(Hsim[1], c.left) << "differs at " << c.differs;
     EXPECT_EQ(Hsim[2], c.right) << "differs at " << c.differs;
   }
@@ -72,7 +64,7 @@ TEST_F(SimiTest, ExtentsAroundAPointOnMarkerTwo) {
 
 TEST_F(SimiTest, PointOnTheLastMarkerHasNoRightExtent) {
   IVector h = testing::ivec({2, 2, 2, 2});
-  simi(h, h, 4, 6.0, 4, Hsim);
+  simi(h, h, mdist, 4, 6.0, 4, Hsim);
   EXPECT_EQ(Hsim[1], 6);
   EXPECT_EQ(Hsim[2], 0);
 }

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "association/marker_map.h"
 #include "association/rand1.h"
+#include "association/roles.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
-#include "support/state.h"
 
 namespace qt::testing {
 
@@ -32,15 +33,25 @@ inline Hap hap(const std::string& alleles) {
   return h;
 }
 
-// Sets mdist = loc1 = positions, permu and the generator seeds; returns the
-// families as a resolved sample.
+// What a run hands the test, for the sample installed last: its markers and
+// analysis points, the permutations to run, and the generator to draw from.
+struct Installed {
+  int nmarker = 0, npoint = 0, permu = 0;
+  DVector mdist, loc1;
+  Rand1State random;
+  MarkerMap map() const { return MarkerMap{nmarker, mdist, npoint, loc1}; }
+};
+inline Installed installed;
+
+// Sets installed: mdist = loc1 = positions, permu and the generator's first
+// states; returns the families as a resolved sample.
 inline Sample install(const std::vector<ResolvedFamily>& fams, const std::vector<double>& positions,
                       int permutations) {
   const int n = static_cast<int>(positions.size());
-  nmarker = npoint = n;
-  mdist = dvector(1, n);
-  loc1 = dvector(1, n);
-  for (int m = 1; m <= n; ++m) mdist[m] = loc1[m] = positions[m - 1];
+  installed.nmarker = installed.npoint = n;
+  installed.mdist = dvector(1, n);
+  installed.loc1 = dvector(1, n);
+  for (int m = 1; m <= n; ++m) installed.mdist[m] = installed.loc1[m] = positions[m - 1];
   IVector numch = ivector(1, static_cast<int>(fams.size()));
   for (int i = 1; i <= numch.hi(); ++i) numch[i] = static_cast<int>(fams[i - 1].C1.size());
   Sample s = make_sample(numch, n);
@@ -58,12 +69,14 @@ inline Sample install(const std::vector<ResolvedFamily>& fams, const std::vector
     }
     for (int k = 1; k <= s.numch[i]; ++k) s.y[i][k] = f.y[k - 1];
   }
-  permu = permutations;
-  RX = 13;
-  RY = 11;
-  RZ = 3;
+  installed.permu = permutations;
+  installed.random = Rand1State{};
   return s;
 }
+
+// The roles of s on the installed markers (after s is installed: the
+// argument is evaluated first).
+inline RoleHaplotypes installed_roles(const Sample& s) { return role_haplotypes(s, installed.map()); }
 
 enum class Spacing {
   regular,    // 0, 1, 2, ...

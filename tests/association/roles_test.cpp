@@ -43,7 +43,7 @@ TEST(RoleHaplotypes, EachAlleleVectorNumberedOnceInReferenceOrder) {
       {1, 2}};
   const ResolvedFamily f2{hap("111"), hap("111"), hap("111"), hap("111"), {}, {}, {}};
   const ResolvedFamily f3{hap("011"), hap("001"), hap("110"), hap("000"), {hap("001")}, {hap("000")}, {3}};
-  const RoleHaplotypes set = role_haplotypes(testing::install({f1, f2, f3}, {0, 1, 2}, 0));
+  const RoleHaplotypes set = testing::installed_roles(testing::install({f1, f2, f3}, {0, 1, 2}, 0));
   ASSERT_EQ(set.count, 5);  // 000 011 101 110 001; 111 is in no role
   const auto alleles = [&](int d) { return Hap(set.haplotype(d), set.haplotype(d) + 3); };
   // References: family 1's offspring 1 (F1, F2, M1, M2), then family 3's

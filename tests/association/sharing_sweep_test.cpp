@@ -24,6 +24,13 @@ using testing::bits;
 using testing::RandomDesign;
 using testing::ResolvedFamily;
 using testing::Spacing;
+testing::Installed& I = testing::installed;
+
+// The options with the installed permutations.
+PermutationOptions with_permu(PermutationOptions o) {
+  o.permu = I.permu;
+  return o;
+}
 
 struct Outcome {
   std::vector<double> pvalue;
@@ -33,13 +40,13 @@ struct Outcome {
 
 template <class Test>
 Outcome run(Test t) {
-  DVector pv = dvector(1, nmarker);
+  DVector pv = dvector(1, I.nmarker);
   Outcome o;
   o.overall = t(pv);
-  for (int p = 1; p <= nmarker; ++p) o.pvalue.push_back(pv[p]);
-  o.rx = RX;
-  o.ry = RY;
-  o.rz = RZ;
+  for (int p = 1; p <= I.nmarker; ++p) o.pvalue.push_back(pv[p]);
+  o.rx = I.random.x;
+  o.ry = I.random.y;
+  o.rz = I.random.z;
   return o;
 }
 
@@ -59,10 +66,10 @@ CertifiedRun expect_plain_pvalues(const std::vector<ResolvedFamily>& fams, const
                                   int permutations, const std::string& label) {
   CertifiedRun how;
   const Sample s = testing::install(fams, pos, permutations);
-  const RoleHaplotypes set = role_haplotypes(s);
-  const Outcome swept = run([&](DRow pv) { return certified_test(s, set, PermutationOptions{}, pv, &how).overall; });
+  const RoleHaplotypes set = testing::installed_roles(s);
+  const Outcome swept = run([&](DRow pv) { return certified_test(s, set, with_permu({}), I.random, pv, &how).overall; });
   const Sample again = testing::install(fams, pos, permutations);
-  const Outcome plain = run([&](DRow pv) { return plain::test(again, pv); });
+  const Outcome plain = run([&](DRow pv) { return plain::test(again, I.map(), I.permu, I.random, pv); });
   expect_same(swept, plain, label);
   return how;
 }
@@ -92,12 +99,12 @@ TEST(SweptScores, StepByStepBitsWhereExactWithinTheBoundElsewhere) {
   };
   for (const Case& c : cases) {
     const RoleHaplotypes set =
-        role_haplotypes(testing::install(testing::random_families(c.d), testing::random_positions(c.d), 0));
+        testing::installed_roles(testing::install(testing::random_families(c.d), testing::random_positions(c.d), 0));
     const SweptScores sw = swept_scores(set);
     ASSERT_TRUE(sw.usable) << c.label;
     const std::vector<double> step = sharing_scores(set);
     int exact = 0, bad = 0;
-    for (int p = 1; p <= npoint; ++p) {
+    for (int p = 1; p <= I.npoint; ++p) {
       exact += sw.exact[p - 1];
       for (int d = 0; d < set.count; ++d) {
         const std::size_t i = static_cast<std::size_t>(p - 1) * set.count + d;
@@ -108,7 +115,7 @@ TEST(SweptScores, StepByStepBitsWhereExactWithinTheBoundElsewhere) {
                         << ", step by step " << step[i] << (sw.exact[p - 1] ? " (exact)" : "");
       }
     }
-    EXPECT_EQ(exact == npoint, c.all_exact) << c.label << ": " << exact << " of " << npoint << " exact";
+    EXPECT_EQ(exact == I.npoint, c.all_exact) << c.label << ": " << exact << " of " << I.npoint << " exact";
   }
 }
 
@@ -136,11 +143,11 @@ TEST(StepwiseScores, TheKernelsBitsAtTheGivenPoints) {
   };
   for (const Case& c : cases) {
     const auto pos = c.pos.empty() ? testing::random_positions(c.d) : c.pos;
-    const RoleHaplotypes set = role_haplotypes(testing::install(testing::random_families(c.d), pos, 0));
+    const RoleHaplotypes set = testing::installed_roles(testing::install(testing::random_families(c.d), pos, 0));
     const std::vector<double> step = sharing_scores(set);
     std::vector<int> every, few;
-    for (int p = 1; p <= npoint; ++p) every.push_back(p);
-    for (int p : {1, npoint / 2 + 1, npoint})
+    for (int p = 1; p <= I.npoint; ++p) every.push_back(p);
+    for (int p : {1, I.npoint / 2 + 1, I.npoint})
       if (few.empty() || few.back() < p) few.push_back(p);
     for (const auto* points : {&every, &few}) {
       std::vector<double> got(step.size(), -1.0);
@@ -170,19 +177,19 @@ TEST(SweptScores, CoarseGridPastExactAddition) {
   std::vector<double> pos(d.markers);
   for (int m = 0; m < d.markers; ++m) pos[m] = m == 0 ? 0 : std::ldexp(1.0, 50) + 3 * m;
   const auto fams = testing::random_families(d);
-  const RoleHaplotypes set = role_haplotypes(testing::install(fams, pos, 0));
+  const RoleHaplotypes set = testing::installed_roles(testing::install(fams, pos, 0));
   const SweptScores sw = swept_scores(set);
   ASSERT_TRUE(sw.usable);
   const std::vector<double> step = sharing_scores(set);
   int exact = 0;
-  for (int p = 1; p <= npoint; ++p) {
+  for (int p = 1; p <= I.npoint; ++p) {
     exact += sw.exact[p - 1];
     for (int h = 0; h < set.count; ++h) {
       const std::size_t i = static_cast<std::size_t>(p - 1) * set.count + h;
       EXPECT_LE(std::fabs(sw.score[i] - step[i]), sw.error(p, sw.score[i])) << "point " << p;
     }
   }
-  EXPECT_LT(exact, npoint);
+  EXPECT_LT(exact, I.npoint);
   expect_plain_pvalues(fams, pos, 64, "coarse grid");
 }
 
@@ -191,7 +198,7 @@ TEST(SweptScores, SameWithOneAndSeveralThreads) {
 #ifdef _OPENMP
   const RandomDesign d{60, 1, 3, 80, 3, 3, Spacing::gaps, 14};
   const RoleHaplotypes set =
-      role_haplotypes(testing::install(testing::random_families(d), testing::random_positions(d), 0));
+      testing::installed_roles(testing::install(testing::random_families(d), testing::random_positions(d), 0));
   const int before = omp_get_max_threads();
   omp_set_num_threads(1);
   const SweptScores one = swept_scores(set);
@@ -202,7 +209,7 @@ TEST(SweptScores, SameWithOneAndSeveralThreads) {
   for (std::size_t i = 0; i < one.score.size(); ++i) ASSERT_EQ(bits(one.score[i]), bits(five.score[i])) << i;
   EXPECT_EQ(one.exact, five.exact);
   const std::vector<double> step = sharing_scores(set);
-  for (int p = 1; p <= npoint; ++p)
+  for (int p = 1; p <= I.npoint; ++p)
     for (int h = 0; h < set.count; ++h) {
       const std::size_t i = static_cast<std::size_t>(p - 1) * set.count + h;
       ASSERT_LE(std::fabs(five.score[i] - step[i]), five.error(p, five.score[i])) << "point " << p;
@@ -263,14 +270,14 @@ TEST(CertifiedPvalues, TwoSidedAndSequentialStopFallBackToo) {
     PermutationOutcome swept, step;
     const Sample s = testing::install(fams, pos, 60);
     const Outcome a = run([&](DRow pv) {
-      swept = certified_test(s, role_haplotypes(s), o, pv, &how);
+      swept = certified_test(s, testing::installed_roles(s), with_permu(o), I.random, pv, &how);
       return swept.overall;
     });
     const Sample again = testing::install(fams, pos, 60);
     const Outcome b = run([&](DRow pv) {
-      const RoleHaplotypes set = role_haplotypes(again);
-      const Components c = family_components(again, set, sharing_scores(set), npoint);
-      step = permutation_test(c, observed_statistics(c), o, pv);
+      const RoleHaplotypes set = testing::installed_roles(again);
+      const Components c = family_components(again, set, sharing_scores(set), I.npoint);
+      step = permutation_test(c, observed_statistics(c), with_permu(o), I.random, pv);
       return step.overall;
     });
     expect_same(a, b, label);
@@ -289,7 +296,7 @@ TEST(CertifiedPvalues, PositionsOffTheGridUseTheStepByStepOrderThroughout) {
   const auto fams = testing::random_families(d);
   const std::vector<std::vector<double>> maps = {{0, 1e-300, 1, 2, 3, 4}, {-0.0, 1, 2, 3, 4, 5}};
   for (const auto& pos : maps) {
-    EXPECT_FALSE(swept_scores(role_haplotypes(testing::install(fams, pos, 0))).usable);
+    EXPECT_FALSE(swept_scores(testing::installed_roles(testing::install(fams, pos, 0))).usable);
     const CertifiedRun how = expect_plain_pvalues(fams, pos, 20, "off the grid");
     EXPECT_FALSE(how.swept);
   }

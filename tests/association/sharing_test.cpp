@@ -17,17 +17,18 @@ using testing::bits;
 using testing::hap;
 using testing::RandomDesign;
 using testing::Spacing;
+testing::Installed& I = testing::installed;
 
 // Compares the fast scores with the plain scans at every point, offspring
 // and role, bit for bit.
 void expect_plain_scores(const Sample& smp, const std::string& label) {
-  const RoleHaplotypes set = role_haplotypes(smp);
+  const RoleHaplotypes set = testing::installed_roles(smp);
   const std::vector<double> fast = sharing_scores(set);
-  plain::Roles roles = plain::roles(smp);
+  plain::Roles roles = plain::roles(smp, I.nmarker);
   plain::Scores s = plain::score_tables(smp.sample, smp.maxnumch);
   int mismatches = 0;
-  for (int p = 1; p <= npoint; ++p) {
-    plain::scores_at(p, roles, s, smp.numch);
+  for (int p = 1; p <= I.npoint; ++p) {
+    plain::scores_at(I.map(), p, roles, s, smp.numch);
     const double* row = fast.data() + static_cast<std::size_t>(p - 1) * set.count;
     for (int j = 1; j <= smp.sample; ++j) {
       for (int k = 1; k <= smp.numch[j]; ++k) {
@@ -77,7 +78,7 @@ TEST(SharingScores, HandWorkedTwoMarkers) {
   ResolvedFamily f1{
       hap("00"), hap("11"), hap("01"), hap("00"), {hap("11"), hap("00")}, {hap("01"), hap("00")}, {1, -1}};
   ResolvedFamily f2{hap("10"), hap("11"), hap("10"), hap("10"), {hap("10")}, {hap("10")}, {2}};
-  const RoleHaplotypes set = role_haplotypes(testing::install({f1, f2}, {0, 2}, 0));
+  const RoleHaplotypes set = testing::installed_roles(testing::install({f1, f2}, {0, 2}, 0));
   const std::vector<double> score = sharing_scores(set);
   struct Expect {
     int family, offspring;
@@ -103,7 +104,7 @@ TEST(SharingScores, HandWorkedTwoMarkers) {
 TEST(SharingScores, SameWithOneAndSeveralThreads) {
 #ifdef _OPENMP
   const RandomDesign d{60, 1, 3, 41, 2, 3, Spacing::gaps, 11};
-  const RoleHaplotypes set = role_haplotypes(testing::install(testing::random_families(d), testing::random_positions(d), 0));
+  const RoleHaplotypes set = testing::installed_roles(testing::install(testing::random_families(d), testing::random_positions(d), 0));
   const int before = omp_get_max_threads();
   omp_set_num_threads(1);
   const std::vector<double> one = sharing_scores(set);

@@ -5,7 +5,6 @@
 
 #include "driver/input.h"
 #include "driver/run.h"
-#include "support/state.h"
 #include "support/textin.h"
 #include "testutil.h"
 
@@ -37,48 +36,50 @@ TEST(Parameters, LabelsWithDigitsAndValuesSpreadOverLines) {
             "data.txt result.txt ignored words\n8\n1\n9\n4\n10\n"
             "100000\n 300000 \n\n700000 1200000 anything\n11\n2 3\n4 5\n12\n"
             "99\n13\n14\n15\n16\n3\n17\n1\n18\n0.25\n");
-  const PedigreeSource src = read_parameters(dir.path() + "/parameters");
-  EXPECT_EQ(FT, 2);
+  RunParameters r;
+  const PedigreeSource src = read_parameters(r, dir.path() + "/parameters");
+  EXPECT_EQ(r.FT, 2);
   EXPECT_EQ(src.name, "data.txt");
-  EXPECT_EQ(output, "result.txt");
-  EXPECT_EQ(Indicator, 1);
-  ASSERT_EQ(nmarker, 4);
-  EXPECT_EQ(mdist[1], 1.0);
-  EXPECT_EQ(mdist[2], 3.0);
-  EXPECT_EQ(mdist[4], 12.0);
-  EXPECT_EQ(numall[1], 2);
-  EXPECT_EQ(numall[4], 5);
-  EXPECT_EQ(permu, 99);
+  EXPECT_EQ(r.output, "result.txt");
+  EXPECT_EQ(r.Indicator, 1);
+  ASSERT_EQ(r.nmarker, 4);
+  EXPECT_EQ(r.mdist[1], 1.0);
+  EXPECT_EQ(r.mdist[2], 3.0);
+  EXPECT_EQ(r.mdist[4], 12.0);
+  EXPECT_EQ(r.numall[1], 2);
+  EXPECT_EQ(r.numall[4], 5);
+  EXPECT_EQ(r.permu, 99);
   EXPECT_EQ(src.nindiv, 14);
-  EXPECT_EQ(block, 3);
-  EXPECT_EQ(INDM, 1);
-  EXPECT_EQ(alpha, 0.25);
+  EXPECT_EQ(r.block, 3);
+  EXPECT_EQ(r.INDM, 1);
+  EXPECT_EQ(r.alpha, 0.25);
 }
 
 TEST(Parameters, WithoutMergingTheFileMayEndAfterTheSwitch) {
   ScratchDir dir;
   ParamsText p;
-  alpha = 0;
   std::string text = p.text();
   text.pop_back();  // no final line end either
   dir.write("parameters", text);
-  read_parameters(dir.path() + "/parameters");
-  EXPECT_EQ(INDM, 0);
-  EXPECT_EQ(alpha, 0.0);
-  EXPECT_EQ(block, 5);
+  RunParameters r;
+  read_parameters(r, dir.path() + "/parameters");
+  EXPECT_EQ(r.INDM, 0);
+  EXPECT_EQ(r.alpha, 0.0);
+  EXPECT_EQ(r.block, 5);
 }
 
 TEST(Driver, PositionsAreRebasedOnTheFirstMarker) {
   ScratchDir dir;
   dir.write("parameters", ParamsText().text());
-  read_parameters(dir.path() + "/parameters");
-  EXPECT_EQ(mdist[1], 1.0);  // 100000 is held as 1 before rebasing
-  set_points();
-  EXPECT_EQ(npoint, 3);
+  RunParameters r;
+  read_parameters(r, dir.path() + "/parameters");
+  EXPECT_EQ(r.mdist[1], 1.0);  // 100000 is held as 1 before rebasing
+  set_points(r);
+  EXPECT_EQ(r.npoint, 3);
   const double want[] = {0, 2, 6};
   for (int m = 1; m <= 3; ++m) {
-    EXPECT_EQ(mdist[m], want[m - 1]);
-    EXPECT_EQ(loc1[m], want[m - 1]);
+    EXPECT_EQ(r.mdist[m], want[m - 1]);
+    EXPECT_EQ(r.loc1[m], want[m - 1]);
   }
 }
 
@@ -98,8 +99,9 @@ Sample read_families(const std::vector<int>& numbers, int nindiv, std::vector<do
     ped += member(numbers[r], r < traits.size() ? traits[r] : 0.0);
   dir.write("ped.dat", ped);
   dir.write("parameters", p.text());
-  read_parameters(dir.path() + "/parameters");
-  return read_pedigree(PedigreeSource{dir.path() + "/ped.dat", nindiv});
+  RunParameters r;
+  read_parameters(r, dir.path() + "/parameters");
+  return read_pedigree(PedigreeSource{dir.path() + "/ped.dat", nindiv}, r);
 }
 
 TEST(Pedigree, FamiliesAreRunsOfEqualNumbers) {
@@ -135,8 +137,9 @@ TEST(Pedigree, GenotypesAndTraitsLandInTheirTables) {
             "\n"
             "9 3 1 2 1.25 0 1 1 0 1 1\n"
             "9 4 1 2 -2.5 1 0 0 1 0 -1\n");
-  read_parameters(dir.path() + "/parameters");
-  const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 4});
+  RunParameters r;
+  read_parameters(r, dir.path() + "/parameters");
+  const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 4}, r);
   ASSERT_EQ(s.sample, 1);
   EXPECT_EQ(s.numch[1], 2);
   EXPECT_EQ(s.Hapf1[1][1], 1);
@@ -168,8 +171,9 @@ TEST(Pedigree, AllelesOfEveryCountAreReadInFull) {
                          "4 1 0 0 0 1 0 " + std::to_string(c.top1) + " -1 0 " + std::to_string(c.top2) + "\n"
                          "4 2 0 0 0 0 0 0 1 -1 0\n"
                          "4 3 1 2 7 1 0 " + std::to_string(c.top1) + " 0 -1 -1\n");
-    read_parameters(dir.path() + "/parameters");
-    const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 3});
+    RunParameters r;
+    read_parameters(r, dir.path() + "/parameters");
+    const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 3}, r);
     ASSERT_EQ(s.sample, 1);
     EXPECT_EQ(s.Hapf1[1][2], c.top1);
     EXPECT_EQ(s.Hapf2[1][2], -1);

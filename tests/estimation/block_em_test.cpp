@@ -35,14 +35,33 @@ TEST(Cfgweight, ClosedFormsOfTheWeight) {
       {{4, 3, 3, 4}, 4 * 0.1 * 0.1 * 0.2 * 0.2},
   };
   for (const Case& t : cases)
-    EXPECT_NEAR(cfgweight(t.c[0], t.c[1], t.c[2], t.c[3], p), t.w, 1e-15)
+    EXPECT_NEAR(cfgweight(t.c[0], t.c[1], t.c[2], t.c[3], p, false), t.w, 1e-15)
+        << t.c[0] << t.c[1] << t.c[2] << t.c[3];
+}
+
+// On the X chromosome the father's one haplotype (a = b) weighs p[a], the
+// mother's pair as on an autosome, and the parents are never exchangeable.
+TEST(Cfgweight, OnTheXChromosomeTheFatherCarriesOneHaplotype) {
+  const DVector p = testing::dvec({0.4, 0.3, 0.2, 0.1});
+  struct Case {
+    Cfg c;
+    double w;
+  };
+  const Case cases[] = {
+      {{1, 1, 1, 1}, 0.4 * 0.4 * 0.4},      // p[1] p[1]^2: not halved
+      {{1, 1, 2, 3}, 0.4 * 2 * 0.3 * 0.2},  // heterozygous mother: 2 p q
+      {{2, 2, 1, 2}, 0.3 * 2 * 0.4 * 0.3},  // the father's haplotype among the mother's
+      {{4, 4, 3, 3}, 0.1 * 0.2 * 0.2},
+  };
+  for (const Case& t : cases)
+    EXPECT_NEAR(cfgweight(t.c[0], t.c[1], t.c[2], t.c[3], p, true), t.w, 1e-15)
         << t.c[0] << t.c[1] << t.c[2] << t.c[3];
 }
 
 TEST(Emfreq, SingleHaplotypeStopsAfterOneIteration) {
   const CfgTable c = cfgs({{{1, 1, 1, 1}}, {{1, 1, 1, 1}}, {{1, 1, 1, 1}}});
   EmResult r;
-  EXPECT_EQ(stdout_of([&] { r = emfreq(1, 1.0, c); }), "");
+  EXPECT_EQ(stdout_of([&] { r = emfreq(1, 1.0, c, false); }), "");
   EXPECT_EQ(r.iterations, 1);
   EXPECT_TRUE(r.converged);
   EXPECT_EQ(r.p[1], 1.0);
@@ -52,7 +71,7 @@ TEST(Emfreq, FixedCountsConvergeInTheThirdIteration) {
   // Single configurations: the first M-step gives the final counts / 8;
   // iteration 2 changes L, iteration 3 repeats it exactly.
   const CfgTable c = cfgs({{{1, 2, 1, 3}}, {{3, 3, 2, 2}}});
-  const EmResult r = emfreq(3, 1.0 / 3, c);
+  const EmResult r = emfreq(3, 1.0 / 3, c, false);
   EXPECT_EQ(r.iterations, 3);
   EXPECT_EQ(r.p[1], 0.25);
   EXPECT_EQ(r.p[2], 0.375);
@@ -76,7 +95,7 @@ CfgTable slow_em(int A, int C) {
 TEST(Emfreq, ConvergingInTheLastIterationPrintsNoWarning) {
   const CfgTable c = slow_em(2, 150);
   EmResult r;
-  EXPECT_EQ(stdout_of([&] { r = emfreq(3, 1.0 / 3, c); }), "");
+  EXPECT_EQ(stdout_of([&] { r = emfreq(3, 1.0 / 3, c, false); }), "");
   EXPECT_TRUE(r.converged);
   EXPECT_EQ(r.iterations, 200);
   const double rk = std::pow(150.0 / 152.0, 200);
@@ -88,7 +107,7 @@ TEST(Emfreq, ConvergingInTheLastIterationPrintsNoWarning) {
 TEST(Emfreq, NeverConvergingWarnsOnceAndKeepsTheLastFrequencies) {
   const CfgTable c = slow_em(2, 151);
   EmResult r;
-  EXPECT_EQ(stdout_of([&] { r = emfreq(3, 1.0 / 3, c); }),
+  EXPECT_EQ(stdout_of([&] { r = emfreq(3, 1.0 / 3, c, false); }),
             "*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n");
   EXPECT_FALSE(r.converged);
   EXPECT_EQ(r.iterations, 200);
@@ -99,7 +118,7 @@ TEST(Emfreq, NeverConvergingWarnsOnceAndKeepsTheLastFrequencies) {
 TEST(Emfreq, UnusedHaplotypesFallToZeroAndFrequenciesSumToOne) {
   // Haplotype 4 occurs in no family; it starts at 1/4 like the others.
   const CfgTable c = cfgs({{{1, 2, 1, 3}, {2, 1, 3, 1}}, {{3, 3, 2, 2}}});
-  const EmResult r = emfreq(4, 0.25, c);
+  const EmResult r = emfreq(4, 0.25, c, false);
   EXPECT_EQ(r.p[4], 0.0);
   EXPECT_NEAR(r.p[1] + r.p[2] + r.p[3], 1.0, 1e-15);
 }
@@ -148,16 +167,16 @@ TEST(Keep, ManySmallSharesKeepTheHundredHeaviestHeaviestFirst) {
 TEST(Keepcfg, SingleConfigurationIsAlwaysKept) {
   const CfgTable c = cfgs({{{1, 2, 3, 4}}});
   const DVector tiny = testing::dvec({1e-90, 1e-90, 1e-90, 1e-90});  // weight underflows to 0
-  EXPECT_EQ(keepcfg(c, 1, tiny), (std::vector<int>{1}));
+  EXPECT_EQ(keepcfg(c, 1, tiny, false), (std::vector<int>{1}));
   const DVector p = testing::dvec({0.25, 0.25, 0.25, 0.25});
-  EXPECT_EQ(keepcfg(c, 1, p), (std::vector<int>{1}));
+  EXPECT_EQ(keepcfg(c, 1, p, false), (std::vector<int>{1}));
 }
 
 TEST(Keepcfg, PrunesUnlikelyConfigurations) {
   // Weights 4 p1^2 p2^2 = 0.0576 and p3^4 = 0.0001: share 0.0001/0.0577 is below 0.01.
   const CfgTable c = cfgs({{{3, 3, 3, 3}, {1, 2, 2, 1}}});
   const DVector p = testing::dvec({0.4, 0.3, 0.1});
-  EXPECT_EQ(keepcfg(c, 1, p), (std::vector<int>{2}));
+  EXPECT_EQ(keepcfg(c, 1, p, false), (std::vector<int>{2}));
 }
 
 TEST(Haplist, NumbersIdentifiersByFirstAppearance) {

@@ -36,7 +36,7 @@ TEST(Joinblocks, OneBlockRunsTheEmAgainOverTheKeptConfigurations) {
   const IVector bounds = testing::ivec({0, 2});
   const IVector nall = testing::ivec({2, 3});
   std::vector<int> iterations;
-  const HapTable J = joinblocks(b, bounds, nall, 2, iterations);
+  const HapTable J = joinblocks(b, bounds, nall, 2, false, iterations);
   ASSERT_EQ(J.N, 3);
   EXPECT_EQ(alleles(J, 1, 2), (std::vector<int>{1, 2}));
   EXPECT_EQ(alleles(J, 2, 2), (std::vector<int>{0, 0}));
@@ -59,7 +59,7 @@ TEST(Joinblocks, TwoBlocksWithOneConfigurationPerFamily) {
   const IVector bounds = testing::ivec({0, 2, 3});
   const IVector nall = testing::ivec({2, 2, 3});
   std::vector<int> iterations;
-  const HapTable J = joinblocks(b, bounds, nall, 3, iterations);
+  const HapTable J = joinblocks(b, bounds, nall, 3, false, iterations);
   // Product indices (q - 1) * 3 + r: family 1 (1, 2, 5, 3), family 2 (6, 3, 4, 5).
   ASSERT_EQ(J.N, 6);
   const std::vector<std::vector<int>> rows = {{1, 1, 2}, {0, 0, 2}, {0, 0, 0},
@@ -86,7 +86,7 @@ TEST(Joinblocks, AllelesFollowEachHaplotypeBackThroughEveryJoin) {
   const IVector bounds = testing::ivec({0, 1, 2, 3});
   const IVector nall = testing::ivec({4, 4, 4});
   std::vector<int> iterations;
-  const HapTable J = joinblocks(b, bounds, nall, 3, iterations);
+  const HapTable J = joinblocks(b, bounds, nall, 3, false, iterations);
   ASSERT_EQ(J.N, 6);
   const std::vector<std::vector<int>> rows = {{3, 0, 0}, {1, 2, 2}, {0, 3, 3},
                                               {2, 1, 1}, {2, 2, 3}, {3, 2, 2}};
@@ -112,7 +112,7 @@ TEST(Joinblocks, FrequenciesAreRenormalisedAfterTheLastPruning) {
   const IVector bounds = testing::ivec({0, 1, 2});
   const IVector nall = testing::ivec({2, 2});
   std::vector<int> iterations;
-  const HapTable J = joinblocks(b, bounds, nall, 2, iterations);
+  const HapTable J = joinblocks(b, bounds, nall, 2, false, iterations);
   ASSERT_EQ(J.N, 2);
   EXPECT_EQ(alleles(J, 1, 2), (std::vector<int>{0, 0}));
   EXPECT_EQ(alleles(J, 2, 2), (std::vector<int>{1, 1}));
@@ -134,7 +134,7 @@ TEST(Joinblocks, TooManyEvenCandidatesKeepExactlyAHundred) {
   const IVector bounds = testing::ivec({0, 1, 2});
   const IVector nall = testing::ivec({44, 44});
   std::vector<int> iterations;
-  const HapTable J = joinblocks(b, bounds, nall, 2, iterations);
+  const HapTable J = joinblocks(b, bounds, nall, 2, false, iterations);
   ASSERT_EQ(J.cfg.n[1], 100);
   EXPECT_EQ(J.N, 400);
   std::set<std::vector<int>> pairs;

@@ -17,7 +17,6 @@
 #include "driver/input.h"
 #include "driver/run.h"
 #include "support/fail.h"
-#include "support/state.h"
 
 namespace {
 
@@ -26,12 +25,6 @@ struct RunEnded {
 };
 
 [[noreturn]] void throw_end(int status) { throw RunEnded{status}; }
-
-void reset_state() {
-  qt::FT = qt::Indicator = qt::nmarker = qt::permu = qt::block = qt::INDM = 0;
-  qt::alpha = 0;
-  qt::npoint = 0;
-}
 
 void write(const char* name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
@@ -70,9 +63,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
   qt::set_end_run_handler(throw_end);
-  // Inputs whose configurations would pass the fuzzer's memory limit are
-  // refused by the run's own budget, well below it.
-  qt::max_memory = std::int64_t{512} << 20;
   return 0;
 }
 
@@ -81,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   // Names with a slash could reach outside the scratch directory.
   if (rest.find('/') != std::string::npos) return 0;
-  reset_state();
   std::remove("out.txt");
   std::remove("mergerare.txt");
   try {
@@ -90,13 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (cut == std::string::npos) return 0;
       write("parameters", rest.substr(0, cut + 1));
       write("ped", rest.substr(cut + 6));
-      qt::read_data();
+      qt::RunParameters p;
+      qt::read_data(p);
     } else {
       const std::string ped = rest.substr(8);
       const int members = lines_in(ped) - 1;  // after the header line
       write("parameters", small_parameters(data + 1, members < 3 ? 3 : members > 40 ? 40 : members));
       write("ped", ped);
-      qt::run();
+      // Inputs whose configurations would pass the fuzzer's memory limit
+      // are refused by the run's own budget, well below it.
+      qt::RunOptions options;
+      options.max_memory = std::int64_t{512} << 20;
+      qt::run(options);
     }
   } catch (const RunEnded&) {
   }

@@ -7,7 +7,6 @@
 
 #include "driver/input.h"
 #include "generator.h"
-#include "support/state.h"
 #include "testutil.h"
 
 namespace qt::gen {
@@ -83,28 +82,29 @@ TEST(Generator, TheRunsReaderTakesTheFolderAsWritten) {
   const Sample s = simulate(d);
   ScratchDir dir;
   ASSERT_EQ(write_folder(dir.path() + "/run", d, s), "");
-  PedigreeSource source = read_parameters(dir.path() + "/run/parameters");
+  RunParameters r;
+  PedigreeSource source = read_parameters(r, dir.path() + "/run/parameters");
   EXPECT_EQ(source.name, "pedigree.dat");
-  EXPECT_EQ(output, "result.txt");
+  EXPECT_EQ(r.output, "result.txt");
   EXPECT_EQ(source.nindiv, s.individuals());
-  EXPECT_EQ(FT, 2);
-  EXPECT_EQ(Indicator, 0);
-  EXPECT_EQ(permu, 77);
-  EXPECT_EQ(block, 3);
-  EXPECT_EQ(INDM, 1);
-  EXPECT_EQ(alpha, 0.02);
-  ASSERT_EQ(nmarker, 25);
-  for (int m = 1; m <= nmarker; ++m) {
-    EXPECT_EQ(numall[m], s.markers[m - 1].alleles);
-    EXPECT_EQ(mdist[m], s.markers[m - 1].position / 100000.0);
+  EXPECT_EQ(r.FT, 2);
+  EXPECT_EQ(r.Indicator, 0);
+  EXPECT_EQ(r.permu, 77);
+  EXPECT_EQ(r.block, 3);
+  EXPECT_EQ(r.INDM, 1);
+  EXPECT_EQ(r.alpha, 0.02);
+  ASSERT_EQ(r.nmarker, 25);
+  for (int m = 1; m <= r.nmarker; ++m) {
+    EXPECT_EQ(r.numall[m], s.markers[m - 1].alleles);
+    EXPECT_EQ(r.mdist[m], s.markers[m - 1].position / 100000.0);
   }
   source.name = dir.path() + "/run/" + source.name;
-  const qt::Sample got = read_pedigree(source);
+  const qt::Sample got = read_pedigree(source, r);
   ASSERT_EQ(got.sample, 30);
   for (int i = 1; i <= got.sample; ++i) {
     const Family& f = s.families[i - 1];
     ASSERT_EQ(got.numch[i], static_cast<int>(f.offspring.size()));
-    for (int m = 1; m <= nmarker; ++m) {
+    for (int m = 1; m <= r.nmarker; ++m) {
       EXPECT_EQ(got.Hapf1[i][m], f.father.call1[m - 1]);
       EXPECT_EQ(got.Hapf2[i][m], f.father.call2[m - 1]);
       EXPECT_EQ(got.Hapm1[i][m], f.mother.call1[m - 1]);
@@ -112,7 +112,7 @@ TEST(Generator, TheRunsReaderTakesTheFolderAsWritten) {
     }
     for (int k = 1; k <= got.numch[i]; ++k) {
       EXPECT_NEAR(got.y[i][k], f.offspring[k - 1].trait, 5e-7);
-      for (int m = 1; m <= nmarker; ++m) {
+      for (int m = 1; m <= r.nmarker; ++m) {
         EXPECT_EQ(got.Hapc1[i][k][m], f.offspring[k - 1].call1[m - 1]);
         EXPECT_EQ(got.Hapc2[i][k][m], f.offspring[k - 1].call2[m - 1]);
       }

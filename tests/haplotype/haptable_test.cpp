@@ -8,7 +8,6 @@
 
 #include "haplotype/haptable.h"
 #include "phase/table_builder.h"
-#include "support/state.h"
 #include "testutil.h"
 
 namespace qt {

@@ -15,7 +15,6 @@
 #include "phase/plain_merging.h"
 #include "phase/resolve.h"
 #include "phase/table_builder.h"
-#include "support/state.h"
 #include "testutil.h"
 
 namespace qt {
@@ -62,17 +61,15 @@ TEST(Hapsim, SumsTheAlleleCodeSteps) {
 // The merging stage of a run: the table read back from the output file,
 // merged, written to "mergerare.txt" and phase resolved again.
 void merge_stage(const HapTable& t, Sample& s, int M, double cutoff) {
-  output = "result.txt";
+  const std::string output = "result.txt";
   write_haptable(output, t, M);
-  alpha = cutoff;
-  const HapTable merged = mergehap(read_haptable(output, s.sample, M));
+  const HapTable merged = mergehap(read_haptable(output, s.sample, M), M, cutoff);
   write_haptable("mergerare.txt", merged, M);
   resolve_phase(merged, s, M);
 }
 
 // The merging stage for families without offspring.
 void merge(const HapTable& t, int M, double cutoff, int families) {
-  nmarker = M;
   Sample s = allocate_families(std::vector<int>(families, 0), M);
   merge_stage(t, s, M, cutoff);
 }
@@ -151,7 +148,6 @@ TEST(Mergehap, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
   InDir in(dir.path());
   const HapTable t = make_table({{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}}, {0.06, 0.44, 0.04, 0.46},
                                 {{{1, 2, 3, 4}}, {{2, 4, 2, 4}}, {{2, 1, 4, 4}, {2, 3, 4, 4}}});
-  nmarker = 4;
   Sample s = allocate_families({1, 1, 0}, 4);
   // The children's haplotypes from the first resolution.
   set_alleles(s.Hapc1[1][1], {1, 0, 0, 0});
@@ -236,7 +232,7 @@ struct Situations {
   int at_limit = 0, past_limit = 0, equal_frequencies = 0;
 };
 
-void count_situations(const HapTable& t, int M, Situations& s) {
+void count_situations(const HapTable& t, int M, double alpha, Situations& s) {
   for (int h = 1; h <= t.N; ++h) {
     if (!(t.freq[h] < alpha)) continue;
     int best = -1, top = 0;
@@ -274,13 +270,12 @@ TEST(MergeRare, PlacesEveryRareHaplotypeAsTheStepByStepMerging) {
   for (int trial = 0; trial < 3000; ++trial) {
     SCOPED_TRACE(trial);
     const double cutoff = trial % 50 == 0 ? 1.0 : trial % 50 == 1 ? 0.0 : 0.05;
-    alpha = cutoff;
     RandomTable r = random_table(rng, cutoff, trial % 5 != 0, trial % 7 == 0);
     const int M = r.M;
-    count_situations(r.table, M, seen);
+    count_situations(r.table, M, cutoff, seen);
     HapTable fast = copy_table(r.table, M);
-    const Merges want = plain::merge_rare(r.table, M);
-    const Merges got = merge_rare(fast, M);
+    const Merges want = plain::merge_rare(r.table, M, cutoff);
+    const Merges got = merge_rare(fast, M, cutoff);
     ASSERT_EQ(got.R, want.R);
     ASSERT_EQ(got.K, want.K);
     for (int k = 1; k <= want.K; ++k) ASSERT_EQ(got.merged[k], want.merged[k]) << "merge " << k;
@@ -296,9 +291,8 @@ TEST(MergeRare, PlacesEveryRareHaplotypeAsTheStepByStepMerging) {
 
 // Allele codes beyond one byte take the step-by-step search.
 TEST(MergeRare, WideAlleleCodes) {
-  alpha = 0.1;
   HapTable t = make_table({{300, 0}, {310, 0}, {300, 1}}, {0.5, 0.45, 0.05}, {{{1, 2, 3, 3}}});
-  const Merges m = merge_rare(t, 2);
+  const Merges m = merge_rare(t, 2, 0.1);
   ASSERT_EQ(m.K, 1);
   EXPECT_EQ(m.map[3], 1);
   EXPECT_EQ(t.freq[1], 0.5 + 0.05);

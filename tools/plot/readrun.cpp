@@ -15,7 +15,7 @@
 #include "support/linereader.h"
 #include "support/message.h"
 #include "support/regular_file.h"
-#include "support/state.h"
+#include "support/run_parameters.h"
 #include "tables.h"
 
 namespace qt::plot {
@@ -123,12 +123,14 @@ Region read_run_folder(const std::string& folder) {
   if (const std::string kind = qt::irregular_kind((dir / "parameters").string()); !kind.empty())
     refuse((dir / "parameters").string() + ": expected a regular file, found " + kind);
   if (!fs::is_regular_file(dir / "parameters")) refuse(folder + " holds no \"parameters\" file");
-  const PedigreeSource source = read_parameters((dir / "parameters").string());
+  RunParameters p;
+  const PedigreeSource source = read_parameters(p, (dir / "parameters").string());
+  const std::string& output = p.output;
   Region s;
   s.name = fs::weakly_canonical(fs::absolute(dir)).filename().string();  // "." and "run/" name the folder too
-  s.permutations = permu;
+  s.permutations = p.permu;
   s.test = "one-sided";
-  for (int m = 1; m <= nmarker; ++m) s.points.push_back(Point{m, "", mdist[m] / 10.0, 1, false, 0});  // mdist is bp / 1e5
+  for (int m = 1; m <= p.nmarker; ++m) s.points.push_back(Point{m, "", p.mdist[m] / 10.0, 1, false, 0});  // mdist is bp / 1e5
   read_report((dir / output).string(), s);
   // The record says what made the result and that the folder's files are
   // the ones it was made from.
