@@ -4,7 +4,7 @@
 #
 #   fixed:       snakemake --cores C, windows of WINDOW + FLANK, PERMUTATIONS each
 #   recommended: the same with every window run --adaptive H, where H is the
-#                smallest the README's rule allows (H >= PERMUTATIONS x 0.05 /
+#                smallest the rule of docs/genome-wide.md allows (H >= PERMUTATIONS x 0.05 /
 #                windows) times 2, and at least 10
 #   peer:        plink1.9 --bfile STUDY --qfam mperm=PERMUTATIONS --threads C
 #

@@ -19,7 +19,7 @@ struct PhaseDiagnostics {
   bool warning = false;         // too low to trust the p-values
 };
 
-// Fills `warning` from the other fields: see the README for the measure and
+// Fills `warning` from the other fields: see docs/power.md for the measure and
 // the threshold, chosen from simulated studies.
 void judge_phase(PhaseDiagnostics& d);
 

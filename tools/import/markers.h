@@ -17,7 +17,7 @@ namespace qt::import {
 // (family, variant) pairs whose genotypes are written as missing.
 using Blanked = std::set<std::pair<int, int>>;
 
-// The coding rule, as markers.tsv, the log and the README state it.
+// The coding rule, as markers.tsv, the log and docs/import.md state it.
 extern const char* const kCodingRule;
 
 struct Marker {
