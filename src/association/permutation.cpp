@@ -102,8 +102,11 @@ QT_KERNEL void permutation_signs(Rand1State& s, int sample, int b, std::uint64_t
     ys[i] = static_cast<unsigned>(s.y);
     zs[i] = static_cast<unsigned>(s.z);
   }
-  unsigned lx[kStride], ly[kStride], lz[kStride];
-  for (unsigned k = 0; k < kStride; ++k) {
+  // The lanes start from the first kStride draws; fewer draws (a sample of
+  // fewer than four families) are all drawn above, and the lanes would
+  // read past them.
+  unsigned lx[kStride] = {}, ly[kStride] = {}, lz[kStride] = {};
+  for (int k = 0; k < head; ++k) {
     lx[k] = xs[k];
     ly[k] = ys[k];
     lz[k] = zs[k];
