@@ -9,7 +9,6 @@
 
 namespace qt {
 namespace {
-EndRunHandler end_run_handler = nullptr;
 thread_local int deferring = 0;  // DeferStops alive on this thread
 }  // namespace
 
@@ -17,14 +16,11 @@ DeferStops::DeferStops() { ++deferring; }
 DeferStops::~DeferStops() { --deferring; }
 bool stops_deferred() { return deferring > 0; }
 
-void set_end_run_handler(EndRunHandler handler) { end_run_handler = handler; }
-
 void end_run(int status) {
   if (deferring > 0) throw DeferredStop{std::string(), status};
   std::fflush(stdout);
   if (status != 0) repeat_unwritten_message();
   commit_outputs();  // a failing stop has discarded its files already
-  if (end_run_handler != nullptr) end_run_handler(status);  // may throw
   std::exit(status);
 }
 

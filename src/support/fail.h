@@ -7,10 +7,9 @@
 namespace qt {
 
 // Ends the run with the given exit status.  Every stop of the program goes
-// through here, so that a test harness can catch a stop instead of exiting.
+// through here, so that a harness can catch a stop instead of exiting: under
+// a DeferStops (below) it throws DeferredStop.
 [[noreturn]] void end_run(int status);
-using EndRunHandler = void (*)(int status);
-void set_end_run_handler(EndRunHandler handler);  // nullptr: exit the process
 
 [[noreturn]] void fail(const std::string& message);
 
@@ -27,7 +26,10 @@ struct DeferredStop {
 
 // While alive, a stop on this thread (end_run, stop_run, fail) throws
 // DeferredStop instead of ending the run, so that a worker of a parallel
-// loop can hand its stop to the loop's owner, who replays it in order.
+// loop can hand its stop to the loop's owner, who replays it in order, and
+// a harness that runs the program's stages in its own process (the fuzzer)
+// can go on after a stop.  Nothing is flushed, committed or discarded then:
+// that is the catcher's to do.
 class DeferStops {
  public:
   DeferStops();

@@ -17,6 +17,8 @@ double now_seconds() {
   return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
+// The --progress file, opened once by main for the whole process (every
+// stage of every run appends to it); null without the option.
 std::FILE* progress_log = nullptr;
 
 void log_line(const char* stage, std::int64_t done, std::int64_t total, double seconds, const char* end) {

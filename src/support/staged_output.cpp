@@ -21,13 +21,16 @@ struct Staged {
   std::string partial;
 };
 
-// At most a few files a run: the output file and "mergerare.txt".
+// At most a few files a run: the output file and "mergerare.txt".  They are
+// the process's, not a value of the run: a stop anywhere (end_run from deep
+// in a stage, an allocation failure, a signal) must find them to put them in
+// place or remove them.  Every run ends with none staged.
 std::vector<Staged>& staged() {
   static std::vector<Staged> files;
   return files;
 }
 
-BeforeCommit before_commit = nullptr;
+BeforeCommit before_commit = nullptr;  // likewise: the record lands with the staged files
 
 std::string folder_of(const std::string& name) {
   const auto cut = name.find_last_of('/');

@@ -11,6 +11,7 @@
 namespace qt {
 namespace {
 
+// The state of the process's own standard output, which every run shares.
 bool output_closed = false;
 std::string last_message;
 

@@ -5,7 +5,8 @@
 // pedigree file separated by a line "====", read by the readers only.  Odd:
 // bytes 1..8 choose a small set of parameters (so that a run stays small)
 // and the rest is the pedigree file of a complete run.  Every stop of the
-// program (end_run) throws back to here instead of ending the process.
+// program (end_run) throws back to here instead of ending the process: the
+// stages run under a DeferStops, and a stop's staged files are discarded.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,14 +18,9 @@
 #include "driver/input.h"
 #include "driver/run.h"
 #include "support/fail.h"
+#include "support/staged_output.h"
 
 namespace {
-
-struct RunEnded {
-  int status;
-};
-
-[[noreturn]] void throw_end(int status) { throw RunEnded{status}; }
 
 void write(const char* name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
@@ -62,7 +58,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
   if (std::freopen("/dev/null", "r", stdin) == nullptr) std::abort();
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  qt::set_end_run_handler(throw_end);
   return 0;
 }
 
@@ -74,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::remove("out.txt");
   std::remove("mergerare.txt");
   try {
+    const qt::DeferStops stops_throw;
     if (data[0] % 2 == 0) {
       const std::size_t cut = rest.find("\n====\n");
       if (cut == std::string::npos) return 0;
@@ -92,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       options.max_memory = std::int64_t{512} << 20;
       qt::run(options);
     }
-  } catch (const RunEnded&) {
+  } catch (const qt::DeferredStop&) {
+    qt::discard_outputs();
   }
   return 0;
 }
