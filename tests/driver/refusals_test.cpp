@@ -201,7 +201,9 @@ TEST(Refusals, LongFileNamesAreNotCut) {
 
 // Arithmetic that leaves the finite numbers stops the run with a message
 // naming the value, instead of printing p-values that mean nothing.  The
-// haplotype table is written by then; the report is not.
+// haplotype table has been staged by then; it is not put in place without
+// its report, so an earlier output file stays as it was and no staged copy
+// is left.
 TEST(Refusals, ArithmeticThatIsNotFinite) {
   struct Case {
     const char* name;
@@ -228,10 +230,13 @@ TEST(Refusals, ArithmeticThatIsNotFinite) {
     c.params(p);
     dir.write("parameters", p.text());
     dir.write("ped.dat", c.ped(kPedigree));
+    dir.write(p.output, "an earlier run's table\n");
     const testing::RunResult res = testing::run_qtshare(dir);
     EXPECT_EQ(res.status, 1);
     EXPECT_EQ(res.err.rfind(c.message, 0), 0u) << res.err;
     EXPECT_EQ(res.out.find("pvalues"), std::string::npos) << res.out;
+    EXPECT_EQ(dir.read(p.output), "an earlier run's table\n");
+    EXPECT_FALSE(dir.exists("." + p.output + ".partial"));
   }
 }
 
