@@ -90,6 +90,12 @@ run "$import_bin" collect win --out tables
 tables tables/ "collect --out FOLDER"
 run "$import_bin" collect win --out new/tables/
 tables new/tables/ "collect --out NEW/FOLDER/"
+# Tables that cannot be written (files limited to 512 bytes, as on a full
+# disk) leave none of the folders that collect made for them.
+(trap '' XFSZ; ulimit -f 1; "$import_bin" collect win --out made/for/tables/ >/dev/null 2>err)
+status=$?
+[ "$status" = 1 ] && grep -q "File too large" err && [ ! -e made ] && pass ||
+  fail "unwritable tables: status $status, $(cat err), left $(find made 2>/dev/null | tr '\n' ' ')"
 
 # The indexed per-SNP table: the same rows, "#" before the header, and a
 # region query returns that region's rows.

@@ -103,6 +103,27 @@ printf '1 r1 0 0\n1 r2 0 0\n' > d/ok.map
 expect 1 "qtshare-import: d/ok.map: no variant matches the selection: all 2 variants are unplaced (at position 0, as in a .bim written without a map): give their positions with --map FILE (ID, chromosome, bp)" --file d/ok --chr 1 --from-bp 100 --to-bp 900 --out x
 [ ! -e x ] && pass || fail "a refused import left its --out folder"
 cp ok.map d/ok.map
+# A refused import leaves no folder it made (nor the parents it made for
+# it), and a folder that was there as it was.
+mkdir -p there && printf 'mine\n' > there/notes.txt && printf 'G nobody\n' > nobody.txt
+printf "$vcf_header"'1\t1000\tr1\tA\tG\t.\tPASS\t.\tGT\t0/1\t0/0\t0/1\t0/0\n' > one.vcf
+while IFS='|' read -r what args; do
+  for out in made/deeper/x there; do
+    # shellcheck disable=SC2086
+    run "$import_bin" $args --out "$out"
+    if [ "$out" = there ]; then
+      [ "$status" = 1 ] && [ "$(ls -A there)" = notes.txt ] && [ "$(cat there/notes.txt)" = mine ] && pass ||
+        fail "$what: the folder that was there: status $status, $(ls -A there)"
+    else
+      [ "$status" = 1 ] && [ ! -e made ] && pass || fail "$what: status $status, left $(find made 2>/dev/null | tr '\n' ' ')"
+    fi
+  done
+done <<'CASES'
+--chr 7 selecting nothing|--file ok --chr 7
+a VCF without the contig asked for|--vcf one.vcf --fam ok.fam --chr 2
+no variant passes the filters|--file ok --maf 0.4
+no one kept|--file ok --keep nobody.txt
+CASES
 sed 's/ 1.5 / -9 /; s/ 2.5 / -9 /' ok.ped > d/ok.ped
 expect 1 "qtshare-import: d/ok.ped: no nuclear family: no offspring has a trait value, genotypes and both parents named" --file d/ok --out x
 sed 's/ 2.5 / 1.5 /' ok.ped > d/ok.ped

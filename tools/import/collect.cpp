@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "driver/report_reader.h"
 #include "driver/result_record.h"
 #include "error.h"
+#include "made_folders.h"
 #include "support/folder_lock.h"
 #include "support/staged_output.h"
 #include "tabix.h"
@@ -641,8 +643,10 @@ int run_collect(int argc, char** argv, int first) {
   make_tables(windows, snps, table);
   const bool folder = prefix.back() == '/' || fs::is_directory(prefix);
   std::error_code failed;
-  if (folder && !fs::create_directories(prefix, failed) && failed)
-    throw ImportError(prefix + ": cannot create the folder: " + failed.message());
+  // A folder made here (with its parents) goes again if the tables are not written.
+  std::optional<tools::MadeFolders> made;
+  if (folder) made.emplace(prefix, failed);
+  if (failed) throw ImportError(prefix + ": cannot create the folder: " + failed.message());
   const std::string base = folder ? (fs::path(prefix) / "").string() : prefix + ".";
   // Two writers of one folder's tables would mix their staged files.
   const fs::path into = fs::path(base).parent_path();
@@ -661,6 +665,7 @@ int run_collect(int argc, char** argv, int first) {
     files.emplace_back(base + "snps.tsv.gz.tbi", indexed.tbi);
   }
   write_files(files);
+  if (made) made->keep();
   if (!indexed.missing.empty()) std::fprintf(stderr, "qtshare-import: %s\n", indexed.missing.c_str());
   if (!note.empty()) std::fprintf(stderr, "qtshare-import: %s\n", note.c_str());
   return 0;

@@ -123,7 +123,8 @@ StagedFolder::StagedFolder(const std::string& dir, bool force, const std::vector
   }
   const fs::path parent = fs::path(staging_).parent_path();
   if (!parent.empty() && !fs::is_directory(parent, ec)) {
-    fs::create_directories(parent, ec);
+    // Made for this import: a refused one removes them again.
+    parents_ = std::make_unique<tools::MadeFolders>(parent.string(), ec);
     if (ec) throw ImportError(dir + ": cannot create the folder: " + ec.message());
   }
   // A staging folder left by an import that was killed outright is removed;
@@ -173,6 +174,7 @@ void StagedFolder::commit() {
     fs::remove_all(staging_, ec);
   }
   done_ = true;
+  if (parents_) parents_->keep();
   keep_on_signal(staging_);
   sync_folder(dir_);
   sync_folder(fs::path(staging_).parent_path().empty() ? "." : fs::path(staging_).parent_path().string());

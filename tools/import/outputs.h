@@ -3,8 +3,11 @@
 // otherwise read as this run's results.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "made_folders.h"
 
 namespace qt::import {
 
@@ -16,7 +19,8 @@ bool is_output_name(const std::string& name);
 // ".NAME.partial", and put in place only when it is complete: until then the
 // earlier import in --out stays as it was, and a refused, failed or stopped
 // import (a signal removes the staging folder) leaves no --out folder that
-// was not there before.
+// was not there before; a refused or failed one, none of the parents that
+// it made for it either.
 class StagedFolder {
  public:
   // Checks dir without creating or changing it: refuses a file, a folder
@@ -44,6 +48,7 @@ class StagedFolder {
  private:
   std::string dir_, staging_;
   bool force_ = false, done_ = false;
+  std::unique_ptr<tools::MadeFolders> parents_;  // the parents of dir that the import made
 };
 
 // The window folders (w001, ...) in dir, in name order.
