@@ -23,6 +23,7 @@ namespace {
 // run (end_run) puts them in place through write_record, which reads it.
 struct Pending {
   std::string parameters_sha, pedigree, pedigree_sha, output;
+  std::string sexes, sexes_sha;  // a run on X
   int permu = 0;
   PermutationOptions test;
   int done = 0;
@@ -44,6 +45,8 @@ void write_record() {
   text += "parameters_sha256\t" + pending.parameters_sha + "\n";
   text += "pedigree_file\t" + pending.pedigree + "\n";
   text += "pedigree_sha256\t" + pending.pedigree_sha + "\n";
+  if (!pending.sexes.empty())
+    text += "sexes_file\t" + pending.sexes + "\nsexes_sha256\t" + pending.sexes_sha + "\n";
   text += "output\t" + pending.output + "\n";
   text += std::string("test\t") + (pending.test.two_sided ? "two-sided" : "one-sided") + "\n";
   text += "adaptive\t" + std::to_string(pending.test.adaptive) + "\n";
@@ -86,11 +89,15 @@ bool parse_count(const std::string& s, long& v) {
 }  // namespace
 
 void record_run_inputs(const std::string& parameters, const std::string& pedigree, const std::string& output,
-                       int permu) {
+                       int permu, const std::string& sexes) {
   pending = Pending{};
   pending.parameters_sha = checksum_or_fail(parameters);
   pending.pedigree = pedigree;
   pending.pedigree_sha = checksum_or_fail(pedigree);
+  if (!sexes.empty()) {
+    pending.sexes = sexes;
+    pending.sexes_sha = checksum_or_fail(sexes);
+  }
   pending.output = output;
   pending.permu = permu;
   call_before_commit(write_record);
@@ -150,7 +157,13 @@ ResultRecord check_record(const std::string& dir, const std::string& pedigree, c
   n = line_of["permutations"];
   if (!parse_count(value["permutations"], r.permutations) || r.permutations > r.permu)
     bad("the permutations done, at most the " + std::to_string(r.permu) + " asked for", qt::quoted(value["permutations"]));
-  for (const char* key : {"parameters_sha256", "pedigree_sha256"}) {
+  const bool on_x = value.count("sexes_file") != 0;
+  if (on_x && value.count("sexes_sha256") == 0) {
+    n = line_of["sexes_file"] + 1;
+    bad("a line \"sexes_sha256<TAB>...\" after sexes_file", "none");
+  }
+  for (const char* key : {"parameters_sha256", "pedigree_sha256", "sexes_sha256"}) {
+    if (value.count(key) == 0) continue;
     n = line_of[key];
     if (!is_sha256(value[key])) bad("a SHA-256 checksum (64 hex digits)", qt::quoted(value[key]));
   }
@@ -174,6 +187,15 @@ ResultRecord check_record(const std::string& dir, const std::string& pedigree, c
   if (differs(data, value["pedigree_sha256"]))
     throw RecordError(data + ": changed since the run that made " + output_name + " (its checksum is not the one in " +
                       kRecordName + ")" + rerun);
+  // A run on X read its sexes as it read the pedigree: a sexes file edited
+  // since describes other families' transmissions.
+  if (on_x) {
+    const fs::path sexes(value["sexes_file"]);
+    const std::string path = (sexes.is_absolute() ? sexes : fs::path(dir) / sexes).string();
+    if (differs(path, value["sexes_sha256"]))
+      throw RecordError(path + ": changed since the run that made " + output_name + " (its checksum is not the one in " +
+                        kRecordName + ")" + rerun);
+  }
   // Every file the run wrote is as it was written; the files the readers
   // take beside the result are the run's own, not another run's.
   for (const auto& [name, checksum] : files) {

@@ -22,9 +22,11 @@ inline const char* const kRecordName = ".qtshare.record";
 // Remembers the checksums of the accepted input (and the output file and
 // permutations its parameters name), and has the next commit_outputs write
 // the record of the run (fails the run when the earlier record cannot be
-// removed or the new one cannot be written).
+// removed or the new one cannot be written).  `sexes` is the sexes file of a
+// run on the X chromosome, an input as the pedigree is; empty for none (the
+// record then has no line of it).
 void record_run_inputs(const std::string& parameters, const std::string& pedigree, const std::string& output,
-                       int permu);
+                       int permu, const std::string& sexes = "");
 
 // What the test did, for the record: set when the test has run.
 void record_test(const PermutationOptions& options, int done);
@@ -44,7 +46,8 @@ struct RecordError : std::runtime_error {
 
 // Reads DIR/.qtshare.record and checks that it describes the folder: the
 // parameters file, the pedigree data file (named `pedigree` by the
-// parameters), the output file `output` and qtshare.log, each as it is now.
+// parameters), the sexes file of a run on X, the output file `output` and
+// qtshare.log, each as it is now.
 // Throws RecordError naming the file that differs or the line that is wrong.
 ResultRecord check_result_record(const std::string& dir, const std::string& pedigree, const std::string& output);
 

@@ -52,7 +52,7 @@ int run(RunHooks& hooks, const RunOptions& options) {
     read_sexes(options.sexes, source.name, p.nmarker, s);
   });
   hooks.input(s, p);
-  record_run_inputs("parameters", p.pedigree_file, p.output, p.permu);
+  record_run_inputs("parameters", p.pedigree_file, p.output, p.permu, options.sexes);
   if (!options.marker_stats.empty()) {
     if (p.FT != 2)
       fail("--marker-stats: the parameters ask for no test (analysis type " + std::to_string(p.FT) +

@@ -28,6 +28,7 @@ want="$(sum "$run/parameters") pedigree908.dat $(sum "$run/pedigree908.dat") res
 got="$(for k in parameters_sha256 pedigree_file pedigree_sha256 output test adaptive permutations permu; do key "$run" $k; done | tr '\n' ' ')"
 [ "$got" = "$want " ] || bad "plain run: record '$got', want '$want'"
 files_match "$run" && [ "$(grep -c '^file' "$run/.qtshare.record")" = 1 ] || bad "plain run: the record's files: $(grep '^file' "$run/.qtshare.record")"
+grep -q '^sexes' "$run/.qtshare.record" && bad "plain run: a sexes file in the record: $(cat "$run/.qtshare.record")"
 
 # With options the log lands with the result and the record names both.
 (cd "$run" && "$bin" --two-sided --adaptive 2 </dev/null >stdout 2>stderr) || bad "--two-sided --adaptive 2 failed"

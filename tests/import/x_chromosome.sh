@@ -73,6 +73,24 @@ if [ -n "$qtshare_bin" ]; then
   run "$import_bin" collect --out x runX/w002
   [ "$status" = 0 ] && [ "$(awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "TEST") t = i; next } { print $t }' x.snps.tsv | sort -u)" = "one-sided+X" ] && pass ||
     fail "collect: the test of the X window: exit $status: $(cat err; head -3 x.snps.tsv)"
+  # The record holds the sexes file as an input: one edited since the run
+  # (a son made a daughter), or removed, leaves a result that its record
+  # does not describe; put back, the result is collected again.
+  [ "$(awk -F'\t' '$1 == "sexes_file" { f = $2 } $1 == "sexes_sha256" { s = $2 } END { print f, s }' runX/w002/.qtshare.record)" = \
+    "x_sexes.txt $(sha256sum < runX/w002/x_sexes.txt | cut -d' ' -f1)" ] && pass ||
+    fail "the record of an X run names no sexes file: $(cat runX/w002/.qtshare.record)"
+  cp runX/w002/x_sexes.txt sexes.kept
+  sed -i '3s/ 1$/ 2/' runX/w002/x_sexes.txt
+  run "$import_bin" collect --out x2 runX/w002
+  [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: runX/w002/x_sexes.txt: changed since the run that made result.txt (its checksum is not the one in .qtshare.record): run qtshare in runX/w002 again" ] &&
+    [ ! -e x2.snps.tsv ] && pass || fail "collect: sexes edited after the run: exit $status: $(cat err)"
+  rm runX/w002/x_sexes.txt
+  run "$import_bin" collect --out x2 runX/w002
+  [ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: runX/w002/x_sexes.txt: recorded with the result in .qtshare.record, but it cannot be read: No such file or directory: run qtshare in runX/w002 again" ] &&
+    pass || fail "collect: sexes removed after the run: exit $status: $(cat err)"
+  cp sexes.kept runX/w002/x_sexes.txt
+  run "$import_bin" collect --out x2 runX/w002
+  [ "$status" = 0 ] && cmp -s x.snps.tsv x2.snps.tsv && pass || fail "collect: sexes put back: exit $status: $(cat err)"
   # The workflow's window job passes the sexes file of an X window.
   rm -f runX/w002/qtshare.log runX/w002/result.txt runX/w002/.qtshare.record runX/w002/out
   bash "$scripts/run_window.sh" "$qtshare_bin" runX jobs logs 1 runs.log 2 2 >/dev/null &&
