@@ -1,11 +1,13 @@
 // Permutations run in blocks of up to 64, in parallel, each block drawing
 // its own part of the fixed rand1 stream from the states jumped ahead to its
 // first draw, so the signs are those of one pass in permutation order.  A
-// block walks the families in order once per tile of markers and adds every
-// permutation's family terms to its sums: each (marker, permutation) sum is
-// still added over the families in order, so the sharing statistics are
-// those of the sharing test's kernel bit for bit.  Only whole counts leave
-// a block, and they add up the same in any order.
+// block adds every permutation's family terms to its sums in family order,
+// or, from 16 families on, one table entry per pair of families
+// (association/pair_tables.h) for both statistics: a value the tables'
+// interval cannot place is taken from that permutation's family-by-family
+// sums, so every count is that of the sharing test's kernel and the plain
+// allele statistic bit for bit.  Only whole counts leave a block, and they
+// add up the same in any order.
 #include "association/combined_permutation.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #endif
 
 #include "association/lanes.h"
+#include "association/pair_tables.h"
 #include "association/rand1.h"
 #include "association/statistic.h"
 #include "support/progress.h"
@@ -37,6 +40,10 @@ struct Observed {
   const StatBounds* bounds = nullptr;
   std::vector<double> s_lo, s_hi, a, c_lo, c_hi;
   double max_lo = kBelowEveryStatistic, max_hi = kBelowEveryStatistic;
+  // The tables' bounds of the sharing and the allele sums, when the tabled
+  // kernel runs.
+  const TableBounds* sharing_tables = nullptr;
+  const TableBounds* allele_tables = nullptr;
 };
 
 struct Counts {
@@ -70,21 +77,9 @@ struct Block {
   std::vector<std::uint64_t> flip_pat, flip_mat;  // bit b: permutation first + b negates the component
 };
 
-// The draws of the sharing test's permutations: per permutation, per family
-// in order, the paternal then the maternal number; a number of 0.5 or more
-// negates the component.
+// The draws of the sharing test's permutations (association/pair_tables.h).
 void draw_signs(Block& blk, Rand1State start, int sample) {
-  Rand1State s = rand1_skip(start, 2LL * sample * blk.first);
-  blk.flip_pat.assign(sample, 0);
-  blk.flip_mat.assign(sample, 0);
-  for (int b = 0; b < blk.count; ++b) {
-    for (int j = 0; j < sample; ++j) {
-      const double u = rand1_next(s);
-      const double v = rand1_next(s);
-      blk.flip_pat[j] |= static_cast<std::uint64_t>(!(u < 0.5)) << b;
-      blk.flip_mat[j] |= static_cast<std::uint64_t>(!(v < 0.5)) << b;
-    }
-  }
+  draw_sign_bits(start, sample, blk.first, blk.count, blk.flip_pat, blk.flip_mat);
 }
 
 // kFlip[nibble][i]: the sign bit when bit i of the nibble is set.
@@ -147,15 +142,44 @@ void count(Order o, std::int64_t& greater, std::int64_t& ties, unsigned char& un
   }
 }
 
-// The block's counts; tally[b] = 2, 1 or 0 as permutation first + b's
-// largest value is above, equal to or below the observed largest, -1 when
-// the bounds leave that open.
-void count_block(const Components& sharing, const Components& allele, const Block& blk, const Observed& obs,
-                 Counts& out, signed char* tally) {
+// One permutation's values at point p - 1, from its family-by-family sums:
+// the sharing statistic (its size two-sided), an interval at an
+// approximate point, and the allele statistic's size.
+struct PointValues {
+  double lo, hi, a;
+};
+
+QT_LANES_INLINE PointValues point_values(double S, double Q, double SA, double QA, int p, const Observed& obs,
+                                         double n) {
+  const double t = statistic(S, Q, n);
+  double lo = obs.two_sided ? std::fabs(t) : t, hi = lo;
+  if (obs.bounds != nullptr && obs.bounds->approx[p]) {
+    stat_interval(S, Q, obs.bounds->es[p], obs.bounds->eq[p], n, lo, hi);
+    if (obs.two_sided) size_interval(lo, hi);
+  }
+  return {lo, hi, std::fabs(statistic(SA, QA, n))};
+}
+
+// Counts the point's comparisons and raises the permutation's largest value.
+QT_LANES_INLINE void count_point(const PointValues& v, int p, const Observed& obs, Counts& out, double& maxlo,
+                                 double& maxhi) {
+  count(order(v.lo, v.hi, obs.s_lo[p], obs.s_hi[p]), out.sg[p], out.st[p], out.unsure[p]);
+  if (v.a > obs.a[p])
+    ++out.ag[p];
+  else if (v.a == obs.a[p])
+    ++out.at[p];
+  const double clo = std::max(v.lo, v.a), chi = std::max(v.hi, v.a);
+  count(order(clo, chi, obs.c_lo[p], obs.c_hi[p]), out.cg[p], out.ct[p], out.unsure[p]);
+  if (clo > maxlo) maxlo = clo;
+  if (chi > maxhi) maxhi = chi;
+}
+
+// The family-by-family kernel: maxlo[b] and maxhi[b] get permutation
+// first + b's largest value.
+void stepwise_block(const Components& sharing, const Components& allele, const Block& blk, const Observed& obs,
+                    Counts& out, double* maxlo, double* maxhi) {
   const double n = sharing.sample;
   const int npoint = sharing.npoint;
-  double maxlo[kMaxBlock], maxhi[kMaxBlock];
-  for (int b = 0; b < blk.count; ++b) maxlo[b] = maxhi[b] = kBelowEveryStatistic;
   double sums[64];
   for (int v = 0; v < sharing.groups; ++v) {
     for (int g = 0; 4 * g < blk.count; ++g) {
@@ -165,29 +189,128 @@ void count_block(const Components& sharing, const Components& allele, const Bloc
         const double* at = sums + i * 8;
         for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
           const int p = 4 * v + l;
-          const double S = at[l], Q = at[4 + l], SA = at[32 + l], QA = at[36 + l];
-          const double t = statistic(S, Q, n);
-          double lo = obs.two_sided ? std::fabs(t) : t, hi = lo;
-          if (obs.bounds != nullptr && obs.bounds->approx[p]) {
-            stat_interval(S, Q, obs.bounds->es[p], obs.bounds->eq[p], n, lo, hi);
-            if (obs.two_sided) size_interval(lo, hi);
-          }
-          const double a = std::fabs(statistic(SA, QA, n));
-          count(order(lo, hi, obs.s_lo[p], obs.s_hi[p]), out.sg[p], out.st[p], out.unsure[p]);
-          if (a > obs.a[p])
-            ++out.ag[p];
-          else if (a == obs.a[p])
-            ++out.at[p];
-          const double clo = std::max(lo, a), chi = std::max(hi, a);
-          count(order(clo, chi, obs.c_lo[p], obs.c_hi[p]), out.cg[p], out.ct[p], out.unsure[p]);
-          if (clo > maxlo[b]) maxlo[b] = clo;
-          if (chi > maxhi[b]) maxhi[b] = chi;
+          count_point(point_values(at[l], at[4 + l], at[32 + l], at[36 + l], p, obs, n), p, obs, out, maxlo[b],
+                      maxhi[b]);
         }
       }
     }
   }
+}
+
+// The four points' S and Q of permutation first + b, added family by family
+// exactly as group_sums adds them.
+QT_LANES_INLINE void stepwise_sums(const Components& c, const Block& blk, int v, int b, lanes::v4d& S,
+                                   lanes::v4d& Q) {
+  using namespace lanes;
+  const double* zv = c.z.data() + static_cast<std::size_t>(v) * c.sample * 8;
+  const long long sign = static_cast<long long>(0x8000000000000000ULL);
+  S = v4d{};
+  Q = v4d{};
+  for (int j = 0; j < c.sample; ++j) {
+    v4i zp, zm;
+    __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
+    __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
+    const long long fp = (blk.flip_pat[j] >> b & 1) ? sign : 0;
+    const long long fm = (blk.flip_mat[j] >> b & 1) ? sign : 0;
+    const v4d d = (v4d)(zp ^ fp) + (v4d)(zm ^ fm);
+    S += d;
+    Q += d * d;
+  }
+}
+
+// The tabled kernel (association/pair_tables.h), for both statistics on
+// the same pair patterns: each value is an interval that holds the
+// family-by-family one, and a point whose comparisons an interval leaves
+// open is counted on the family-by-family sums of that permutation.
+QT_KERNEL void tabled_block(const Components& sharing, const Components& allele, const Block& blk,
+                            const Observed& obs, Counts& out, double* maxlo, double* maxhi) {
+  using namespace lanes;
+  const double n = sharing.sample;
+  const int npoint = sharing.npoint;
+  const TableBounds& ts = *obs.sharing_tables;
+  const TableBounds& ta = *obs.allele_tables;
+  const std::vector<unsigned char> idx = pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sharing.sample);
+  const int quads = (blk.count + 3) / 4;
+  v4d accS[kMaxBlock], accQ[kMaxBlock], accSA[kMaxBlock], accQA[kMaxBlock];
+  for (int v = 0; v < sharing.groups; ++v) {
+    pair_table_sums(sharing, idx, v, quads, accS, accQ);
+    pair_table_sums(allele, idx, v, quads, accSA, accQA);
+    for (int b = 0; b < blk.count; ++b) {
+      bool stepwise = false;  // the family-by-family sums of (v, b), once computed
+      v4d sS{}, sQ{}, sSA{}, sQA{};
+      for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
+        const int p = 4 * v + l;
+        const bool approx = obs.bounds != nullptr && obs.bounds->approx[p];
+        const double es = approx ? (obs.bounds->es[p] + ts.tes[p]) * (1 + 0x1p-50) : ts.tes[p];
+        const double eq = approx ? (obs.bounds->eq[p] + ts.teq[p]) * (1 + 0x1p-50) : ts.teq[p];
+        double lo, hi, alo, ahi;
+        stat_interval(accS[b][l], accQ[b][l], es, eq, n, lo, hi);
+        if (obs.two_sided) size_interval(lo, hi);
+        stat_interval(accSA[b][l], accQA[b][l], ta.tes[p], ta.teq[p], n, alo, ahi);
+        size_interval(alo, ahi);
+        const double clo = std::max(lo, alo), chi = std::max(hi, ahi);
+        const Order os = order(lo, hi, obs.s_lo[p], obs.s_hi[p]);
+        const Order oa = order(alo, ahi, obs.a[p], obs.a[p]);
+        const Order oc = order(clo, chi, obs.c_lo[p], obs.c_hi[p]);
+        if (os == Order::unsure || oa == Order::unsure || oc == Order::unsure) {
+          if (!stepwise) {
+            stepwise_sums(sharing, blk, v, b, sS, sQ);
+            stepwise_sums(allele, blk, v, b, sSA, sQA);
+            stepwise = true;
+          }
+          count_point(point_values(sS[l], sQ[l], sSA[l], sQA[l], p, obs, n), p, obs, out, maxlo[b], maxhi[b]);
+          continue;
+        }
+        count(os, out.sg[p], out.st[p], out.unsure[p]);
+        if (oa == Order::above)
+          ++out.ag[p];
+        else if (oa == Order::tie)
+          ++out.at[p];
+        count(oc, out.cg[p], out.ct[p], out.unsure[p]);
+        if (clo > maxlo[b]) maxlo[b] = clo;
+        if (chi > maxhi[b]) maxhi[b] = chi;
+      }
+    }
+  }
+}
+
+// Permutation first + b's largest value from its family-by-family sums.
+void stepwise_maximum(const Components& sharing, const Components& allele, const Block& blk, int b,
+                      const Observed& obs, double& maxlo, double& maxhi) {
+  const double n = sharing.sample;
+  maxlo = maxhi = kBelowEveryStatistic;
+  for (int v = 0; v < sharing.groups; ++v) {
+    lanes::v4d S, Q, SA, QA;
+    stepwise_sums(sharing, blk, v, b, S, Q);
+    stepwise_sums(allele, blk, v, b, SA, QA);
+    for (int l = 0; l < 4 && 4 * v + l < sharing.npoint; ++l) {
+      const PointValues pv = point_values(S[l], Q[l], SA[l], QA[l], 4 * v + l, obs, n);
+      maxlo = std::max(maxlo, std::max(pv.lo, pv.a));
+      maxhi = std::max(maxhi, std::max(pv.hi, pv.a));
+    }
+  }
+}
+
+// The block's counts; tally[b] = 2, 1 or 0 as permutation first + b's
+// largest value is above, equal to or below the observed largest, -1 when
+// the bounds leave that open.
+void count_block(const Components& sharing, const Components& allele, const Block& blk, const Observed& obs,
+                 Counts& out, signed char* tally) {
+  double maxlo[kMaxBlock], maxhi[kMaxBlock];
+  for (int b = 0; b < blk.count; ++b) maxlo[b] = maxhi[b] = kBelowEveryStatistic;
+  const bool tabled = obs.sharing_tables != nullptr;
+  if (tabled)
+    tabled_block(sharing, allele, blk, obs, out, maxlo, maxhi);
+  else
+    stepwise_block(sharing, allele, blk, obs, out, maxlo, maxhi);
   for (int b = 0; b < blk.count; ++b) {
-    const Order o = order(maxlo[b], maxhi[b], obs.max_lo, obs.max_hi);
+    Order o = order(maxlo[b], maxhi[b], obs.max_lo, obs.max_hi);
+    if (o == Order::unsure && tabled) {
+      // The tables' intervals leave it open: as the family-by-family sums
+      // place it.
+      stepwise_maximum(sharing, allele, blk, b, obs, maxlo[b], maxhi[b]);
+      o = order(maxlo[b], maxhi[b], obs.max_lo, obs.max_hi);
+    }
     tally[b] = o == Order::above ? 2 : o == Order::tie ? 1 : o == Order::below ? 0 : -1;
     if (tally[b] == 2)
       ++out.overall_greater;
@@ -324,6 +447,15 @@ PermutationOutcome combined_permutation_test(const Components& sharing, const Co
     obs.c_hi[p] = std::max(hi, obs.a[p]);
     obs.max_lo = std::max(obs.max_lo, obs.c_lo[p]);
     obs.max_hi = std::max(obs.max_hi, obs.c_hi[p]);
+  }
+  TableBounds sharing_tables, allele_tables;
+  if (sharing.sample >= kTabledFamilies && permu > 0) {
+    sharing_tables = table_bounds(sharing);
+    allele_tables = table_bounds(allele);
+    if (!sharing_tables.tes.empty() && !allele_tables.tes.empty()) {
+      obs.sharing_tables = &sharing_tables;
+      obs.allele_tables = &allele_tables;
+    }
   }
   const Rand1State start = random;
   PermutationOutcome out;

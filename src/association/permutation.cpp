@@ -20,6 +20,7 @@
 #endif
 
 #include "association/lanes.h"
+#include "association/pair_tables.h"
 #include "association/rand1.h"
 #include "association/statistic.h"
 #include "support/progress.h"
@@ -72,84 +73,9 @@ struct Block {
   std::vector<std::uint64_t> flip_pat, flip_mat;
 };
 
-// A permutation's 2 * sample draws.  Each generator's state is its
-// predecessor's times the multiplier, so the state eight draws on is the
-// state times the multiplier's 8th power: eight chains side by side instead
-// of one.  The reals are then formed from the states and compared with 1/2
-// with the very operations of rand1_next.
-constexpr unsigned kStride = 8;
-
-constexpr unsigned power_mod(unsigned a, unsigned e, unsigned m) {
-  unsigned r = 1;
-  for (unsigned i = 0; i < e; ++i) r = r * a % m;
-  return r;
-}
-
-QT_KERNEL void permutation_signs(Rand1State& s, int sample, int b, std::uint64_t* flip_pat,
-                                 std::uint64_t* flip_mat, unsigned* states, unsigned char* flip) {
-  constexpr unsigned ax = power_mod(171, kStride, 30269), ay = power_mod(172, kStride, 30309),
-                     az = power_mod(170, kStride, 30323);
-  const int draws = 2 * sample;
-  unsigned* xs = states;
-  unsigned* ys = states + draws;
-  unsigned* zs = states + 2 * draws;
-  const int head = std::min<int>(draws, kStride);
-  for (int i = 0; i < head; ++i) {
-    s.x = static_cast<int>(171u * static_cast<unsigned>(s.x) % 30269u);
-    s.y = static_cast<int>(172u * static_cast<unsigned>(s.y) % 30309u);
-    s.z = static_cast<int>(170u * static_cast<unsigned>(s.z) % 30323u);
-    xs[i] = static_cast<unsigned>(s.x);
-    ys[i] = static_cast<unsigned>(s.y);
-    zs[i] = static_cast<unsigned>(s.z);
-  }
-  // The lanes start from the first kStride draws; fewer draws (a sample of
-  // fewer than four families) are all drawn above, and the lanes would
-  // read past them.
-  unsigned lx[kStride] = {}, ly[kStride] = {}, lz[kStride] = {};
-  for (int k = 0; k < head; ++k) {
-    lx[k] = xs[k];
-    ly[k] = ys[k];
-    lz[k] = zs[k];
-  }
-  int i = head;
-  for (; i + static_cast<int>(kStride) <= draws; i += kStride) {
-    for (unsigned k = 0; k < kStride; ++k) {
-      lx[k] = ax * lx[k] % 30269u;
-      ly[k] = ay * ly[k] % 30309u;
-      lz[k] = az * lz[k] % 30323u;
-    }
-    __builtin_memcpy(xs + i, lx, sizeof lx);
-    __builtin_memcpy(ys + i, ly, sizeof ly);
-    __builtin_memcpy(zs + i, lz, sizeof lz);
-  }
-  for (; i < draws; ++i) {
-    xs[i] = ax * xs[i - kStride] % 30269u;
-    ys[i] = ay * ys[i - kStride] % 30309u;
-    zs[i] = az * zs[i - kStride] % 30323u;
-  }
-  s = Rand1State{static_cast<int>(xs[draws - 1]), static_cast<int>(ys[draws - 1]), static_cast<int>(zs[draws - 1])};
-  for (int i = 0; i < draws; ++i) {
-    const double x = static_cast<int>(xs[i]) / 30269.0 + static_cast<int>(ys[i]) / 30309.0 +
-                     static_cast<int>(zs[i]) / 30323.0;
-    flip[i] = !(x - static_cast<int>(x) < 0.5);
-  }
-  for (int j = 0; j < sample; ++j) {
-    flip_pat[j] |= static_cast<std::uint64_t>(flip[2 * j]) << b;
-    flip_mat[j] |= static_cast<std::uint64_t>(flip[2 * j + 1]) << b;
-  }
-}
-
 void draw_signs(Block& blk, Rand1State start, int sample) {
-  Rand1State s = rand1_skip(start, 2LL * sample * blk.first);
-  blk.flip_pat.assign(sample, 0);
-  blk.flip_mat.assign(sample, 0);
-  std::vector<unsigned> states(static_cast<std::size_t>(6) * sample);  // three per draw
-  std::vector<unsigned char> flip(static_cast<std::size_t>(2) * sample);
-  for (int b = 0; b < blk.count; ++b)
-    permutation_signs(s, sample, b, blk.flip_pat.data(), blk.flip_mat.data(), states.data(), flip.data());
+  draw_sign_bits(start, sample, blk.first, blk.count, blk.flip_pat, blk.flip_mat);
 }
-
-struct TableBounds;
 
 // What is compared: the statistics themselves, or their sizes (two-sided;
 // `stat` and `maxstat` then hold the observed sizes, and `bounds` the
@@ -226,46 +152,6 @@ QT_LANES_INLINE void block_counts(const Components& c, const Block& blk, const s
   }
 }
 
-// The tabled kernel.  Families are taken two at a time: the 16 sign
-// patterns of a pair give 16 sums d1 + d2 of their family terms (and 16
-// sums of squares), tabled once per block and point group, so that a
-// permutation adds one entry per pair instead of two terms.  That changes
-// the order of the additions, so a tabled S and Q are only known to lie
-// within tes and teq of the sums the kernel above adds family by family:
-// both are sums of the same n terms d (the terms themselves are bit for bit
-// the same), so each lies within gamma(n) sum |d| of the exact sum, and
-// |d| <= Z = |zpat| + |zmat| for every sign pattern.  A comparison the
-// interval decides is the family-by-family one; where it does not, the
-// permutation's sums are added family by family and compared as above.
-constexpr int kPairGroups = 16;  // pairs whose tables are held at once (16 KiB)
-
-struct TableBounds {
-  std::vector<double> tes, teq;  // per point
-};
-
-// Bounds from tabled to family-by-family sums; empty when some bound is not
-// finite (the tables are then not used).
-TableBounds table_bounds(const Components& c) {
-  constexpr double u = 0x1p-53;
-  const double n = c.sample + 2.0;
-  const double g = 2 * (n * u / (1 - n * u)) * (1 + 0x1p-20);
-  TableBounds t;
-  t.tes.assign(c.npoint, 0);
-  t.teq.assign(c.npoint, 0);
-  for (int p = 1; p <= c.npoint; ++p) {
-    double sz = 0, sz2 = 0;
-    for (int j = 1; j <= c.sample; ++j) {
-      const double z = std::fabs(c.pat(j, p)) + std::fabs(c.mat(j, p));
-      sz += z;
-      sz2 += z * z;
-    }
-    t.tes[p - 1] = g * sz;
-    t.teq[p - 1] = g * sz2;
-    if (!std::isfinite(t.teq[p - 1])) return TableBounds{};
-  }
-  return t;
-}
-
 // The four points' S and Q of permutation first + b, added family by family
 // exactly as block_counts adds them.
 QT_LANES_INLINE void stepwise_sums(const Components& c, const Block& blk, int v, int b, v4d& S, v4d& Q) {
@@ -284,78 +170,21 @@ QT_LANES_INLINE void stepwise_sums(const Components& c, const Block& blk, int v,
   }
 }
 
-// Pattern of pair q (families 2q, 2q + 1, 0-based) under permutation
-// first + b: bit 0 / 1 flips the first family's paternal / maternal
-// component, bits 2 / 3 the second's.  Held as [q][b].
-std::vector<unsigned char> pair_patterns(const Block& blk, int sample) {
-  const int pairs = (sample + 1) / 2;
-  std::vector<unsigned char> idx(static_cast<std::size_t>(pairs) * kMaxBlock, 0);
-  for (int q = 0; q < pairs; ++q) {
-    const int j = 2 * q;
-    const std::uint64_t p0 = blk.flip_pat[j], m0 = blk.flip_mat[j];
-    const std::uint64_t p1 = j + 1 < sample ? blk.flip_pat[j + 1] : 0, m1 = j + 1 < sample ? blk.flip_mat[j + 1] : 0;
-    unsigned char* row = idx.data() + static_cast<std::size_t>(q) * kMaxBlock;
-    for (int b = 0; b < blk.count; ++b)
-      row[b] = static_cast<unsigned char>((p0 >> b & 1) | (m0 >> b & 1) << 1 | (p1 >> b & 1) << 2 |
-                                          (m1 >> b & 1) << 3);
-  }
-  return idx;
-}
-
+// The tabled kernel (association/pair_tables.h): a comparison the tables'
+// interval leaves open is made on the permutation's sums added family by
+// family, as above.
 template <bool TwoSided>
 QT_LANES_INLINE void tabled_counts(const Components& c, const Block& blk, const std::vector<double>& stat,
                                    const StatBounds* bounds, const TableBounds& tb, Counts& out, double* maxperm,
                                    double* maxhi) {
-  const int sample = c.sample, npoint = c.npoint, pairs = (sample + 1) / 2;
+  const int sample = c.sample, npoint = c.npoint;
   for (int b = 0; b < blk.count; ++b) maxperm[b] = maxhi[b] = kBelowEveryStatistic;
   const double n = sample;
-  const std::vector<unsigned char> idx = pair_patterns(blk, sample);
+  const std::vector<unsigned char> idx = pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample);
   const int quads = (blk.count + 3) / 4;
-  v4d TS[kPairGroups][16], TQ[kPairGroups][16];
   v4d accS[kMaxBlock], accQ[kMaxBlock];
   for (int v = 0; v < c.groups; ++v) {
-    const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
-    for (int b = 0; b < 4 * quads; ++b) accS[b] = accQ[b] = v4d{};
-    for (int q0 = 0; q0 < pairs; q0 += kPairGroups) {
-      const int qn = std::min(kPairGroups, pairs - q0);
-      for (int t = 0; t < qn; ++t) {
-        v4d d[2][4], dd[2][4];
-        for (int h = 0; h < 2; ++h) {
-          const int j = 2 * (q0 + t) + h;
-          v4i zp{}, zm{};
-          if (j < sample) {
-            __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
-            __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
-          }
-          for (int k = 0; k < 4; ++k) {
-            d[h][k] = (v4d)(zp ^ ((k & 1) ? kSignBit : 0)) + (v4d)(zm ^ ((k & 2) ? kSignBit : 0));
-            dd[h][k] = d[h][k] * d[h][k];
-          }
-        }
-        for (int k = 0; k < 16; ++k) {
-          TS[t][k] = d[0][k & 3] + d[1][k >> 2];
-          TQ[t][k] = dd[0][k & 3] + dd[1][k >> 2];
-        }
-      }
-      for (int g = 0; g < quads; ++g) {
-        v4d S[4], Q[4];
-        for (int i = 0; i < 4; ++i) {
-          S[i] = accS[4 * g + i];
-          Q[i] = accQ[4 * g + i];
-        }
-        for (int t = 0; t < qn; ++t) {
-          const unsigned char* row = idx.data() + static_cast<std::size_t>(q0 + t) * kMaxBlock + 4 * g;
-          for (int i = 0; i < 4; ++i) {
-            S[i] += TS[t][row[i]];
-            Q[i] += TQ[t][row[i]];
-          }
-        }
-        for (int i = 0; i < 4; ++i) {
-          accS[4 * g + i] = S[i];
-          accQ[4 * g + i] = Q[i];
-        }
-      }
-    }
+    pair_table_sums(c, idx, v, quads, accS, accQ);
     for (int b = 0; b < blk.count; ++b) {
       bool stepwise = false;  // the family-by-family sums of (v, b), once computed
       v4d sS{}, sQ{};
@@ -588,9 +417,6 @@ Counts run_until(const Components& c, const Observed& obs, Rand1State start, int
   return total;
 }
 
-// From this many families on, the tabled kernel is the faster.
-constexpr int kTabledFamilies = 16;
-
 PermutationOutcome run_test(const Components& c, const Observed& given, int adaptive, int permu, Rand1State& random,
                             DRow pvalue, Undecided* undecided = nullptr) {
   const int npoint = c.npoint;
@@ -657,6 +483,159 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
 double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, int permu,
                            Rand1State& random, DRow pvalue) {
   return run_test(c, Observed{stat, maxstat, false}, 0, permu, random, pvalue).overall;
+}
+
+namespace {
+
+// A permutation's 2 * sample draws.  Each generator's state is its
+// predecessor's times the multiplier, so the state eight draws on is the
+// state times the multiplier's 8th power: eight chains side by side instead
+// of one.  The reals are then formed from the states and compared with 1/2
+// with the very operations of rand1_next.
+constexpr unsigned kStride = 8;
+
+constexpr unsigned power_mod(unsigned a, unsigned e, unsigned m) {
+  unsigned r = 1;
+  for (unsigned i = 0; i < e; ++i) r = r * a % m;
+  return r;
+}
+
+QT_KERNEL void permutation_signs(Rand1State& s, int sample, int b, std::uint64_t* flip_pat,
+                                 std::uint64_t* flip_mat, unsigned* states, unsigned char* flip) {
+  constexpr unsigned ax = power_mod(171, kStride, 30269), ay = power_mod(172, kStride, 30309),
+                     az = power_mod(170, kStride, 30323);
+  const int draws = 2 * sample;
+  unsigned* xs = states;
+  unsigned* ys = states + draws;
+  unsigned* zs = states + 2 * draws;
+  const int head = std::min<int>(draws, kStride);
+  for (int i = 0; i < head; ++i) {
+    s.x = static_cast<int>(171u * static_cast<unsigned>(s.x) % 30269u);
+    s.y = static_cast<int>(172u * static_cast<unsigned>(s.y) % 30309u);
+    s.z = static_cast<int>(170u * static_cast<unsigned>(s.z) % 30323u);
+    xs[i] = static_cast<unsigned>(s.x);
+    ys[i] = static_cast<unsigned>(s.y);
+    zs[i] = static_cast<unsigned>(s.z);
+  }
+  // Fewer than eight draws (one family) fill only `head` states: the chains
+  // then never step.
+  unsigned lx[kStride] = {}, ly[kStride] = {}, lz[kStride] = {};
+  for (int k = 0; k < head; ++k) {
+    lx[k] = xs[k];
+    ly[k] = ys[k];
+    lz[k] = zs[k];
+  }
+  int i = head;
+  for (; i + static_cast<int>(kStride) <= draws; i += kStride) {
+    for (unsigned k = 0; k < kStride; ++k) {
+      lx[k] = ax * lx[k] % 30269u;
+      ly[k] = ay * ly[k] % 30309u;
+      lz[k] = az * lz[k] % 30323u;
+    }
+    __builtin_memcpy(xs + i, lx, sizeof lx);
+    __builtin_memcpy(ys + i, ly, sizeof ly);
+    __builtin_memcpy(zs + i, lz, sizeof lz);
+  }
+  for (; i < draws; ++i) {
+    xs[i] = ax * xs[i - kStride] % 30269u;
+    ys[i] = ay * ys[i - kStride] % 30309u;
+    zs[i] = az * zs[i - kStride] % 30323u;
+  }
+  s = Rand1State{static_cast<int>(xs[draws - 1]), static_cast<int>(ys[draws - 1]), static_cast<int>(zs[draws - 1])};
+  // rand1_next's real is fl(x / m1 + y / m2 + z / m3) less its whole part,
+  // and a draw negates when that is at least 1/2.  The exact sum is N / M
+  // with M = m1 m2 m3 and N = x m2 m3 + y m1 m3 + z m1 m2, below 3M (the
+  // products fit 32 bits, N 64).  It is never a multiple of 1/2: 2N = kM
+  // would make 2 x m2 m3 a multiple of m1, which is prime to 2 m2 m3 and
+  // does not divide 0 < x < m1.  So it lies at least 1 / (2M) > 2^-46 from
+  // every multiple of 1/2, while the three rounded divisions and two
+  // rounded additions stay within 2^-50 of it: the rounded real has the
+  // exact sum's whole part, and its fraction is at least 1/2 exactly when
+  // N mod M is at least (M + 1) / 2 (M is odd).
+  constexpr long long m2m3 = 30309LL * 30323, m1m3 = 30269LL * 30323, m1m2 = 30269LL * 30309;
+  constexpr long long M = 30269LL * m2m3, half = (M + 1) / 2;
+  for (int i = 0; i < draws; ++i) {
+    const long long N = xs[i] * m2m3 + ys[i] * m1m3 + zs[i] * m1m2;
+    const long long r = N - (N >= M ? M : 0) - (N >= 2 * M ? M : 0);
+    flip[i] = r >= half;
+  }
+  for (int j = 0; j < sample; ++j) {
+    flip_pat[j] |= static_cast<std::uint64_t>(flip[2 * j]) << b;
+    flip_mat[j] |= static_cast<std::uint64_t>(flip[2 * j + 1]) << b;
+  }
+}
+
+}  // namespace
+
+void draw_sign_bits(Rand1State start, int sample, int first, int count, std::vector<std::uint64_t>& flip_pat,
+                    std::vector<std::uint64_t>& flip_mat) {
+  Rand1State s = rand1_skip(start, 2LL * sample * first);
+  flip_pat.assign(sample, 0);
+  flip_mat.assign(sample, 0);
+  std::vector<unsigned> states(static_cast<std::size_t>(6) * sample);  // three per draw
+  std::vector<unsigned char> flip(static_cast<std::size_t>(2) * sample);
+  for (int b = 0; b < count; ++b)
+    permutation_signs(s, sample, b, flip_pat.data(), flip_mat.data(), states.data(), flip.data());
+}
+
+// Bounds from tabled to family-by-family sums; empty when some bound is not
+// finite (the tables are then not used).
+TableBounds table_bounds(const Components& c) {
+  constexpr double u = 0x1p-53;
+  const double n = c.sample + 2.0;
+  const double g = 2 * (n * u / (1 - n * u)) * (1 + 0x1p-20);
+  TableBounds t;
+  t.tes.assign(c.npoint, 0);
+  t.teq.assign(c.npoint, 0);
+  for (int p = 1; p <= c.npoint; ++p) {
+    double sz = 0, sz2 = 0;
+    for (int j = 1; j <= c.sample; ++j) {
+      const double z = std::fabs(c.pat(j, p)) + std::fabs(c.mat(j, p));
+      sz += z;
+      sz2 += z * z;
+    }
+    t.tes[p - 1] = g * sz;
+    t.teq[p - 1] = g * sz2;
+    if (!std::isfinite(t.teq[p - 1])) return TableBounds{};
+  }
+  return t;
+}
+
+namespace {
+
+// kSpread[v]: bit i of the byte v as byte i's lowest bit.
+struct SpreadTable {
+  std::uint64_t m[256];
+  constexpr SpreadTable() : m() {
+    for (int v = 0; v < 256; ++v)
+      for (int i = 0; i < 8; ++i)
+        if (v >> i & 1) m[v] |= std::uint64_t{1} << (8 * i);
+  }
+};
+constexpr SpreadTable kSpread;
+
+}  // namespace
+
+// Eight permutations at a time: each word's byte of them spread to one bit
+// per pattern byte.  Patterns past count are left 0.
+std::vector<unsigned char> pair_patterns(const std::vector<std::uint64_t>& flip_pat,
+                                         const std::vector<std::uint64_t>& flip_mat, int count, int sample) {
+  const int pairs = (sample + 1) / 2;
+  std::vector<unsigned char> idx(static_cast<std::size_t>(pairs) * kMaxBlock, 0);
+  const std::uint64_t used = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  for (int q = 0; q < pairs; ++q) {
+    const int j = 2 * q;
+    const std::uint64_t p0 = flip_pat[j] & used, m0 = flip_mat[j] & used;
+    const std::uint64_t p1 = j + 1 < sample ? flip_pat[j + 1] & used : 0, m1 = j + 1 < sample ? flip_mat[j + 1] & used : 0;
+    unsigned char* row = idx.data() + static_cast<std::size_t>(q) * kMaxBlock;
+    for (int k = 0; 8 * k < count; ++k) {
+      const int shift = 8 * k;
+      const std::uint64_t bytes = kSpread.m[p0 >> shift & 255] | kSpread.m[m0 >> shift & 255] << 1 |
+                                  kSpread.m[p1 >> shift & 255] << 2 | kSpread.m[m1 >> shift & 255] << 3;
+      for (int i = 0; i < 8; ++i) row[shift + i] = static_cast<unsigned char>(bytes >> (8 * i));
+    }
+  }
+  return idx;
 }
 
 }  // namespace qt

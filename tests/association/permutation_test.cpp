@@ -12,6 +12,7 @@
 #include <omp.h>
 #endif
 
+#include "association/combined_permutation.h"
 #include "association/components.h"
 #include "association/plain_sharing.h"
 #include "association/resolved_sample.h"
@@ -333,6 +334,140 @@ TEST(Permutation, RepeatedComponentsMatchThePlainPassBitForBit) {
         expect_same(r, plain,
                     std::string(d.label) + (o.two_sided ? ", two-sided" : "") +
                         (o.adaptive > 0 ? ", stop" : "") + ", threads " + std::to_string(threads));
+      }
+    }
+  }
+  I.permu = before_permu;
+}
+
+// The combined test of two sets of components on the same sign flips, run
+// one permutation after the other as in plain_direct: at each point the
+// larger of the sharing statistic (its size two-sided) and the allele
+// statistic's size against the same of the observed ones, each statistic
+// against its own, and the largest over the points.
+struct CombinedResult {
+  Result combined;
+  std::vector<double> sharing_p, allele_p;
+  int done = 0;
+};
+
+CombinedResult plain_combined_direct(const Components& c, const Components& a, const PermutationOptions& o) {
+  const auto side = [&](double t) { return o.two_sided ? std::fabs(t) : t; };
+  const std::vector<double> st = observed_statistics(c), at = observed_statistics(a);
+  std::vector<double> obs(c.npoint);
+  double obsmax = -1000;
+  for (int p = 0; p < c.npoint; ++p) {
+    obs[p] = std::max(side(st[p]), std::fabs(at[p]));
+    obsmax = std::max(obsmax, obs[p]);
+  }
+  std::vector<double> cc(c.npoint, 0), cs(c.npoint, 0), ca(c.npoint, 0);
+  double overall = 0;
+  int done = 0;
+  const auto stat_of = [&](double S, double Q) { return Q < 1e-10 ? 0 : S / std::sqrt(c.sample * Q); };
+  for (int b = 1; b <= I.permu; ++b) {
+    std::vector<double> S(c.npoint, 0), Q(c.npoint, 0), SA(c.npoint, 0), QA(c.npoint, 0);
+    for (int j = 1; j <= c.sample; ++j) {
+      const double fa = rand1_next(I.random) < 0.5 ? 1 : -1;
+      const double mo = rand1_next(I.random) < 0.5 ? 1 : -1;
+      for (int p = 1; p <= c.npoint; ++p) {
+        const double d = fa * c.pat(j, p) + mo * c.mat(j, p);
+        S[p - 1] += d;
+        Q[p - 1] += d * d;
+        const double e = fa * a.pat(j, p) + mo * a.mat(j, p);
+        SA[p - 1] += e;
+        QA[p - 1] += e * e;
+      }
+    }
+    double top = -1000;
+    for (int p = 0; p < c.npoint; ++p) {
+      const double t = side(stat_of(S[p], Q[p])), u = std::fabs(stat_of(SA[p], QA[p])), v = std::max(t, u);
+      cc[p] += v > obs[p] ? 1 : v == obs[p] ? 0.5 : 0;
+      cs[p] += t > side(st[p]) ? 1 : t == side(st[p]) ? 0.5 : 0;
+      ca[p] += u > std::fabs(at[p]) ? 1 : u == std::fabs(at[p]) ? 0.5 : 0;
+      top = std::max(top, v);
+    }
+    overall += top > obsmax ? 1 : top == obsmax ? 0.5 : 0;
+    done = b;
+    if (o.adaptive > 0 && overall >= o.adaptive) break;
+  }
+  CombinedResult r;
+  for (int p = 0; p < c.npoint; ++p) {
+    r.combined.pvalue.push_back(cc[p] / done);
+    r.sharing_p.push_back(cs[p] / done);
+    r.allele_p.push_back(ca[p] / done);
+  }
+  r.combined.overall = overall / done;
+  r.combined.rx = I.random.x;
+  r.combined.ry = I.random.y;
+  r.combined.rz = I.random.z;
+  r.done = done;
+  return r;
+}
+
+// Sums whose rounding depends on the order of the additions in both
+// statistics, the allele components the same as the sharing ones (every
+// point's two values tie), a largest value open to the tables' rounding,
+// and mixed scales.
+TEST(CombinedPermutation, RepeatedComponentsMatchThePlainPassBitForBit) {
+  struct Case {
+    DirectCase sharing, allele;
+  };
+  const auto three = [](double a, double b, double c) {
+    return sparse(41, {{1, {a, 0.0}}, {3, {b, 0.0}}, {4, {c, 0.0}}});
+  };
+  const Case cases[] = {
+      {{"tenths, 41 families", 41, {{{0.1, 0.2}}, three(0.1, 0.2, -0.3), {{0.3, 0.3}, {-0.3, 0.6}}, three(0.1, 0.2, 0.3)}},
+       {"", 41, {three(0.1, 0.2, -0.3), {{0.1, 0.2}}, {{0.0, 0.0}}, three(-0.1, -0.2, -0.3)}}},
+      {{"the allele components the sharing ones", 41, {three(0.1, 0.2, 0.3), three(-0.1, -0.2, -0.3), {{0.1, 0.2}}}},
+       {"", 41, {three(0.1, 0.2, 0.3), three(-0.1, -0.2, -0.3), {{0.1, 0.2}}}}},
+      // As in "the largest statistic open" above: point 2's value is far
+      // from its own observed one, and open against point 1's, the largest.
+      {{"the largest value open", 41, {three(0.1, 0.2, 0.3), three(-0.1, -0.2, -0.3)}},
+       {"", 41, {{{0.0, 0.0}}, {{0.0, 0.0}}}}},
+      {{"mixed scales, 96 families", 96,
+        {{{1e-3, 0.1}, {0.2, 1e3}, {0.1, 0.1}}, {{0.1, 0.2}, {0.2, 0.1}}, {{0.7, 0.1}},
+         {{0.3, 0.0}, {0.0, 0.3}, {0.1, 0.2}, {0.2, 0.1}, {-0.3, 0.0}}, {{0.1, 0.2}, {-0.3, 0.0}, {0.2, 0.1}}}},
+       {"", 96,
+        {{{0.5, -0.5}, {0.25, 0.0}}, {{1e-3, 0.1}, {0.2, 1e3}}, {{0.1, 0.2}, {-0.3, 0.0}, {0.2, 0.1}}, {{0.7, 0.1}},
+         {{0.0, 0.0}}}}},
+  };
+  const PermutationOptions sides[] = {{}, {.two_sided = true}, {.adaptive = 40}, {.two_sided = true, .adaptive = 40}};
+  const int before_permu = I.permu;
+  for (const Case& k : cases) {
+    const Components c = direct_components(k.sharing), a = direct_components(k.allele);
+    for (const PermutationOptions& o : sides) {
+      const std::string label =
+          std::string(k.sharing.label) + (o.two_sided ? ", two-sided" : "") + (o.adaptive > 0 ? ", stop" : "");
+      I.permu = 333;
+      I.random.x = 13, I.random.y = 11, I.random.z = 3;
+      const CombinedResult plain = plain_combined_direct(c, a, o);
+      for (int threads : {1, 4}) {
+#ifdef _OPENMP
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+#endif
+        I.random.x = 13, I.random.y = 11, I.random.z = 3;
+        DVector pv = dvector(1, c.npoint);
+        MarkerPValues own;
+        const PermutationOutcome out =
+            combined_permutation_test(c, a, observed_statistics(c), observed_statistics(a), with_permu(o), I.random,
+                                      pv, own);
+        Result r;
+        r.overall = out.overall;
+        for (int p = 1; p <= c.npoint; ++p) r.pvalue.push_back(pv[p]);
+        r.rx = I.random.x;
+        r.ry = I.random.y;
+        r.rz = I.random.z;
+#ifdef _OPENMP
+        omp_set_num_threads(before);
+#endif
+        const std::string at = label + ", threads " + std::to_string(threads);
+        expect_same(r, plain.combined, at);
+        EXPECT_EQ(out.done, plain.done) << at;
+        for (int p = 0; p < c.npoint; ++p) {
+          EXPECT_EQ(bits(own.sharing[p]), bits(plain.sharing_p[p])) << at << ": sharing p at point " << p + 1;
+          EXPECT_EQ(bits(own.allele[p]), bits(plain.allele_p[p])) << at << ": allele p at point " << p + 1;
+        }
       }
     }
   }

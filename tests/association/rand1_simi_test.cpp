@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "association/pair_tables.h"
 #include "association/rand1.h"
 #include "association/simi.h"
 #include "testutil.h"
@@ -37,6 +43,72 @@ TEST(Rand1, SkippingAheadLeavesTheStatesOfThatManyDraws) {
     EXPECT_EQ(s.x, random.x) << steps;
     EXPECT_EQ(s.y, random.y) << steps;
     EXPECT_EQ(s.z, random.z) << steps;
+  }
+}
+
+// The sign bits of a block of permutations against rand1_next drawn one
+// after another: families in order, paternal first, a number of 0.5 or more
+// negating.
+void expect_sign_bits(Rand1State start, int sample, int first, int count, const char* label) {
+  std::vector<std::uint64_t> pat, mat;
+  draw_sign_bits(start, sample, first, count, pat, mat);
+  Rand1State s = rand1_skip(start, 2LL * sample * first);
+  for (int b = 0; b < count; ++b)
+    for (int j = 0; j < sample; ++j) {
+      const bool p = !(rand1_next(s) < 0.5), m = !(rand1_next(s) < 0.5);
+      ASSERT_EQ((pat[j] >> b & 1) != 0, p) << label << ": permutation " << first + b << ", family " << j + 1;
+      ASSERT_EQ((mat[j] >> b & 1) != 0, m) << label << ": permutation " << first + b << ", family " << j + 1;
+    }
+}
+
+// The state before s under multiplier a modulo m.
+int state_before(int s, int a, int m) {
+  for (int x = 1; x < m; ++x)
+    if (a * x % m == s) return x;
+  return 0;
+}
+
+TEST(SignBits, MatchTheDrawsOneAfterAnother) {
+  // One family (fewer draws than the eight chains), a few, an odd number
+  // past the chains' width, blocks that do not start at 0 and part blocks.
+  struct Case {
+    int sample, first, count;
+  };
+  for (const Case c : {Case{1, 0, 64}, Case{3, 5, 17}, Case{4, 0, 64}, Case{37, 128, 64}, Case{500, 1000, 3}})
+    expect_sign_bits(Rand1State{13, 11, 3}, c.sample, c.first, c.count,
+                     ("sample " + std::to_string(c.sample) + " from " + std::to_string(c.first)).c_str());
+}
+
+// Draws whose three states make the real closest to a multiple of 1/2 (a
+// sign's edge, where the rounded sum is least sure to fall on the side the
+// exact one does): found by search over the states, each then drawn first.
+TEST(SignBits, MatchTheDrawsAtTheEdges) {
+  const long long m1 = 30269, m2 = 30309, m3 = 30323, M = m1 * m2 * m3;
+  struct Edge {
+    long long gap;  // |2N - kM|, the distance to the edge in units of 1 / (2M)
+    int x, y, z;
+  };
+  std::vector<Edge> edges;
+  for (int x = 1; x < m1; x += 97)
+    for (int y = 1; y < m2; y += 89) {
+      const long long base = x * m2 * m3 + y * m1 * m3;
+      for (long long k = 1; k <= 5; ++k) {  // edges at k / 2
+        // z with base + z m1 m2 nearest to kM / 2
+        const long long want = k * M - 2 * base;  // 2 z m1 m2 against this
+        for (long long z = want / (2 * m1 * m2) - 1; z <= want / (2 * m1 * m2) + 2; ++z) {
+          if (z < 1 || z >= m3) continue;
+          const long long gap = std::llabs(2 * (base + z * m1 * m2) - k * M);
+          edges.push_back({gap, x, y, static_cast<int>(z)});
+        }
+      }
+    }
+  ASSERT_GT(edges.size(), 1000u);
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.gap < b.gap; });
+  edges.resize(400);
+  EXPECT_LT(edges.back().gap, 2000000);  // all within 2^-24 of an edge, the closest within 2^-34
+  for (const Edge& e : edges) {
+    const Rand1State start{state_before(e.x, 171, 30269), state_before(e.y, 172, 30309), state_before(e.z, 170, 30323)};
+    expect_sign_bits(start, 1, 0, 1, "at an edge");
   }
 }
 
