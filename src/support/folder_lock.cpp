@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,10 @@ namespace qt {
 bool lock_folder(const std::string& folder) {
   // Folders this process holds already (by device and inode): a second open
   // of one would conflict with the process's own lock.
+  // collect locks the folders it reads from several threads.
   static std::vector<std::pair<dev_t, ino_t>> held;
+  static std::mutex guard;
+  const std::lock_guard<std::mutex> hold(guard);
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   struct stat st;

@@ -234,6 +234,15 @@ sed '/^test/d' w003.record >win/w003/.qtshare.record
 refuses "qtshare-import: win/w003/.qtshare.record:10: expected a line \"test<TAB>...\", found none" win
 cp w003.record win/w003/.qtshare.record
 
+# Windows that cannot be read, several at once: the first in the manifest's
+# order is the one reported, whether one thread reads them or several.
+cp win/w004/.qtshare.record w004.record && rm win/w004/.qtshare.record
+cp win/w002/parameters w002.parameters && sed -i '15s/^400$/100000/' win/w002/parameters
+for threads in 1 4; do
+  OMP_NUM_THREADS=$threads refuses "qtshare-import: win/w002/parameters: changed since the run that made result.txt (its checksum is not the one in .qtshare.record): run qtshare in win/w002 again" win
+done
+cp w004.record win/w004/.qtshare.record && cp w002.parameters win/w002/parameters
+
 # A manifest that does not fit its folders, and one from overlapping windows.
 cp win/manifest.tsv manifest.saved
 sed -i '3s/\tr2\tr5$/\tr3\tr5/' win/manifest.tsv

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -402,6 +404,27 @@ FinishedRun read_window_run(const ManifestWindow& w) {
   return run;
 }
 
+// The runs read(0) .. read(n - 1), read in parallel (each folder's files
+// are checksummed and its pedigree counted, most of collect's time).  Where
+// some fail, the first in order is the error, as when they are read one
+// after another.
+std::vector<FinishedRun> read_runs(std::size_t n, const std::function<FinishedRun(std::size_t)>& read) {
+  std::vector<FinishedRun> runs(n);
+  std::vector<std::exception_ptr> failed(n);
+  const long count = static_cast<long>(n);
+#pragma omp parallel for schedule(dynamic, 4)
+  for (long k = 0; k < count; ++k) {
+    try {
+      runs[k] = read(static_cast<std::size_t>(k));
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+  return runs;
+}
+
 std::string genome_wide_line(std::size_t windows) {
   char threshold[32];
   std::snprintf(threshold, sizeof threshold, "%.6g", 0.05 / static_cast<double>(windows));
@@ -626,11 +649,15 @@ int run_collect(int argc, char** argv, int first) {
     if (listed.empty()) input_error(manifest, 2, "a window", "the end of the file");
     const fs::path table = fs::path(manifest).parent_path() / "markers.tsv";
     if (fs::exists(table)) check_cores_cover(manifest, listed, table.string());
-    for (const ManifestWindow& w : listed) windows.push_back({w, read_window_run(w)});
+    std::vector<FinishedRun> runs =
+        read_runs(listed.size(), [&](std::size_t k) { return read_window_run(listed[k]); });
+    for (std::size_t k = 0; k < listed.size(); ++k) windows.push_back({listed[k], std::move(runs[k])});
   } else {
     // Folders of their own: every marker is reported, windows numbered in the order given.
+    std::vector<FinishedRun> runs =
+        read_runs(paths.size(), [&](std::size_t k) { return read_finished_run(paths[k]); });
     for (std::size_t k = 0; k < paths.size(); ++k) {
-      FinishedRun run = read_finished_run(paths[k]);
+      FinishedRun run = std::move(runs[k]);
       const int n = static_cast<int>(run.markers.size());
       ManifestWindow w{static_cast<int>(k + 1), paths[k], run.markers.front().chrom, 1, n, 1, n,
                        run.markers.front().id, run.markers.back().id};
