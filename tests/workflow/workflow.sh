@@ -8,6 +8,7 @@
 #   only the windows that are missing.
 # slurm: the same through the Slurm profile on a running cluster: tables
 #   byte-identical to a local run, and a killed workflow resumed.
+# An out named g$x'y (a shell would read $x) holds all the outputs on Slurm.
 # Every window run logs one line, so "computed twice" is counted, not guessed.
 # Exit status 77: skipped (a tool or the cluster is missing).
 set -u
@@ -66,7 +67,7 @@ workflow() {
   shift
   mkdir -p "$dir"
   snakemake -s "$source_dir/workflow/Snakefile" --directory "$dir" \
-    --config out=genome qtshare="$work/qtshare-wrapper" qtshare_import="$import_bin" qtshare_plot="$plot_bin" \
+    --config out="${OUT_NAME:-genome}" qtshare="$work/qtshare-wrapper" qtshare_import="$import_bin" qtshare_plot="$plot_bin" \
     import_options="$import_options" window=$window flank=$flank permutations=$permutations threads=2 import_threads=2 \
     qtshare_options="${QTSHARE_OPTIONS:-}" window_jobs="${WINDOW_JOBS:-4}" \
     "$@" >>"$dir/snake.log" 2>&1
@@ -83,13 +84,14 @@ export -f workflow
 export source_dir work import_bin plot_bin import_options window flank permutations
 workflow_in_group() { workflow "$@"; }
 export -f workflow_in_group
-computed() { grep -c computed "$1/genome/runs.log" 2>/dev/null || echo 0; }
-# no window computed twice, and every window of the manifest computed once
+# computed DIR [OUT]: the window runs computed in OUT (DIR/genome)
+computed() { grep -c computed "${2:-$1/genome}/runs.log" 2>/dev/null || echo 0; }
+# no window computed twice, and every window of the manifest computed once (each_once WHAT DIR [OUT])
 each_once() {
-  local what=$1 dir=$2 twice
-  twice=$(grep computed "$dir/genome/runs.log" | sort | uniq -d)
+  local what=$1 dir=$2 out=${3:-$2/genome} twice
+  twice=$(grep computed "$out/runs.log" | sort | uniq -d)
   [ -z "$twice" ] && pass || fail "$what: computed twice: $twice"
-  [ "$(computed "$dir")" = "$windows" ] && pass || fail "$what: $(computed "$dir") windows computed, expected $windows"
+  [ "$(computed "$dir" "$out")" = "$windows" ] && pass || fail "$what: $(computed "$dir" "$out") windows computed, expected $windows"
 }
 same_tables() {
   local what=$1 a=$2 b=$3 t
@@ -239,11 +241,15 @@ if [ "$mode" = local ]; then
   same_tables "failed and rerun" byhand failed/genome
 else
   profile=$source_dir/workflow/profiles/slurm
-  ARGS_LOG=$work/args.log workflow cluster --profile "$profile" && pass || { fail "workflow on Slurm: $(tail -20 cluster/snake.log)"; finish; }
+  # Its out is named g$x'y: the Slurm jobs' command lines carry it, and a shell would read $x in it.
+  odd='g$x'"'"'y'
+  ARGS_LOG=$work/args.log OUT_NAME=$odd workflow cluster --profile "$profile" && pass || { fail "workflow on Slurm: $(tail -20 cluster/snake.log)"; finish; }
+  [ "$(ls -A cluster | grep -v '^\.snakemake$' | tr '\n' ' ')" = "$odd snake.log " ] && pass ||
+    fail "outputs outside cluster/$odd: $(ls -A cluster | tr '\n' ' ')"
   workflow local --cores 4 && pass || fail "local workflow: $(tail -20 local/snake.log)"
-  same_tables "Slurm and a local run" local/genome cluster/genome
-  same_tables "Slurm and a run by hand" byhand cluster/genome
-  each_once "Slurm run" cluster
+  same_tables "Slurm and a local run" local/genome "cluster/$odd"
+  same_tables "Slurm and a run by hand" byhand "cluster/$odd"
+  each_once "Slurm run" cluster "cluster/$odd"
   grep -q "Submitted job .* with external jobid" cluster/snake.log && pass || fail "no job went to Slurm"
   # threads: 2 asks Slurm for 2 CPUs a job, and each run uses the CPUs of its job.
   [ "$(cut -d' ' -f2- args.log | sort -u)" = "2 --threads 2 --progress /dev/fd/3 --marker-stats marker_stats.tsv" ] && [ "$(wc -l <args.log)" = "$windows" ] && pass ||
