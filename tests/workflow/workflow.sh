@@ -6,9 +6,11 @@
 #   in windows, qtshare in every folder, collect); a rerun does nothing; a
 #   workflow killed midway, or with a failing window, resumes and computes
 #   only the windows that are missing.
+#   A second workflow on the same out is refused while the first runs.
 # slurm: the same through the Slurm profile on a running cluster: tables
 #   byte-identical to a local run, and a killed workflow resumed.
-# An out named g$x'y (a shell would read $x) holds all the outputs on Slurm.
+# An out named g$x'y (a shell would read $x) holds all the outputs, locally
+#   and on Slurm.
 # Every window run logs one line, so "computed twice" is counted, not guessed.
 # Exit status 77: skipped (a tool or the cluster is missing).
 set -u
@@ -45,10 +47,16 @@ tables=(genome.snps.tsv genome.windows.tsv)
 # KILL_GROUP) the first window run that starts after K windows were computed
 # kills the whole workflow, as a lost node or a closed terminal would;
 # with FAIL_WINDOW=W the run of window W fails; with ARGS_LOG=FILE each run
-# appends its window, the CPUs of its Slurm job and its options to FILE.
+# appends its window, the CPUs of its Slurm job and its options to FILE;
+# with ALONGSIDE=DIR (a new folder) the first window run starts the same
+# workflow in DIR and writes its exit status to DIR/status.
 cat >qtshare-wrapper <<EOF
 #!/usr/bin/env bash
 if [ "\$1" != --version ]; then
+  if [ -n "\${ALONGSIDE:-}" ] && mkdir "\$ALONGSIDE" 2>/dev/null; then
+    ALONGSIDE= window=$window workflow "\$ALONGSIDE" --cores 1
+    echo \$? >"\$ALONGSIDE/status"
+  fi
   window=\$(basename "\$PWD"); window=\${window%%.part.*}
   if [ -n "\${KILL_AFTER:-}" ] && [ "\$(grep -c computed "\$RUNS_LOG" 2>/dev/null)" -ge "\$KILL_AFTER" ]; then
     kill -KILL -- "-\$(cat "\$KILL_GROUP")"
@@ -239,6 +247,20 @@ if [ "$mode" = local ]; then
     fail "the rerun: $(grep computed failed/genome/runs.log | tail -n +$windows)"
   each_once "failed and rerun" failed
   same_tables "failed and rerun" byhand failed/genome
+
+  # Two workflows on one out, from different folders: the second, started
+  # while the first runs its first window, is refused naming the first, which
+  # goes on alone. The out is named g$x'y: a shell would read $x in it.
+  shared=$work/'g$x'"'"'y'
+  ALONGSIDE=$work/second OUT_NAME=$shared workflow first --cores 2 && pass || fail "the first workflow: $(tail -20 first/snake.log)"
+  [ "$(cat second/status)" = 1 ] &&
+    grep -qF "config out: $shared is in use by another workflow (pid " second/snake.log &&
+    grep -qF " in $work/first): let it finish, or give this one another out" second/snake.log && pass ||
+    fail "the second workflow on one out: $(cat second/status) $(tail -5 second/snake.log)"
+  each_once "the first of two workflows on one out" first "$shared"
+  same_tables "the first of two workflows on one out" byhand "$shared"
+  [ "$(ls -A first | tr '\n' ' ')" = ".snakemake snake.log " ] && [ ! -e "$work/g'y" ] && pass ||
+    fail "outputs outside $shared: $(ls -A first "$work" | tr '\n' ' ')"
 else
   profile=$source_dir/workflow/profiles/slurm
   # Its out is named g$x'y: the Slurm jobs' command lines carry it, and a shell would read $x in it.
