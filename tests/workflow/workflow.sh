@@ -6,7 +6,8 @@
 #   in windows, qtshare in every folder, collect); a rerun does nothing; a
 #   workflow killed midway, or with a failing window, resumes and computes
 #   only the windows that are missing.
-#   A second workflow on the same out is refused while the first runs.
+#   Window folders purged from the import are imported again; a second
+#   workflow on the same out is refused while the first runs.
 # slurm: the same through the Slurm profile on a running cluster: tables
 #   byte-identical to a local run, and a killed workflow resumed.
 # An out named g$x'y (a shell would read $x) holds all the outputs, locally
@@ -241,12 +242,58 @@ if [ "$mode" = local ]; then
   FAIL_WINDOW=w002 workflow failed --cores 3 --keep-going && fail "a failing window went unnoticed" || pass
   [ "$(computed failed)" = $((windows - 1)) ] && pass || fail "with one failing window, $(computed failed) computed"
   [ ! -e failed/genome/runs/w002 ] && pass || fail "the failed window left a run folder"
+  # Before the rerun a scratch purge takes the folders of the failed window
+  # and of w001 (whose run had finished) from the import, and w003's files:
+  # they are imported again.
+  rm -r failed/genome/import/w001 failed/genome/import/w002 failed/genome/import/w003/*
   workflow failed --cores 3 && pass || fail "rerun after the failure: $(tail -20 failed/snake.log)"
   # Its batch runs again: the batch's other windows are kept.
   [ "$(grep computed failed/genome/runs.log | tail -n +$windows)" = "w002 computed" ] && pass ||
     fail "the rerun: $(grep computed failed/genome/runs.log | tail -n +$windows)"
+  [ "$(grep -v started failed/genome/runs.log | tail -n 6 | sort | tr '\n' ' ')" = \
+    "w001 imported again w001 kept w002 computed w002 imported again w003 imported again w003 kept " ] && pass ||
+    fail "the purged windows: $(tail -n 8 failed/genome/runs.log | tr '\n' ' ')"
+  [ -z "$(ls -d failed/genome/import.again.* 2>/dev/null)" ] && pass || fail "a scratch import was left behind"
   each_once "failed and rerun" failed
   same_tables "failed and rerun" byhand failed/genome
+
+  # The import's inputs changed since (their times kept, so snakemake does not
+  # import again): a purged window is not taken from a new import that
+  # differs from the rest; with its manifest gone, the import is done again
+  # once the old one is removed, and the runs of unchanged windows are kept.
+  mkdir purged
+  cp study.ped purged/study.ped
+  cp -p study.map purged/study.map
+  import_options="--file $work/purged/study" workflow purged --cores 3 && pass || fail "workflow: $(tail -20 purged/snake.log)"
+  # A folder that lacks a file that is not always written (here import.log,
+  # on X x_sexes.txt) is made again with the batch's purged folder.
+  rm -r purged/genome/import/w004 purged/genome/import/w005/import.log
+  import_options="--file $work/purged/study" workflow purged --cores 3 --forcerun windows && pass || fail "restored: $(tail -20 purged/snake.log)"
+  [ "$(grep -c 'imported again' purged/genome/runs.log) $(computed purged)" = "2 $windows" ] &&
+    [ -f purged/genome/import/w005/import.log ] && pass || fail "a window without its import.log: $(tr '\n' ' ' <purged/genome/runs.log)"
+  # m18, in the core of w005 and the flank of w004: a founder's genotype missing
+  awk 'NR == 1 { $(6 + 2 * 18 - 1) = 0; $(6 + 2 * 18) = 0 } { print }' study.ped >purged/study.ped.new
+  touch -r purged/study.ped purged/study.ped.new
+  mv purged/study.ped.new purged/study.ped
+  rm -r purged/genome/import/w004
+  import_options="--file $work/purged/study" workflow purged --cores 3 --forcerun windows && fail "a window of another import was taken" ||
+    { grep -qF "w004 cannot be imported again: a new import differs from genome/import in " purged/genome/logs/b04-06.log &&
+      grep -qF " w005/pedigree.dat " purged/genome/logs/b04-06.log &&
+      grep -qF "remove genome/import and run the workflow again" purged/genome/logs/b04-06.log && pass ||
+      fail "a changed import: $(cat purged/genome/logs/b04-06.log)"; }
+  [ ! -e purged/genome/import/w004 ] && [ -z "$(ls -d purged/genome/import.again.* 2>/dev/null)" ] && pass ||
+    fail "the refused import again left files"
+  cp study.ped purged/study.ped.new
+  touch -r purged/study.ped purged/study.ped.new
+  mv purged/study.ped.new purged/study.ped
+  rm purged/genome/import/manifest.tsv
+  import_options="--file $work/purged/study" workflow purged --cores 3 && fail "an import without its manifest was used" ||
+    { grep -qF "genome/import/manifest.tsv is missing (the import was cut short or purged): remove genome/import and run the workflow again" purged/snake.log &&
+      pass || fail "no manifest: $(tail -5 purged/snake.log)"; }
+  rm -r purged/genome/import
+  import_options="--file $work/purged/study" workflow purged --cores 3 && pass || fail "imported again: $(tail -20 purged/snake.log)"
+  each_once "imported again" purged
+  same_tables "imported again" byhand purged/genome
 
   # Two workflows on one out, from different folders: the second, started
   # while the first runs its first window, is refused naming the first, which
