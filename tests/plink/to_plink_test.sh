@@ -4,8 +4,10 @@
 # a new family, member lines past the count that must be ignored, missing and
 # half-missing genotypes, blanks around fields and a carriage return. Expected
 # files worked by hand. Then the refusals.
+# Usage: to_plink_test.sh TO-PLINK.SH (bench/plink/to-plink.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+to_plink=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -15,7 +17,7 @@ check() {  # description, then a command that must succeed
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
 
-"$here/to-plink.sh" "$here/fixture" "$work/out" 2>"$work/stderr"
+"$to_plink" "$here/fixture" "$work/out" 2>"$work/stderr"
 check ".ped as worked by hand" diff "$here/fixture/expected.ped" "$work/out.ped"
 check ".map as worked by hand" diff "$here/fixture/expected.map" "$work/out.map"
 check "summary line" grep -qx \
@@ -28,7 +30,7 @@ refuses() {  # sed script on the parameters, sed script on ped.txt, expected par
   mkdir "$dir"
   sed "$1" "$here/fixture/parameters" >"$dir/parameters"
   sed "$2" "$here/fixture/ped.txt" >"$dir/ped.txt"
-  if "$here/to-plink.sh" "$dir" "$dir/out" 2>"$dir/stderr"; then return 1; fi
+  if "$to_plink" "$dir" "$dir/out" 2>"$dir/stderr"; then return 1; fi
   grep -q -- "$3" "$dir/stderr"
 }
 check "refuses a marker with three alleles" refuses "14s/2 2/2 3/" "" "marker 2 has 3 alleles"
