@@ -41,7 +41,7 @@ class StageTimer : public qt::RunHooks {
                  wall_now() - w, cpu_now() - c, peak_rss_mb());
   }
   void input(const qt::Sample& s, const qt::RunParameters& p) override {
-    std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", s.sample, p.nmarker,
+    std::fprintf(stderr, "families %d  markers %d  max offspring %d  permutations %d\n", s.families, p.nmarker,
                  s.maxnumch, p.permu);
   }
   void estimated(const qt::EmStats& iterations) override { em = iterations; }

@@ -136,24 +136,24 @@ void install(int families, int kids_min, int kids_max, int markers, double multi
   IVector numch = ivector(1, families);
   for (int i = 1; i <= families; ++i) numch[i] = static_cast<int>(s.families[i - 1].offspring.size());
   smp = make_sample(numch, n);
-  for (int i = 1; i <= smp.sample; ++i) {
+  for (int i = 1; i <= smp.families; ++i) {
     const gen::Family& f = s.families[i - 1];
     for (int m = 1; m <= n; ++m) {
-      smp.Hapf1[i][m] = f.father.hap1[m - 1];
-      smp.Hapf2[i][m] = f.father.hap2[m - 1];
-      smp.Hapm1[i][m] = f.mother.hap1[m - 1];
-      smp.Hapm2[i][m] = f.mother.hap2[m - 1];
+      smp.father1[i][m] = f.father.hap1[m - 1];
+      smp.father2[i][m] = f.father.hap2[m - 1];
+      smp.mother1[i][m] = f.mother.hap1[m - 1];
+      smp.mother2[i][m] = f.mother.hap2[m - 1];
     }
     for (int k = 1; k <= smp.numch[i]; ++k) {
       const gen::Person& c = f.offspring[k - 1];
       for (int m = 1; m <= n; ++m) {
-        smp.Hapc1[i][k][m] = c.hap1[m - 1];
-        smp.Hapc2[i][k][m] = c.hap2[m - 1];
+        smp.child1[i][k][m] = c.hap1[m - 1];
+        smp.child2[i][k][m] = c.hap2[m - 1];
       }
       smp.y[i][k] = c.trait;
     }
   }
-  pre_data(smp);
+  centre_traits(smp);
   params.permu = permutations;
 }
 
@@ -169,7 +169,7 @@ struct Outcome {
 
 template <class Test>
 Outcome run_test(Test t) {
-  Rand1State random;
+  UniformStream random;
   DVector pv = dvector(1, params.nmarker);
   Outcome o;
   o.overall = t(smp, pv, random);
@@ -178,15 +178,15 @@ Outcome run_test(Test t) {
 }
 
 // The program's test and the plain one on the installed markers.
-double fast_test(const Sample& s, DRow pv, Rand1State& random) {
+double fast_test(const Sample& s, DRow pv, UniformStream& random) {
   return test(s, marker_map(), pv, params.permu, random);
 }
-double plain_test(const Sample& s, DRow pv, Rand1State& random) {
+double plain_test(const Sample& s, DRow pv, UniformStream& random) {
   return plain::test(s, marker_map(), params.permu, random, pv);
 }
 
 // The test on the step-by-step kernel's scores, as before the sweeps.
-double stepwise_test(const Sample& s, DRow pv, Rand1State& random) {
+double stepwise_test(const Sample& s, DRow pv, UniformStream& random) {
   const RoleHaplotypes set = role_haplotypes(s, marker_map());
   const Components c = family_components(s, set, sharing_scores(set), params.npoint);
   const std::vector<double> stat = observed_statistics(c);
@@ -200,11 +200,11 @@ double stepwise_test(const Sample& s, DRow pv, Rand1State& random) {
 std::vector<double> plain_scores(const RoleHaplotypes& set) {
   std::vector<double> out(static_cast<std::size_t>(params.npoint) * set.count, 0.0);
   plain::Roles r = plain::roles(smp, params.nmarker);
-  plain::Scores s = plain::score_tables(smp.sample, smp.maxnumch);
+  plain::Scores s = plain::score_tables(smp.families, smp.maxnumch);
   for (int p = 1; p <= params.npoint; ++p) {
     plain::scores_at(set.map, p, r, s, smp.numch);
     double* row = out.data() + static_cast<std::size_t>(p - 1) * set.count;
-    for (int j = 1; j <= smp.sample; ++j) {
+    for (int j = 1; j <= smp.families; ++j) {
       for (int k = 1; k <= smp.numch[j]; ++k) {
         const RoleIds& id = set.of(j, k);
         row[id[Tf]] = s.Tf[j][k];
@@ -223,7 +223,7 @@ void print_steps(const char* label) {
   std::vector<double> score, stat;
   Components c;
   DVector pv = dvector(1, params.nmarker);
-  Rand1State random;
+  UniformStream random;
   const Timing a = timed([&] { set = role_haplotypes(smp, marker_map()); });
   const Timing w = timed([&] { score = swept_scores(set).score; });
   const Timing b = timed([&] { score = sharing_scores(set); });
@@ -242,7 +242,7 @@ void print_certified(const char* label) {
   const RoleHaplotypes set = role_haplotypes(smp, marker_map());
   CertifiedRun how;
   DVector pv = dvector(1, params.nmarker);
-  Rand1State random;
+  UniformStream random;
   PermutationOptions options;
   options.permu = params.permu;
   const Timing t = timed([&] { certified_test(smp, set, options, random, pv, &how); });
@@ -324,7 +324,7 @@ void bench_M(unsigned long long seed) {
   const RoleHaplotypes set = role_haplotypes(smp, marker_map());
   std::printf(
       "M: %d trios x %d markers, %d permutations, %d distinct haplotypes; %d threads of %u hardware\n",
-      smp.sample, params.nmarker, params.permu, set.count, threads, std::thread::hardware_concurrency());
+      smp.families, params.nmarker, params.permu, set.count, threads, std::thread::hardware_concurrency());
   std::vector<double> plain, fast;
   const Timing tp = timed([&] { plain = plain_scores(set); });
   const Timing tf = best_of(10, [&] { fast = sharing_scores(role_haplotypes(smp, marker_map())); });
@@ -362,7 +362,7 @@ void bench_scaling(const char* name, int families, int kids_min, int kids_max, i
   std::printf(
       "%s: %d families (%d-%d offspring) x %d markers, %d permutations, %d distinct haplotypes; %d threads "
       "of %u hardware\n",
-      name, smp.sample, kids_min, kids_max, params.nmarker, params.permu, set.count, threads,
+      name, smp.families, kids_min, kids_max, params.nmarker, params.permu, set.count, threads,
       std::thread::hardware_concurrency());
   Outcome o1, on;
   Timing t1{};

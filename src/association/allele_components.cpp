@@ -3,7 +3,7 @@
 namespace qt {
 
 Components allele_components(const Sample& s, const RoleHaplotypes& set, int npoint) {
-  const int sample = s.sample;
+  const int sample = s.families;
   const CIRow numch = s.numch;
   const DMatrix& y = s.y;
   Components c;

@@ -1,5 +1,5 @@
 // Permutations run in blocks of up to 64, in parallel, each block drawing
-// its own part of the fixed rand1 stream from the states jumped ahead to its
+// its own part of the fixed uniform stream from the states jumped ahead to its
 // first draw, so the signs are those of one pass in permutation order.  A
 // block adds every permutation's family terms to its sums in family order,
 // or, from 16 families on, one table entry per pair of families
@@ -21,7 +21,7 @@
 
 #include "association/lanes.h"
 #include "association/pair_tables.h"
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 #include "association/statistic.h"
 #include "support/progress.h"
 
@@ -78,7 +78,7 @@ struct Block {
 };
 
 // The draws of the sharing test's permutations (association/pair_tables.h).
-void draw_signs(Block& blk, Rand1State start, int sample) {
+void draw_signs(Block& blk, UniformStream start, int sample) {
   draw_sign_bits(start, sample, blk.first, blk.count, blk.flip_pat, blk.flip_mat);
 }
 
@@ -333,7 +333,7 @@ int max_threads() {
 // fewer than four blocks per thread.  The results do not depend on it.
 int block_size(int count) { return std::clamp(count / (16 * max_threads()) * 4, 4, kMaxBlock); }
 
-Counts run_all(const Components& sh, const Components& al, const Observed& obs, Rand1State start, int permu) {
+Counts run_all(const Components& sh, const Components& al, const Observed& obs, UniformStream start, int permu) {
   const int size = block_size(permu);
   const int nblock = permu > 0 ? blocks_of(permu, size) : 0;
   Counts total(sh.npoint);
@@ -362,7 +362,7 @@ Counts run_all(const Components& sh, const Components& al, const Observed& obs, 
 // The sequential stop, decided on the largest values in permutation order:
 // waves of blocks run in parallel, then are tallied in order; the block that
 // holds the stop is counted again up to it and later ones are dropped.
-Counts run_until(const Components& sh, const Components& al, const Observed& obs, Rand1State start, int permu,
+Counts run_until(const Components& sh, const Components& al, const Observed& obs, UniformStream start, int permu,
                  int adaptive, int& done) {
   const std::int64_t goal = 2 * static_cast<std::int64_t>(adaptive);  // in halves
   const int widest = kMaxBlock * 4 * max_threads();
@@ -422,7 +422,7 @@ double share(std::int64_t greater, std::int64_t ties, int n) {
 PermutationOutcome combined_permutation_test(const Components& sharing, const Components& allele,
                                              const std::vector<double>& sharing_stat,
                                              const std::vector<double>& allele_stat,
-                                             const PermutationOptions& options, Rand1State& random, DRow pvalue,
+                                             const PermutationOptions& options, UniformStream& random, DRow pvalue,
                                              MarkerPValues& own, const StatBounds* bounds, Undecided* undecided) {
   const int npoint = sharing.npoint, permu = options.permu;
   Observed obs;
@@ -457,12 +457,12 @@ PermutationOutcome combined_permutation_test(const Components& sharing, const Co
       obs.allele_tables = &allele_tables;
     }
   }
-  const Rand1State start = random;
+  const UniformStream start = random;
   PermutationOutcome out;
   Counts total = options.adaptive > 0 ? run_until(sharing, allele, obs, start, permu, options.adaptive, out.done)
                                       : run_all(sharing, allele, obs, start, permu);
   if (options.adaptive <= 0) out.done = permu;
-  random = rand1_skip(start, 2LL * sharing.sample * std::max(out.done, 0));
+  random = skip_uniforms(start, 2LL * sharing.sample * std::max(out.done, 0));
   const int n = out.done;
   own.sharing.assign(npoint, 0);
   own.allele.assign(npoint, 0);

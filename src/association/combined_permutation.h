@@ -42,7 +42,7 @@ struct MarkerPValues {
 PermutationOutcome combined_permutation_test(const Components& sharing, const Components& allele,
                                              const std::vector<double>& sharing_stat,
                                              const std::vector<double>& allele_stat,
-                                             const PermutationOptions& options, Rand1State& random, DRow pvalue,
+                                             const PermutationOptions& options, UniformStream& random, DRow pvalue,
                                              MarkerPValues& own, const StatBounds* bounds = nullptr,
                                              Undecided* undecided = nullptr);
 

@@ -10,7 +10,7 @@ namespace qt {
 
 Components family_components(const Sample& s, const RoleHaplotypes& set, const std::vector<double>& score,
                              int npoint) {
-  const int sample = s.sample;
+  const int sample = s.families;
   const CIRow numch = s.numch;
   const DMatrix& y = s.y;
   Components c;

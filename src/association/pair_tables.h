@@ -20,7 +20,7 @@
 
 #include "association/components.h"
 #include "association/lanes.h"
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -32,7 +32,7 @@ namespace qt {
 // paternal / maternal component: the draws of one pass from `start`, two per
 // family and permutation, families in order, paternal first; a number of 0.5
 // or more negates.
-void draw_sign_bits(Rand1State start, int sample, int first, int count, std::vector<std::uint64_t>& flip_pat,
+void draw_sign_bits(UniformStream start, int sample, int first, int count, std::vector<std::uint64_t>& flip_pat,
                     std::vector<std::uint64_t>& flip_mat);
 
 inline constexpr int kPairGroups = 16;  // pairs whose tables are held at once (16 KiB)

@@ -1,5 +1,5 @@
 // Permutations run in blocks, in parallel.  Each block draws its own part
-// of the fixed rand1 stream, from the states jumped ahead to its first draw,
+// of the fixed uniform stream, from the states jumped ahead to its first draw,
 // so the signs are those of one pass in order; a block keeps them as bits,
 // one word per family and parent.  Every (point, permutation) statistic is
 // still a sum over families in order, four points side by side in vector
@@ -21,7 +21,7 @@
 
 #include "association/lanes.h"
 #include "association/pair_tables.h"
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 #include "association/statistic.h"
 #include "support/progress.h"
 
@@ -73,7 +73,7 @@ struct Block {
   std::vector<std::uint64_t> flip_pat, flip_mat;
 };
 
-void draw_signs(Block& blk, Rand1State start, int sample) {
+void draw_signs(Block& blk, UniformStream start, int sample) {
   draw_sign_bits(start, sample, blk.first, blk.count, blk.flip_pat, blk.flip_mat);
 }
 
@@ -331,7 +331,7 @@ int block_size(int count) {
 }
 
 // All permu permutations; each thread adds up the blocks it ran.
-Counts run_all(const Components& c, const Observed& obs, Rand1State start, int permu) {
+Counts run_all(const Components& c, const Observed& obs, UniformStream start, int permu) {
   const int npoint = c.npoint;
   const int size = block_size(permu);
   const int nblock = permu > 0 ? blocks_of(permu, size) : 0;
@@ -365,7 +365,7 @@ Counts run_all(const Components& c, const Observed& obs, Rand1State start, int p
 // counts; later blocks of the wave are dropped.  Waves grow with the
 // permutations done (a window that stops early wastes little), up to a few
 // blocks per thread.
-Counts run_until(const Components& c, const Observed& obs, Rand1State start, int permu, int adaptive,
+Counts run_until(const Components& c, const Observed& obs, UniformStream start, int permu, int adaptive,
                  int& done) {
   const int npoint = c.npoint;
   const std::int64_t goal = 2 * static_cast<std::int64_t>(adaptive);  // the tally in halves
@@ -417,7 +417,7 @@ Counts run_until(const Components& c, const Observed& obs, Rand1State start, int
   return total;
 }
 
-PermutationOutcome run_test(const Components& c, const Observed& given, int adaptive, int permu, Rand1State& random,
+PermutationOutcome run_test(const Components& c, const Observed& given, int adaptive, int permu, UniformStream& random,
                             DRow pvalue, Undecided* undecided = nullptr) {
   const int npoint = c.npoint;
   Observed obs = given;
@@ -426,12 +426,12 @@ PermutationOutcome run_test(const Components& c, const Observed& given, int adap
     tables = table_bounds(c);
     if (!tables.tes.empty()) obs.tables = &tables;
   }
-  const Rand1State start = random;
+  const UniformStream start = random;
   PermutationOutcome out;
   Counts total =
       adaptive > 0 ? run_until(c, obs, start, permu, adaptive, out.done) : run_all(c, obs, start, permu);
   if (adaptive <= 0) out.done = permu;
-  random = rand1_skip(start, 2LL * c.sample * std::max(out.done, 0));
+  random = skip_uniforms(start, 2LL * c.sample * std::max(out.done, 0));
   const int n = out.done;
   for (int p = 1; p <= npoint; ++p)
     pvalue[p] = (static_cast<double>(total.greater[p - 1]) + 0.5 * static_cast<double>(total.ties[p - 1])) / n;
@@ -449,7 +449,7 @@ PermutationOutcome run_test(const Components& c, const Observed& given, int adap
 }  // namespace
 
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
-                                    const PermutationOptions& options, Rand1State& random, DRow pvalue) {
+                                    const PermutationOptions& options, UniformStream& random, DRow pvalue) {
   std::vector<double> size = stat;
   if (options.two_sided)
     for (double& s : size) s = std::fabs(s);
@@ -460,7 +460,7 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
 }
 
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
-                                    const PermutationOptions& options, Rand1State& random, DRow pvalue,
+                                    const PermutationOptions& options, UniformStream& random, DRow pvalue,
                                     const StatBounds& bounds, Undecided& undecided) {
   std::vector<double> size = stat;
   StatBounds sized = bounds;
@@ -481,7 +481,7 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
 }
 
 double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, int permu,
-                           Rand1State& random, DRow pvalue) {
+                           UniformStream& random, DRow pvalue) {
   return run_test(c, Observed{stat, maxstat, false}, 0, permu, random, pvalue).overall;
 }
 
@@ -491,7 +491,7 @@ namespace {
 // predecessor's times the multiplier, so the state eight draws on is the
 // state times the multiplier's 8th power: eight chains side by side instead
 // of one.  The reals are then formed from the states and compared with 1/2
-// with the very operations of rand1_next.
+// with the very operations of next_uniform.
 constexpr unsigned kStride = 8;
 
 constexpr unsigned power_mod(unsigned a, unsigned e, unsigned m) {
@@ -500,7 +500,7 @@ constexpr unsigned power_mod(unsigned a, unsigned e, unsigned m) {
   return r;
 }
 
-QT_KERNEL void permutation_signs(Rand1State& s, int sample, int b, std::uint64_t* flip_pat,
+QT_KERNEL void permutation_signs(UniformStream& s, int sample, int b, std::uint64_t* flip_pat,
                                  std::uint64_t* flip_mat, unsigned* states, unsigned char* flip) {
   constexpr unsigned ax = power_mod(171, kStride, 30269), ay = power_mod(172, kStride, 30309),
                      az = power_mod(170, kStride, 30323);
@@ -541,8 +541,8 @@ QT_KERNEL void permutation_signs(Rand1State& s, int sample, int b, std::uint64_t
     ys[i] = ay * ys[i - kStride] % 30309u;
     zs[i] = az * zs[i - kStride] % 30323u;
   }
-  s = Rand1State{static_cast<int>(xs[draws - 1]), static_cast<int>(ys[draws - 1]), static_cast<int>(zs[draws - 1])};
-  // rand1_next's real is fl(x / m1 + y / m2 + z / m3) less its whole part,
+  s = UniformStream{static_cast<int>(xs[draws - 1]), static_cast<int>(ys[draws - 1]), static_cast<int>(zs[draws - 1])};
+  // next_uniform's real is fl(x / m1 + y / m2 + z / m3) less its whole part,
   // and a draw negates when that is at least 1/2.  The exact sum is N / M
   // with M = m1 m2 m3 and N = x m2 m3 + y m1 m3 + z m1 m2, below 3M (the
   // products fit 32 bits, N 64).  It is never a multiple of 1/2: 2N = kM
@@ -567,9 +567,9 @@ QT_KERNEL void permutation_signs(Rand1State& s, int sample, int b, std::uint64_t
 
 }  // namespace
 
-void draw_sign_bits(Rand1State start, int sample, int first, int count, std::vector<std::uint64_t>& flip_pat,
+void draw_sign_bits(UniformStream start, int sample, int first, int count, std::vector<std::uint64_t>& flip_pat,
                     std::vector<std::uint64_t>& flip_mat) {
-  Rand1State s = rand1_skip(start, 2LL * sample * first);
+  UniformStream s = skip_uniforms(start, 2LL * sample * first);
   flip_pat.assign(sample, 0);
   flip_mat.assign(sample, 0);
   std::vector<unsigned> states(static_cast<std::size_t>(6) * sample);  // three per draw

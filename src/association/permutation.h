@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "association/components.h"
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 #include "association/sharing_bounds.h"
 #include "support/onebased.h"
 
@@ -39,7 +39,7 @@ struct PermutationOutcome {
 // permutation order at any thread count; a run that does not stop early
 // gives the p-values of a full run bit for bit.
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
-                                    const PermutationOptions& options, Rand1State& random, DRow pvalue);
+                                    const PermutationOptions& options, UniformStream& random, DRow pvalue);
 
 // What the bounds left undecided: the points (1..npoint) where a permuted
 // statistic could not be placed against the observed one, and the
@@ -56,13 +56,13 @@ struct Undecided {
 // in `undecided` otherwise; then the p-values of its point (or all of them,
 // and the sequential stop, for a maximum) are not the step-by-step ones.
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
-                                    const PermutationOptions& options, Rand1State& random, DRow pvalue,
+                                    const PermutationOptions& options, UniformStream& random, DRow pvalue,
                                     const StatBounds& bounds, Undecided& undecided);
 
 // The one-sided test over all permu permutations; returns the overall
 // p-value for maxstat, the largest of stat.
 double permutation_pvalues(const Components& c, const std::vector<double>& stat, double maxstat, int permu,
-                           Rand1State& random, DRow pvalue);
+                           UniformStream& random, DRow pvalue);
 
 // Blocks of `size` that hold `count` permutations, rounded up without
 // overflowing for counts near the largest int.

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "association/marker_map.h"
-#include "association/rand1.h"
-#include "association/simi.h"
+#include "association/uniform_stream.h"
+#include "association/shared_extent.h"
 #include "haplotype/primitives.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
@@ -26,14 +26,14 @@ struct Roles {
 };
 
 inline Roles roles(const Sample& s, int n) {
-  const int sample = s.sample, maxnumch = s.maxnumch;
+  const int sample = s.families, maxnumch = s.maxnumch;
   const CIRow numch = s.numch;
   Roles r{iarray(1, sample, 1, maxnumch, 1, n), iarray(1, sample, 1, maxnumch, 1, n),
           iarray(1, sample, 1, maxnumch, 1, n), iarray(1, sample, 1, maxnumch, 1, n)};
   for (int i = 1; i <= sample; ++i) {
     for (int k = 1; k <= numch[i]; ++k) {
-      CIRow F1 = s.Hapf1[i], F2 = s.Hapf2[i], M1 = s.Hapm1[i], M2 = s.Hapm2[i];
-      CIRow C1 = s.Hapc1[i][k], C2 = s.Hapc2[i][k];
+      CIRow F1 = s.father1[i], F2 = s.father2[i], M1 = s.mother1[i], M2 = s.mother2[i];
+      CIRow C1 = s.child1[i][k], C2 = s.child2[i][k];
       const auto same = [n](CIRow a, CIRow b) { return compvect(a, b, n) == 1; };
       CIRow tf = F1, nf = F2, tm = M1, nm = M2;
       if ((same(F1, C1) && same(M1, C2)) || (same(F1, C2) && same(M1, C1))) {
@@ -64,7 +64,7 @@ inline int interval(const MarkerMap& map, double x) {
 
 inline double shared(const MarkerMap& map, CIRow h, CIRow g, double x, int k0) {
   double Hsim[2];
-  simi(h, g, map.mdist, map.nmarker, x, k0, DRow(Hsim, 1, 2));
+  shared_extent(h, g, map.mdist, map.nmarker, x, k0, DRow(Hsim, 1, 2));
   return Hsim[0] + Hsim[1];
 }
 
@@ -103,8 +103,8 @@ inline void scores_at(const MarkerMap& map, int p, const Roles& r, Scores& s, CI
 
 // The whole test with permu permutations drawn from `random`: fills
 // pvalue[1..npoint] and returns the overall p-value.
-inline double test(const Sample& smp, const MarkerMap& map, int permu, Rand1State& random, DRow pvalue) {
-  const int sample = smp.sample, npoint = map.npoint;
+inline double test(const Sample& smp, const MarkerMap& map, int permu, UniformStream& random, DRow pvalue) {
+  const int sample = smp.families, npoint = map.npoint;
   const CIRow numch = smp.numch;
   const DMatrix& y = smp.y;
   Roles r = roles(smp, map.nmarker);
@@ -139,8 +139,8 @@ inline double test(const Sample& smp, const MarkerMap& map, int permu, Rand1Stat
   for (int b = 1; b <= permu; ++b) {
     for (int p = 1; p <= npoint; ++p) S[p] = Q[p] = 0;
     for (int j = 1; j <= sample; ++j) {
-      const double u = rand1_next(random);
-      const double v = rand1_next(random);
+      const double u = next_uniform(random);
+      const double v = next_uniform(random);
       const double fa = u < 0.5 ? 1 : -1, mo = v < 0.5 ? 1 : -1;
       for (int p = 1; p <= npoint; ++p) {
         const double d = fa * zpat[p][j] + mo * zmat[p][j];

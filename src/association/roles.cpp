@@ -7,9 +7,9 @@
 namespace qt {
 
 int transmission_case(const Sample& s, int i, int k) {
-  const int n = static_cast<int>(s.Hapf1[i].hi());
-  CIRow F[2] = {s.Hapf1[i], s.Hapf2[i]}, M[2] = {s.Hapm1[i], s.Hapm2[i]};
-  CIRow C1 = s.Hapc1[i][k], C2 = s.Hapc2[i][k];
+  const int n = static_cast<int>(s.father1[i].hi());
+  CIRow F[2] = {s.father1[i], s.father2[i]}, M[2] = {s.mother1[i], s.mother2[i]};
+  CIRow C1 = s.child1[i][k], C2 = s.child2[i][k];
   for (int c = 0; c < 4; ++c) {
     CIRow f = F[c / 2], m = M[c % 2];
     if ((compvect(f, C1, n) && compvect(m, C2, n)) || (compvect(f, C2, n) && compvect(m, C1, n)))
@@ -30,13 +30,13 @@ RoleIds parents_of_case(int c) {
 CIRow parental_row(const Sample& s, int i, int which) {
   switch (which) {
     case 0:
-      return s.Hapf1[i];
+      return s.father1[i];
     case 1:
-      return s.Hapf2[i];
+      return s.father2[i];
     case 2:
-      return s.Hapm1[i];
+      return s.mother1[i];
     default:
-      return s.Hapm2[i];
+      return s.mother2[i];
   }
 }
 
@@ -87,7 +87,7 @@ class Numbering {
 RoleHaplotypes role_haplotypes(const Sample& s, const MarkerMap& map) {
   RoleHaplotypes set;
   set.map = map;
-  const int sample = s.sample, n = sample > 0 ? static_cast<int>(s.Hapf1[1].hi()) : 0;
+  const int sample = s.families, n = sample > 0 ? static_cast<int>(s.father1[1].hi()) : 0;
   const CIRow numch = s.numch;
   set.nmark = n;
   set.first.assign(sample + 1, 0);

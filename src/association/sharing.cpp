@@ -3,7 +3,7 @@
 // Why this gives the plain order's bits: a score is a function of the
 // haplotype's alleles only, so each distinct haplotype is scored once, and
 // L(h, g) of each distinct pair is computed once per point and reused for
-// every family that carries g.  L is simi's Hsim[1] + Hsim[2] with the same
+// every family that carries g.  L is shared_extent's Hsim[1] + Hsim[2] with the same
 // operands: the left extent is x - mdist[a] for the first marker a of the
 // run of equal alleles that ends at k0, the right extent mdist[b] - x for the
 // last marker b of the run that begins at k0 + 1, each 0 (+0) when the run is

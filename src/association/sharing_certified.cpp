@@ -16,7 +16,7 @@
 
 #include "association/components.h"
 #include "association/permutation.h"
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 #include "association/sharing.h"
 #include "association/sharing_bounds.h"
 #include "association/sharing_sweep.h"
@@ -53,7 +53,7 @@ double component_error(const Sample& s, const RoleHaplotypes& set, const SweptSc
 
 StatBounds statistic_bounds(const Sample& s, const RoleHaplotypes& set, const SweptScores& sw,
                             const Components& c, const std::vector<double>& stat) {
-  const int sample = s.sample, npoint = c.npoint;
+  const int sample = s.families, npoint = c.npoint;
   StatBounds b;
   b.approx.assign(npoint, 0);
   b.es.assign(npoint, 0);
@@ -101,14 +101,14 @@ StatBounds statistic_bounds(const Sample& s, const RoleHaplotypes& set, const Sw
 // statistic (or size): those whose interval reaches the largest lower end.
 // The statistics are those of the permutation kernel: the family terms
 // (+-f) + (+-m) added in family order.
-void mark_maximum_candidates(const Components& c, const StatBounds& bounds, bool two_sided, Rand1State start,
+void mark_maximum_candidates(const Components& c, const StatBounds& bounds, bool two_sided, UniformStream start,
                              int b, std::vector<unsigned char>& redo) {
   const int sample = c.sample, npoint = c.npoint;
-  Rand1State s = rand1_skip(start, 2LL * sample * b);
+  UniformStream s = skip_uniforms(start, 2LL * sample * b);
   std::vector<unsigned char> flip_pat(sample + 1), flip_mat(sample + 1);
   for (int j = 1; j <= sample; ++j) {
-    flip_pat[j] = !(rand1_next(s) < 0.5);
-    flip_mat[j] = !(rand1_next(s) < 0.5);
+    flip_pat[j] = !(next_uniform(s) < 0.5);
+    flip_mat[j] = !(next_uniform(s) < 0.5);
   }
   const double n = sample;
   std::vector<double> lo(npoint), hi(npoint);
@@ -169,12 +169,12 @@ std::vector<int> approximate_points(const SweptScores& sw) {
 }  // namespace
 
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
-                                  Rand1State& random, DRow pvalue, CertifiedRun* run) {
+                                  UniformStream& random, DRow pvalue, CertifiedRun* run) {
   return certified_test(s, set, options, random, pvalue, run, PermutationRound{});
 }
 
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
-                                  Rand1State& random, DRow pvalue, CertifiedRun* run, const PermutationRound& round) {
+                                  UniformStream& random, DRow pvalue, CertifiedRun* run, const PermutationRound& round) {
   const int npoint = set.map.npoint;
   CertifiedRun mine;
   SweptScores sw = swept_scores(set);
@@ -187,7 +187,7 @@ PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, co
   for (unsigned char e : sw.exact) mine.exact_points += e;
   // Every round draws from the states the test starts at; the last leaves
   // its own in `random`.
-  const Rand1State start = random;
+  const UniformStream start = random;
   PermutationOutcome outcome;
   for (;;) {
     ++mine.rounds;

@@ -29,7 +29,7 @@ struct CertifiedRun {
 // states after the last permutation done; stops the run as that test does
 // when a statistic is not a finite number.
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
-                                  Rand1State& random, DRow pvalue, CertifiedRun* run = nullptr);
+                                  UniformStream& random, DRow pvalue, CertifiedRun* run = nullptr);
 
 // One round's permutations on the sharing components c and their observed
 // statistics stat: with bounds null every point is exact; otherwise the
@@ -38,13 +38,13 @@ PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, co
 // starts at the same states.
 using PermutationRound =
     std::function<PermutationOutcome(const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
-                                     Undecided* undecided, Rand1State& random)>;
+                                     Undecided* undecided, UniformStream& random)>;
 
 // The same with the permutations run by `round` (every round of the
 // certification: the last one's outcome is returned); a round that compares
 // more than the sharing statistics must compare them as permutation_test
 // does where they decide.
 PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, const PermutationOptions& options,
-                                  Rand1State& random, DRow pvalue, CertifiedRun* run, const PermutationRound& round);
+                                  UniformStream& random, DRow pvalue, CertifiedRun* run, const PermutationRound& round);
 
 }  // namespace qt

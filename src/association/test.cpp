@@ -13,12 +13,12 @@
 namespace qt {
 
 PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
-                        Rand1State& random) {
+                        UniformStream& random) {
   const RoleHaplotypes set = role_haplotypes(s, map);
   return certified_test(s, set, options, random, pvalue);
 }
 
-double test(const Sample& s, const MarkerMap& map, DRow pvalue, int permu, Rand1State& random) {
+double test(const Sample& s, const MarkerMap& map, DRow pvalue, int permu, UniformStream& random) {
   PermutationOptions options;
   options.permu = permu;
   return test(s, map, pvalue, options, random).overall;
@@ -36,7 +36,7 @@ std::vector<int> informative_families(const Components& c) {
 }  // namespace
 
 PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
-                        Rand1State& random, bool allele_test, MarkerStatistics& stats) {
+                        UniformStream& random, bool allele_test, MarkerStatistics& stats) {
   const int npoint = map.npoint;
   const RoleHaplotypes set = role_haplotypes(s, map);
   stats = MarkerStatistics{};
@@ -51,7 +51,7 @@ PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, cons
   if (!allele_test) {
     outcome = certified_test(s, set, options, random, pvalue, nullptr,
                              [&](const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
-                                 Undecided* undecided, Rand1State& draws) {
+                                 Undecided* undecided, UniformStream& draws) {
                                keep(c, stat);
                                return bounds == nullptr
                                           ? permutation_test(c, stat, options, draws, pvalue)
@@ -67,7 +67,7 @@ PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, cons
   MarkerPValues own;
   outcome = certified_test(s, set, options, random, pvalue, nullptr,
                            [&](const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
-                               Undecided* undecided, Rand1State& draws) {
+                               Undecided* undecided, UniformStream& draws) {
                              keep(c, stat);
                              return combined_permutation_test(c, allele, stat, stats.allele, options, draws, pvalue,
                                                               own, bounds, undecided);

@@ -5,7 +5,7 @@
 
 #include "association/marker_map.h"
 #include "association/permutation.h"
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
 
@@ -15,12 +15,12 @@ namespace qt {
 // permutations drawn from `random` (left after the last): fills
 // pvalue[1..npoint] with the per-point p-values and returns the overall
 // p-value of the largest statistic.
-double test(const Sample& s, const MarkerMap& map, DRow pvalue, int permu, Rand1State& random);
+double test(const Sample& s, const MarkerMap& map, DRow pvalue, int permu, UniformStream& random);
 
 // The same with a two-sided comparison or the sequential stop (and
 // options.permu permutations); also gives the permutations done.
 PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
-                        Rand1State& random);
+                        UniformStream& random);
 
 // What the test saw at every marker ([p - 1], p = 1..npoint).
 struct MarkerStatistics {
@@ -37,6 +37,6 @@ struct MarkerStatistics {
 // its size), and of the largest over the markers.  Without it, pvalue and
 // the outcome are those of test(s, pvalue, options), bit for bit.
 PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
-                        Rand1State& random, bool allele_test, MarkerStatistics& stats);
+                        UniformStream& random, bool allele_test, MarkerStatistics& stats);
 
 }  // namespace qt

@@ -9,10 +9,11 @@
 
 namespace qt {
 
-// Reads "parameters" into p and the pedigree data file it names.
-Sample read_data(RunParameters& p);
+// Reads "parameters" into p and the pedigree data file it names (the
+// method's read_data).
+Sample read_input(RunParameters& p);
 
-// The parameters half of read_data: reads `file` into p; returns the
+// The parameters half of read_input: reads `file` into p; returns the
 // pedigree data file name and the number of member lines it holds (nindiv).
 struct PedigreeSource {
   std::string name;
@@ -20,11 +21,12 @@ struct PedigreeSource {
 };
 PedigreeSource read_parameters(RunParameters& p, const std::string& file = "parameters");
 
-// The pedigree half of read_data: the markers and their allele counts are
+// The pedigree half of read_input: the markers and their allele counts are
 // p's.
 Sample read_pedigree(const PedigreeSource& source, const RunParameters& p);
 
-// Centres the offspring trait values on their pooled mean.
-void pre_data(Sample& s);
+// Centres the offspring trait values on their pooled mean (the method's
+// pre_data).
+void centre_traits(Sample& s);
 
 }  // namespace qt

@@ -135,7 +135,7 @@ PedigreeSource read_parameters(RunParameters& p, const std::string& file) {
   return source;
 }
 
-Sample read_data(RunParameters& p) {
+Sample read_input(RunParameters& p) {
   const PedigreeSource source = read_parameters(p);
   require_regular_file(source.name);
   return read_pedigree(source, p);

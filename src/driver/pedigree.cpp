@@ -173,12 +173,12 @@ Sample read_families(TextIn& in, int nindiv, const RunParameters& p) {
   const std::size_t width = 2 * static_cast<std::size_t>(nmarker);
   std::size_t r = 0;  // member lines stored
   auto line = [&] { return lines.alleles.data() + width * r++; };
-  for (int i = 1; i <= s.sample; ++i) {
-    store_genotype(line(), nmarker, s.Hapf1[i], s.Hapf2[i]);
-    store_genotype(line(), nmarker, s.Hapm1[i], s.Hapm2[i]);
+  for (int i = 1; i <= s.families; ++i) {
+    store_genotype(line(), nmarker, s.father1[i], s.father2[i]);
+    store_genotype(line(), nmarker, s.mother1[i], s.mother2[i]);
     for (int k = 1; k <= s.numch[i]; ++k) {
       s.y[i][k] = lines.trait[r];
-      store_genotype(line(), nmarker, s.Hapc1[i][k], s.Hapc2[i][k]);
+      store_genotype(line(), nmarker, s.child1[i][k], s.child2[i][k]);
     }
   }
   return s;
@@ -216,10 +216,10 @@ namespace {
 
 }  // namespace
 
-void pre_data(Sample& s) {
+void centre_traits(Sample& s) {
   double sum = 0, count = 0;
   int big_i = 0, big_k = 0;  // the trait of largest magnitude
-  for (int i = 1; i <= s.sample; ++i)
+  for (int i = 1; i <= s.families; ++i)
     for (int k = 1; k <= s.numch[i]; ++k) {
       sum += s.y[i][k];
       count += 1;
@@ -227,7 +227,7 @@ void pre_data(Sample& s) {
     }
   const double mean = sum / count;
   if (big_i > 0 && !std::isfinite(mean)) traits_overflow(s, big_i, big_k, sum);
-  for (int i = 1; i <= s.sample; ++i)
+  for (int i = 1; i <= s.families; ++i)
     for (int k = 1; k <= s.numch[i]; ++k) {
       if (!std::isfinite(s.y[i][k] - mean)) traits_overflow(s, i, k, sum);
       s.y[i][k] -= mean;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 #include "association/test.h"
 #include "driver/diagnostics.h"
 #include "driver/input.h"
@@ -14,11 +14,11 @@
 #include "driver/result_record.h"
 #include "driver/runlog.h"
 #include "driver/sexes.h"
-#include "estimation/femphasemissing1.h"
+#include "estimation/estimate_haplotypes.h"
 #include "haplotype/haptable.h"
 #include "phase/confidence.h"
-#include "phase/mergehap.h"
-#include "phase/resolve.h"
+#include "phase/merge_rare.h"
+#include "phase/resolve_phase.h"
 #include "support/regular_file.h"
 #include "support/fail.h"
 #include "support/message.h"
@@ -43,7 +43,7 @@ int run(RunHooks& hooks, const RunOptions& options) {
   Sample s;
   hooks.stage("input", [&] {
     if (!p.x_chromosome) {
-      s = read_data(p);
+      s = read_input(p);
       return;
     }
     const PedigreeSource source = read_parameters(p);
@@ -66,21 +66,21 @@ int run(RunHooks& hooks, const RunOptions& options) {
   const int nmarker = p.nmarker;
   DVector pvalue = dvector(1, nmarker);
   PhaseDiagnostics phase;
-  if (p.Indicator == 0) pre_data(s);
+  if (p.Indicator == 0) centre_traits(s);
   hooks.stage("estimation", [&] {
     EmStats iterations;
-    const HapTable t = femphasemissing1(s, p.numall, nmarker, p.block, p.max_memory, iterations);
+    const HapTable t = estimate_haplotypes(s, p.numall, nmarker, p.block, p.max_memory, iterations);
     hooks.estimated(iterations);
     write_haptable(stage_output(p.output), t, nmarker);
     resolve_phase(t, s, nmarker);
     phase.haplotypes = t.N;
-    phase.founder_chromosomes = 4 * s.sample;
+    phase.founder_chromosomes = 4 * s.families;
     phase.confident = phase_confident_share(t, s.x_chromosome);
   });
   if (p.INDM == 1) {
     hooks.stage("merging", [&] {
       // Merging works on the table as written: frequencies as printed.
-      const HapTable merged = mergehap(read_haptable(stage_output(p.output), s.sample, nmarker), nmarker, p.alpha);
+      const HapTable merged = merge_rare(read_haptable(stage_output(p.output), s.families, nmarker), nmarker, p.alpha);
       write_haptable(stage_output("mergerare.txt"), merged, nmarker);
       resolve_phase(merged, s, nmarker);
       phase.confident = phase_confident_share(merged, s.x_chromosome);
@@ -97,7 +97,7 @@ int run(RunHooks& hooks, const RunOptions& options) {
       // Without the options this is the sharing test bit for bit; the
       // statistics it keeps feed the note below.  Every run draws its sign
       // flips from the generator's first states.
-      Rand1State random;
+      UniformStream random;
       MarkerStatistics stats;
       const MarkerMap map{p.nmarker, p.mdist, p.npoint, p.loc1};
       const PermutationOutcome outcome = test(s, map, pvalue, test_options, random, options.allele_test, stats);
@@ -106,7 +106,7 @@ int run(RunHooks& hooks, const RunOptions& options) {
       done = outcome.done;
       if (!options.test.two_sided) {
         double bound = 1;
-        const int marker = strongly_negative_marker(stats.sharing, s.sample, outcome.overall, bound);
+        const int marker = strongly_negative_marker(stats.sharing, s.families, outcome.overall, bound);
         if (marker > 0) print_error("qtshare", negative_note_text(marker, bound, outcome.overall));
       }
     });

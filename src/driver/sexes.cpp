@@ -60,14 +60,14 @@ bool hemizygous(int a, int b) { return a == b || a == -1 || b == -1; }
 void read_sexes(const std::string& file, const std::string& pedigree, int nmarker, Sample& s) {
   const std::vector<SexLine> lines = read_lines(file);
   long total = 0;
-  for (int i = 1; i <= s.sample; ++i) total += s.numch[i] + 2;
+  for (int i = 1; i <= s.families; ++i) total += s.numch[i] + 2;
   if (static_cast<long>(lines.size()) != total)
     fail(printable(file) + ": expected " + std::to_string(total) + " lines, one per member line of " +
          printable(pedigree) + ", found " + std::to_string(lines.size()));
-  s.son = ihmatrix(1, s.sample, s.numch);
+  s.son = ihmatrix(1, s.families, s.numch);
   s.x_chromosome = true;
   std::size_t r = 0;
-  for (int i = 1; i <= s.sample; ++i) {
+  for (int i = 1; i <= s.families; ++i) {
     const int members = s.numch[i] + 2;
     for (int k = 0; k < members; ++k) {
       const SexLine& l = lines[r + static_cast<std::size_t>(k)];
@@ -82,16 +82,16 @@ void read_sexes(const std::string& file, const std::string& pedigree, int nmarke
     }
     r += static_cast<std::size_t>(members);
   }
-  for (int i = 1; i <= s.sample; ++i) {
+  for (int i = 1; i <= s.families; ++i) {
     for (int m = 1; m <= nmarker; ++m)
-      if (!hemizygous(s.Hapf1[i][m], s.Hapf2[i][m]))
-        heterozygous_male(pedigree, i, "the father", m, s.Hapf1[i][m], s.Hapf2[i][m]);
+      if (!hemizygous(s.father1[i][m], s.father2[i][m]))
+        heterozygous_male(pedigree, i, "the father", m, s.father1[i][m], s.father2[i][m]);
     for (int k = 1; k <= s.numch[i]; ++k) {
       if (s.son[i][k] != 1) continue;
       for (int m = 1; m <= nmarker; ++m)
-        if (!hemizygous(s.Hapc1[i][k][m], s.Hapc2[i][k][m]))
-          heterozygous_male(pedigree, i, "offspring " + std::to_string(k) + " (a son)", m, s.Hapc1[i][k][m],
-                            s.Hapc2[i][k][m]);
+        if (!hemizygous(s.child1[i][k][m], s.child2[i][k][m]))
+          heterozygous_male(pedigree, i, "offspring " + std::to_string(k) + " (a son)", m, s.child1[i][k][m],
+                            s.child2[i][k][m]);
     }
   }
 }

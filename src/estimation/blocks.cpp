@@ -22,11 +22,11 @@ IVector block_bounds(int T, int block) {
 }
 
 void order_allele_pairs(Sample& s, int T) {
-  for (int i = 1; i <= s.sample; ++i) {
-    for (int m = 1; m <= T; ++m) order_pair(s.Hapf1[i][m], s.Hapf2[i][m]);
-    for (int m = 1; m <= T; ++m) order_pair(s.Hapm1[i][m], s.Hapm2[i][m]);
+  for (int i = 1; i <= s.families; ++i) {
+    for (int m = 1; m <= T; ++m) order_pair(s.father1[i][m], s.father2[i][m]);
+    for (int m = 1; m <= T; ++m) order_pair(s.mother1[i][m], s.mother2[i][m]);
     for (int k = 1; k <= s.numch[i]; ++k)
-      for (int m = 1; m <= T; ++m) order_pair(s.Hapc1[i][k][m], s.Hapc2[i][k][m]);
+      for (int m = 1; m <= T; ++m) order_pair(s.child1[i][k][m], s.child2[i][k][m]);
   }
 }
 
@@ -38,23 +38,23 @@ BlockGenotypes block_genotypes(const Sample& s, int b, CIRow bounds, CIRow numal
   const int n = g.nmark, off = bounds[b];
   static_cast<Sample&>(g) = make_sample(s.numch, n);
   g.x_chromosome = s.x_chromosome;
-  for (int i = 1; i <= s.sample; ++i) {
+  for (int i = 1; i <= s.families; ++i) {
     for (int m = 1; m <= n; ++m) {
-      g.Hapf1[i][m] = s.Hapf1[i][off + m];
-      g.Hapf2[i][m] = s.Hapf2[i][off + m];
-      g.Hapm1[i][m] = s.Hapm1[i][off + m];
-      g.Hapm2[i][m] = s.Hapm2[i][off + m];
+      g.father1[i][m] = s.father1[i][off + m];
+      g.father2[i][m] = s.father2[i][off + m];
+      g.mother1[i][m] = s.mother1[i][off + m];
+      g.mother2[i][m] = s.mother2[i][off + m];
     }
     for (int k = 1; k <= s.numch[i]; ++k) {
       for (int m = 1; m <= n; ++m) {
-        g.Hapc1[i][k][m] = s.Hapc1[i][k][off + m];
-        g.Hapc2[i][k][m] = s.Hapc2[i][k][off + m];
+        g.child1[i][k][m] = s.child1[i][k][off + m];
+        g.child2[i][k][m] = s.child2[i][k][off + m];
       }
     }
   }
   if (s.son.rhi() > 0) {
-    g.son = ihmatrix(1, s.sample, s.numch);
-    for (int i = 1; i <= s.sample; ++i)
+    g.son = ihmatrix(1, s.families, s.numch);
+    for (int i = 1; i <= s.families; ++i)
       for (int k = 1; k <= s.numch[i]; ++k) g.son[i][k] = s.son[i][k];
   }
   g.nall = ivector(1, n);

@@ -115,7 +115,7 @@ void check_code_range(const BlockGenotypes& g) {
 // so that only his mother must account for his allele.  A son not typed is
 // (-1, paternal).
 ChildPair child_genotype(const BlockGenotypes& g, int i, int k, int m, int paternal) {
-  const int c1 = g.Hapc1[i][k][m], c2 = g.Hapc2[i][k][m];
+  const int c1 = g.child1[i][k][m], c2 = g.child2[i][k][m];
   if (!g.is_son(i, k)) return {c1, c2};
   return {std::min(paternal, c2), std::max(paternal, c2)};
 }
@@ -124,7 +124,7 @@ ChildPair child_genotype(const BlockGenotypes& g, int i, int k, int m, int pater
 // child's genotype can arise: father outer (x, then y), mother inner (u,
 // then v), children tested in order.
 std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int m) {
-  const int f1 = g.Hapf1[i][m], f2 = g.Hapf2[i][m], g1 = g.Hapm1[i][m], g2 = g.Hapm2[i][m];
+  const int f1 = g.father1[i][m], f2 = g.father2[i][m], g1 = g.mother1[i][m], g2 = g.mother2[i][m];
   const int K = g.nall[m];
   // Two untyped parents at a marker of 2^31 - 1 alleles pass 2^63: such a
   // product is shown as its two factors.
@@ -156,8 +156,8 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
 // Every family's per-marker lists; the first empty one (families, then
 // markers, in order) is a typing error and ends the run.
 std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
-  std::vector<MarkerLists> lists(g.sample);
-  for (int i = 1; i <= g.sample; ++i) {
+  std::vector<MarkerLists> lists(g.families);
+  for (int i = 1; i <= g.families; ++i) {
     try {
       const CatchOutOfMemory name_what_ran_out;
       lists[i - 1].resize(g.nmark);
@@ -323,11 +323,11 @@ std::string block_label(const BlockGenotypes& g) {
 
 std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out, ListCharge& charge) {
   check_code_range(g);
-  for (int i = 1; i <= g.sample; ++i)
+  for (int i = 1; i <= g.families; ++i)
     if (g.numch[i] < 1) fail("family " + std::to_string(i) + " has no offspring; the phase cannot be set");
   std::vector<MarkerLists> lists = parental_lists(g, out);
-  std::vector<FamilyConfigs> cfgs(g.sample);
-  for (int i = 1; i <= g.sample; ++i) {
+  std::vector<FamilyConfigs> cfgs(g.families);
+  for (int i = 1; i <= g.families; ++i) {
     try {
       const CatchOutOfMemory name_what_ran_out;
       FamilyEnumerator(g, i, cfgs[i - 1], charge).run(lists[i - 1]);

@@ -36,15 +36,15 @@ struct Agreement {
   bool father, mother;
 };
 Agreement parents_agree(const BlockGenotypes& g, int i, const Decoded& d) {
-  return {compgens(d.ff, d.fs, g.Hapf1[i], g.Hapf2[i], g.nmark, 0) == 1,
-          compgens(d.mf, d.ms, g.Hapm1[i], g.Hapm2[i], g.nmark, 0) == 1};
+  return {compgens(d.ff, d.fs, g.father1[i], g.father2[i], g.nmark, 0) == 1,
+          compgens(d.mf, d.ms, g.mother1[i], g.mother2[i], g.nmark, 0) == 1};
 }
 
 // The self-checks on codes, before and after the filter (tag "1error" and
 // "error").
 void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs, Decoded& d,
                  const char* tag, Sink& out) {
-  for (int i = 1; i <= g.sample; ++i) {
+  for (int i = 1; i <= g.families; ++i) {
     const FamilyConfigs& f = cfgs[i - 1];
     for (std::size_t j = 1; j <= f.size(); ++j) {
       d.load(f[j - 1], g);
@@ -63,7 +63,7 @@ void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs
 bool forms_children(const BlockGenotypes& g, int i, const Decoded& d, int t) {
   const int n = g.nmark;
   for (int k = 2; k <= g.numch[i]; ++k) {
-    const CIRow e1 = g.is_son(i, k) ? CIRow(d.ff) : CIRow(g.Hapc1[i][k]), e2 = g.Hapc2[i][k];
+    const CIRow e1 = g.is_son(i, k) ? CIRow(d.ff) : CIRow(g.child1[i][k]), e2 = g.child2[i][k];
     const bool formed = compgens(d.ff, d.mf, e1, e2, n, t) || compgens(d.ff, d.ms, e1, e2, n, t) ||
                         compgens(d.fs, d.mf, e1, e2, n, t) || compgens(d.fs, d.ms, e1, e2, n, t);
     if (!formed) return false;
@@ -100,7 +100,7 @@ void candidate_list(const BlockGenotypes& g, const std::vector<FamilyConfigs>& c
     }
     return it->second;
   };
-  for (int i = 1; i <= g.sample; ++i) {
+  for (int i = 1; i <= g.families; ++i) {
     const FamilyConfigs& f = cfgs[i - 1];
     for (std::size_t j = 1; j <= f.size(); ++j) {
       out.cfg.ff[i][j] = position(f[j - 1].ff);
@@ -116,7 +116,7 @@ void candidate_list(const BlockGenotypes& g, const std::vector<FamilyConfigs>& c
 }
 
 void check_positions(const BlockGenotypes& g, const BlockConfigs& out, Decoded& d, Sink& sink) {
-  for (int i = 1; i <= g.sample; ++i) {
+  for (int i = 1; i <= g.families; ++i) {
     for (int j = 1; j <= out.cfg.n[i]; ++j) {
       const CfgTable& c = out.cfg;
       d.load(out.hapcode[c.ff[i][j]], out.hapcode[c.fs[i][j]], out.hapcode[c.mf[i][j]], out.hapcode[c.ms[i][j]],
@@ -134,8 +134,8 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
   Decoded d(g.nmark);
   check_codes(g, cfgs, d, "1error", sink);
   BlockConfigs out;
-  IVector ncfg = ivector(1, g.sample);
-  for (int i = 1; i <= g.sample; ++i) {
+  IVector ncfg = ivector(1, g.families);
+  for (int i = 1; i <= g.families; ++i) {
     try {
       const CatchOutOfMemory name_what_ran_out;
       cfgs[i - 1] = filter_family(g, i, cfgs[i - 1], d);

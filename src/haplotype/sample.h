@@ -8,14 +8,18 @@
 namespace qt {
 
 struct Sample {
-  int sample = 0;    // number of families
-  IVector numch;     // [1..sample] offspring count of each family
+  int families = 0;  // number of families (the method's sample)
+  IVector numch;     // [1..families] offspring count of each family
   int maxnumch = 0;  // largest offspring count, 0 if none
-  // [family][marker]: father's and mother's genotype, later their two haplotypes.
-  IMatrix Hapf1, Hapf2, Hapm1, Hapm2;
-  // [family][offspring][marker]: offspring genotype, later the paternal (Hapc1)
-  // and maternal (Hapc2) haplotype received.
-  IArray Hapc1, Hapc2;
+  // [family][marker]: each parent's genotype as read, first and second
+  // allele (ordered by the estimation: first at most second); after phase
+  // resolution the parent's two haplotypes (the method's Hapf1, Hapf2,
+  // Hapm1, Hapm2).
+  IMatrix father1, father2, mother1, mother2;
+  // [family][offspring][marker]: the offspring's genotype as read; after
+  // phase resolution the paternal (child1) and maternal (child2) haplotype
+  // received (the method's Hapc1, Hapc2).
+  IArray child1, child2;
   DMatrix y;  // [family][offspring] trait, centred when Indicator is 0
   // On the X chromosome, [family][offspring] 1 for a son and 0 for a
   // daughter; empty (no rows) on an autosome.

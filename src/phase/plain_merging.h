@@ -8,7 +8,7 @@
 #pragma once
 
 #include "haplotype/haptable.h"
-#include "phase/mergehap.h"
+#include "phase/merge_rare.h"
 #include "support/onebased.h"
 #include "support/sorting.h"
 
@@ -42,14 +42,14 @@ inline int scan_ranking(CDRow v, CIRow dist, CIRow near, int N, double alpha) {
 // over 1..N.
 inline int ranked_target(const HapTable& t, int h, IRow dist, IRow near, int M, double alpha) {
   const int N = t.N;
-  for (int g = 1; g <= N; ++g) dist[g] = hapsim(t.alleles[h], t.alleles[g], M);
+  for (int g = 1; g <= N; ++g) dist[g] = allele_distance(t.alleles[h], t.alleles[g], M);
   iQuickindex(dist, near, N);
   return scan_ranking(t.freq, dist, near, N, alpha);
 }
 
 // Every rare haplotype merged in turn, each merge adding its frequency to its
 // target before the next is placed.
-inline Merges merge_rare(HapTable& t, int M, double alpha) {
+inline Merges place_rare(HapTable& t, int M, double alpha) {
   const int N = t.N;
   DVector& v = t.freq;
   Merges m{ivector(1, N), ivector(1, N), 0, 0};

@@ -57,7 +57,7 @@ struct Expected {
 double stat_of(double S, double Q, int n) { return Q < 1e-10 ? 0 : S / std::sqrt(n * Q); }
 
 Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
-  const int sample = s.sample, n = I.nmarker;
+  const int sample = s.families, n = I.nmarker;
   const plain::Roles r = plain::roles(s, I.nmarker);
   plain::Scores sc = plain::score_tables(sample, s.maxnumch);
   // [p][j]: sharing and allele components
@@ -269,7 +269,7 @@ TEST(AlleleTest, InformativeFamiliesCountNonzeroComponents) {
   const Got got = run_allele_test(s, {});
   const Sample again = testing::install(fams, {0, 1, 2}, 8);
   const plain::Roles r = plain::roles(again, I.nmarker);
-  plain::Scores sc = plain::score_tables(again.sample, again.maxnumch);
+  plain::Scores sc = plain::score_tables(again.families, again.maxnumch);
   for (int p = 1; p <= 3; ++p) {
     plain::scores_at(I.map(), p, r, sc, again.numch);
     int informative = 0;

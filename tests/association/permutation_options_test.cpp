@@ -13,7 +13,7 @@
 
 #include "association/components.h"
 #include "association/permutation.h"
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 #include "association/resolved_sample.h"
 #include "association/roles.h"
 #include "association/sharing.h"
@@ -63,7 +63,7 @@ Result run_test(const Sample& s, const PermutationOptions& options) {
 Result plain_permutations(const Sample& s, const PermutationOptions& options) {
   const RoleHaplotypes set = testing::installed_roles(s);
   const Components c = family_components(s, set, sharing_scores(set), I.npoint);
-  const int sample = s.sample;
+  const int sample = s.families;
   std::vector<double> stat = observed_statistics(c);
   const auto side = [&](double t) { return options.two_sided ? std::fabs(t) : t; };
   double maxstat = -1000;
@@ -77,8 +77,8 @@ Result plain_permutations(const Sample& s, const PermutationOptions& options) {
   for (int b = 1; b <= I.permu; ++b) {
     std::vector<double> S(I.npoint, 0), Q(I.npoint, 0);
     for (int j = 1; j <= sample; ++j) {
-      const double fa = rand1_next(I.random) < 0.5 ? 1 : -1;
-      const double mo = rand1_next(I.random) < 0.5 ? 1 : -1;
+      const double fa = next_uniform(I.random) < 0.5 ? 1 : -1;
+      const double mo = next_uniform(I.random) < 0.5 ? 1 : -1;
       for (int p = 1; p <= I.npoint; ++p) {
         const double d = fa * c.pat(j, p) + mo * c.mat(j, p);
         S[p - 1] += d;
@@ -116,11 +116,11 @@ void expect_same(const Result& a, const Result& b, const std::string& label) {
 }
 
 // The generator states after `draws` draws from the seeds, one at a time.
-Rand1State states_after(int draws) {
+UniformStream states_after(int draws) {
   I.random.x = 13;
   I.random.y = 11;
   I.random.z = 3;
-  for (int i = 0; i < draws; ++i) rand1_next(I.random);
+  for (int i = 0; i < draws; ++i) next_uniform(I.random);
   return {I.random.x, I.random.y, I.random.z};
 }
 
@@ -181,12 +181,12 @@ TEST(PermutationOptionsTest, TiesCountOneHalfTowardTheStop) {
     for (double& v : f.y) v = 1.7;
   for (const bool two_sided : {false, true}) {
     Sample s = testing::install(fams, testing::random_positions(d), 40);
-    pre_data(s);
+    centre_traits(s);
     const Result r = run_test(s, {.two_sided = two_sided, .adaptive = 3});
     for (double pv : r.pvalue) EXPECT_EQ(pv, 0.5);
     EXPECT_EQ(r.overall, 0.5);
     EXPECT_EQ(r.done, 6);
-    const Rand1State after = states_after(6 * 2 * 20);
+    const UniformStream after = states_after(6 * 2 * 20);
     EXPECT_EQ(r.rx, after.x);
     EXPECT_EQ(r.ry, after.y);
     EXPECT_EQ(r.rz, after.z);

@@ -113,7 +113,7 @@ TEST(SharingTest, EqualCentredTraitsGiveOneHalfEverywhere) {
   for (ResolvedFamily& f : fams)
     for (double& v : f.y) v = 1.7;
   Sample s = testing::install(fams, testing::random_positions(d), 40);
-  pre_data(s);
+  centre_traits(s);
   const Result r = run_fast(s);
   for (double pv : r.pvalue) EXPECT_EQ(pv, 0.5);
   EXPECT_EQ(r.overall, 0.5);
@@ -243,8 +243,8 @@ Result plain_direct(const Components& c, const PermutationOptions& o) {
   for (int b = 1; b <= I.permu; ++b) {
     std::vector<double> S(c.npoint, 0), Q(c.npoint, 0);
     for (int j = 1; j <= c.sample; ++j) {
-      const double fa = rand1_next(I.random) < 0.5 ? 1 : -1;
-      const double mo = rand1_next(I.random) < 0.5 ? 1 : -1;
+      const double fa = next_uniform(I.random) < 0.5 ? 1 : -1;
+      const double mo = next_uniform(I.random) < 0.5 ? 1 : -1;
       for (int p = 1; p <= c.npoint; ++p) {
         const double d = fa * c.pat(j, p) + mo * c.mat(j, p);
         S[p - 1] += d;
@@ -367,8 +367,8 @@ CombinedResult plain_combined_direct(const Components& c, const Components& a, c
   for (int b = 1; b <= I.permu; ++b) {
     std::vector<double> S(c.npoint, 0), Q(c.npoint, 0), SA(c.npoint, 0), QA(c.npoint, 0);
     for (int j = 1; j <= c.sample; ++j) {
-      const double fa = rand1_next(I.random) < 0.5 ? 1 : -1;
-      const double mo = rand1_next(I.random) < 0.5 ? 1 : -1;
+      const double fa = next_uniform(I.random) < 0.5 ? 1 : -1;
+      const double mo = next_uniform(I.random) < 0.5 ? 1 : -1;
       for (int p = 1; p <= c.npoint; ++p) {
         const double d = fa * c.pat(j, p) + mo * c.mat(j, p);
         S[p - 1] += d;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "association/marker_map.h"
-#include "association/rand1.h"
+#include "association/uniform_stream.h"
 #include "association/roles.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
@@ -38,7 +38,7 @@ inline Hap hap(const std::string& alleles) {
 struct Installed {
   int nmarker = 0, npoint = 0, permu = 0;
   DVector mdist, loc1;
-  Rand1State random;
+  UniformStream random;
   MarkerMap map() const { return MarkerMap{nmarker, mdist, npoint, loc1}; }
 };
 inline Installed installed;
@@ -55,22 +55,22 @@ inline Sample install(const std::vector<ResolvedFamily>& fams, const std::vector
   IVector numch = ivector(1, static_cast<int>(fams.size()));
   for (int i = 1; i <= numch.hi(); ++i) numch[i] = static_cast<int>(fams[i - 1].C1.size());
   Sample s = make_sample(numch, n);
-  for (int i = 1; i <= s.sample; ++i) {
+  for (int i = 1; i <= s.families; ++i) {
     const ResolvedFamily& f = fams[i - 1];
     for (int m = 1; m <= n; ++m) {
-      s.Hapf1[i][m] = f.F1[m - 1];
-      s.Hapf2[i][m] = f.F2[m - 1];
-      s.Hapm1[i][m] = f.M1[m - 1];
-      s.Hapm2[i][m] = f.M2[m - 1];
+      s.father1[i][m] = f.F1[m - 1];
+      s.father2[i][m] = f.F2[m - 1];
+      s.mother1[i][m] = f.M1[m - 1];
+      s.mother2[i][m] = f.M2[m - 1];
       for (int k = 1; k <= s.numch[i]; ++k) {
-        s.Hapc1[i][k][m] = f.C1[k - 1][m - 1];
-        s.Hapc2[i][k][m] = f.C2[k - 1][m - 1];
+        s.child1[i][k][m] = f.C1[k - 1][m - 1];
+        s.child2[i][k][m] = f.C2[k - 1][m - 1];
       }
     }
     for (int k = 1; k <= s.numch[i]; ++k) s.y[i][k] = f.y[k - 1];
   }
   installed.permu = permutations;
-  installed.random = Rand1State{};
+  installed.random = UniformStream{};
   return s;
 }
 

@@ -25,12 +25,12 @@ void expect_plain_scores(const Sample& smp, const std::string& label) {
   const RoleHaplotypes set = testing::installed_roles(smp);
   const std::vector<double> fast = sharing_scores(set);
   plain::Roles roles = plain::roles(smp, I.nmarker);
-  plain::Scores s = plain::score_tables(smp.sample, smp.maxnumch);
+  plain::Scores s = plain::score_tables(smp.families, smp.maxnumch);
   int mismatches = 0;
   for (int p = 1; p <= I.npoint; ++p) {
     plain::scores_at(I.map(), p, roles, s, smp.numch);
     const double* row = fast.data() + static_cast<std::size_t>(p - 1) * set.count;
-    for (int j = 1; j <= smp.sample; ++j) {
+    for (int j = 1; j <= smp.families; ++j) {
       for (int k = 1; k <= smp.numch[j]; ++k) {
         const RoleIds& r = set.of(j, k);
         const double want[4] = {s.Tf[j][k], s.Nf[j][k], s.Tm[j][k], s.Nm[j][k]};

@@ -119,8 +119,8 @@ TEST(Pedigree, FamiliesAreRunsOfEqualNumbers) {
   };
   for (const Case& c : cases) {
     const Sample s = read_families(c.numbers, c.nindiv);
-    ASSERT_EQ(s.sample, static_cast<int>(c.numch.size()));
-    for (int i = 1; i <= s.sample; ++i) EXPECT_EQ(s.numch[i], c.numch[i - 1]) << "family " << i;
+    ASSERT_EQ(s.families, static_cast<int>(c.numch.size()));
+    for (int i = 1; i <= s.families; ++i) EXPECT_EQ(s.numch[i], c.numch[i - 1]) << "family " << i;
     EXPECT_EQ(s.maxnumch, c.maxnumch);
   }
 }
@@ -140,15 +140,15 @@ TEST(Pedigree, GenotypesAndTraitsLandInTheirTables) {
   RunParameters r;
   read_parameters(r, dir.path() + "/parameters");
   const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 4}, r);
-  ASSERT_EQ(s.sample, 1);
+  ASSERT_EQ(s.families, 1);
   EXPECT_EQ(s.numch[1], 2);
-  EXPECT_EQ(s.Hapf1[1][1], 1);
-  EXPECT_EQ(s.Hapf2[1][1], 0);
-  EXPECT_EQ(s.Hapf1[1][2], -1);
-  EXPECT_EQ(s.Hapm1[1][3], -1);
-  EXPECT_EQ(s.Hapm2[1][3], 1);
-  EXPECT_EQ(s.Hapc1[1][2][1], 1);
-  EXPECT_EQ(s.Hapc2[1][2][3], -1);
+  EXPECT_EQ(s.father1[1][1], 1);
+  EXPECT_EQ(s.father2[1][1], 0);
+  EXPECT_EQ(s.father1[1][2], -1);
+  EXPECT_EQ(s.mother1[1][3], -1);
+  EXPECT_EQ(s.mother2[1][3], 1);
+  EXPECT_EQ(s.child1[1][2][1], 1);
+  EXPECT_EQ(s.child2[1][2][3], -1);
   EXPECT_EQ(s.y[1][1], 1.25);
   EXPECT_EQ(s.y[1][2], -2.5);
 }
@@ -174,13 +174,13 @@ TEST(Pedigree, AllelesOfEveryCountAreReadInFull) {
     RunParameters r;
     read_parameters(r, dir.path() + "/parameters");
     const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 3}, r);
-    ASSERT_EQ(s.sample, 1);
-    EXPECT_EQ(s.Hapf1[1][2], c.top1);
-    EXPECT_EQ(s.Hapf2[1][2], -1);
-    EXPECT_EQ(s.Hapf2[1][3], c.top2);
-    EXPECT_EQ(s.Hapm2[1][2], 1);
-    EXPECT_EQ(s.Hapc1[1][1][2], c.top1);
-    EXPECT_EQ(s.Hapc2[1][1][3], -1);
+    ASSERT_EQ(s.families, 1);
+    EXPECT_EQ(s.father1[1][2], c.top1);
+    EXPECT_EQ(s.father2[1][2], -1);
+    EXPECT_EQ(s.father2[1][3], c.top2);
+    EXPECT_EQ(s.mother2[1][2], 1);
+    EXPECT_EQ(s.child1[1][1][2], c.top1);
+    EXPECT_EQ(s.child2[1][1][3], -1);
     EXPECT_EQ(s.y[1][1], 7);
   }
 }
@@ -189,7 +189,7 @@ TEST(Pedigree, CentringUsesTheOffspringOfAllFamilies) {
   // Offspring traits 1, 2 (family 1) and 6 (family 2); the parents' values
   // take no part.
   Sample s = read_families({1, 1, 1, 1, 2, 2, 2}, 7, {100, 200, 1, 2, 300, 400, 6});
-  pre_data(s);
+  centre_traits(s);
   EXPECT_EQ(s.y[1][1], -2);
   EXPECT_EQ(s.y[1][2], -1);
   EXPECT_EQ(s.y[2][1], 3);

@@ -43,11 +43,11 @@ inline BlockGenotypes make_block(const std::vector<int>& nall, const std::vector
   IVector numch = ivector(1, static_cast<int>(fams.size()));
   for (int i = 1; i <= numch.hi(); ++i) numch[i] = static_cast<int>(fams[i - 1].children.size());
   static_cast<Sample&>(g) = make_sample(numch, n);
-  for (int i = 1; i <= g.sample; ++i) {
+  for (int i = 1; i <= g.families; ++i) {
     const FamilyText& f = fams[i - 1];
-    read_pairs(f.father, g.Hapf1[i], g.Hapf2[i], n);
-    read_pairs(f.mother, g.Hapm1[i], g.Hapm2[i], n);
-    for (int k = 1; k <= g.numch[i]; ++k) read_pairs(f.children[k - 1], g.Hapc1[i][k], g.Hapc2[i][k], n);
+    read_pairs(f.father, g.father1[i], g.father2[i], n);
+    read_pairs(f.mother, g.mother1[i], g.mother2[i], n);
+    for (int k = 1; k <= g.numch[i]; ++k) read_pairs(f.children[k - 1], g.child1[i][k], g.child2[i][k], n);
   }
   g.nall = ivector(1, n);
   for (int m = 1; m <= n; ++m) g.nall[m] = nall[m - 1];

@@ -38,13 +38,13 @@ Sample genotypes() {
                               {{{0, 1, 2}, {2, 1, 0}}, {{9, 9, 9}, {9, 9, 9}}}};
   for (int i = 1; i <= 2; ++i) {
     for (int m = 1; m <= 3; ++m) {
-      s.Hapf1[i][m] = f[i - 1][0][m - 1];
-      s.Hapf2[i][m] = f[i - 1][1][m - 1];
-      s.Hapm1[i][m] = mo[i - 1][0][m - 1];
-      s.Hapm2[i][m] = mo[i - 1][1][m - 1];
+      s.father1[i][m] = f[i - 1][0][m - 1];
+      s.father2[i][m] = f[i - 1][1][m - 1];
+      s.mother1[i][m] = mo[i - 1][0][m - 1];
+      s.mother2[i][m] = mo[i - 1][1][m - 1];
       for (int k = 1; k <= 2; ++k) {
-        s.Hapc1[i][k][m] = ch[i - 1][k - 1][0][m - 1];
-        s.Hapc2[i][k][m] = ch[i - 1][k - 1][1][m - 1];
+        s.child1[i][k][m] = ch[i - 1][k - 1][0][m - 1];
+        s.child2[i][k][m] = ch[i - 1][k - 1][1][m - 1];
       }
     }
   }
@@ -61,21 +61,21 @@ TEST(OrderAllelePairs, SmallerAlleleFirstForEveryone) {
   Sample s = genotypes();
   order_allele_pairs(s, 3);
   // (3,1) -> (1,3), (2,-1) -> (-1,2), (-1,-1) and (4,4) stay.
-  EXPECT_EQ(row(s.Hapf1[1], 3), (std::vector<int>{1, -1, -1}));
-  EXPECT_EQ(row(s.Hapf2[1], 3), (std::vector<int>{3, 2, -1}));
-  EXPECT_EQ(row(s.Hapf1[2], 3), (std::vector<int>{4, 0, 0}));
-  EXPECT_EQ(row(s.Hapf2[2], 3), (std::vector<int>{4, 1, 1}));
-  EXPECT_EQ(row(s.Hapm1[2], 3), (std::vector<int>{0, -1, -1}));
-  EXPECT_EQ(row(s.Hapm2[2], 3), (std::vector<int>{2, 1, 1}));
+  EXPECT_EQ(row(s.father1[1], 3), (std::vector<int>{1, -1, -1}));
+  EXPECT_EQ(row(s.father2[1], 3), (std::vector<int>{3, 2, -1}));
+  EXPECT_EQ(row(s.father1[2], 3), (std::vector<int>{4, 0, 0}));
+  EXPECT_EQ(row(s.father2[2], 3), (std::vector<int>{4, 1, 1}));
+  EXPECT_EQ(row(s.mother1[2], 3), (std::vector<int>{0, -1, -1}));
+  EXPECT_EQ(row(s.mother2[2], 3), (std::vector<int>{2, 1, 1}));
   // Every child is ordered, not only the first.
-  EXPECT_EQ(row(s.Hapc1[1][1], 3), (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(row(s.Hapc2[1][1], 3), (std::vector<int>{1, 1, 1}));
-  EXPECT_EQ(row(s.Hapc1[1][2], 3), (std::vector<int>{1, -1, -1}));
-  EXPECT_EQ(row(s.Hapc2[1][2], 3), (std::vector<int>{5, 3, 2}));
-  EXPECT_EQ(row(s.Hapc1[2][1], 3), (std::vector<int>{0, 1, 0}));
-  EXPECT_EQ(row(s.Hapc2[2][1], 3), (std::vector<int>{2, 1, 2}));
+  EXPECT_EQ(row(s.child1[1][1], 3), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(row(s.child2[1][1], 3), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(row(s.child1[1][2], 3), (std::vector<int>{1, -1, -1}));
+  EXPECT_EQ(row(s.child2[1][2], 3), (std::vector<int>{5, 3, 2}));
+  EXPECT_EQ(row(s.child1[2][1], 3), (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(row(s.child2[2][1], 3), (std::vector<int>{2, 1, 2}));
   // Entries beyond numch[i] are not touched.
-  EXPECT_EQ(row(s.Hapc1[2][2], 3), (std::vector<int>{9, 9, 9}));
+  EXPECT_EQ(row(s.child1[2][2], 3), (std::vector<int>{9, 9, 9}));
 }
 
 TEST(BlockGenotypes, SecondBlockCopiesItsOwnMarkersAndAlleleCounts) {
@@ -88,19 +88,19 @@ TEST(BlockGenotypes, SecondBlockCopiesItsOwnMarkersAndAlleleCounts) {
   EXPECT_EQ(g.first, 3);
   EXPECT_EQ(g.nmark, 1);
   EXPECT_EQ(row(g.nall, 1), (std::vector<int>{3}));
-  EXPECT_EQ(g.sample, 2);
+  EXPECT_EQ(g.families, 2);
   EXPECT_EQ(row(g.numch, 2), (std::vector<int>{2, 1}));
-  EXPECT_EQ(g.Hapf1[1][1], -1);
-  EXPECT_EQ(g.Hapf2[1][1], -1);
-  EXPECT_EQ(g.Hapm1[2][1], -1);
-  EXPECT_EQ(g.Hapm2[2][1], 1);
-  EXPECT_EQ(g.Hapc1[1][2][1], -1);
-  EXPECT_EQ(g.Hapc2[1][2][1], 2);
-  EXPECT_EQ(g.Hapc1[2][1][1], 0);
-  EXPECT_EQ(g.Hapc2[2][1][1], 2);
+  EXPECT_EQ(g.father1[1][1], -1);
+  EXPECT_EQ(g.father2[1][1], -1);
+  EXPECT_EQ(g.mother1[2][1], -1);
+  EXPECT_EQ(g.mother2[2][1], 1);
+  EXPECT_EQ(g.child1[1][2][1], -1);
+  EXPECT_EQ(g.child2[1][2][1], 2);
+  EXPECT_EQ(g.child1[2][1][1], 0);
+  EXPECT_EQ(g.child2[2][1][1], 2);
   const BlockGenotypes g1 = block_genotypes(s, 1, bounds, nall);
   EXPECT_EQ(row(g1.nall, 2), (std::vector<int>{5, 4}));
-  EXPECT_EQ(row(g1.Hapc2[1][2], 2), (std::vector<int>{5, 3}));
+  EXPECT_EQ(row(g1.child2[1][2], 2), (std::vector<int>{5, 3}));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       write("parameters", rest.substr(0, cut + 1));
       write("ped", rest.substr(cut + 6));
       qt::RunParameters p;
-      qt::read_data(p);
+      qt::read_input(p);
     } else {
       const std::string ped = rest.substr(8);
       const int members = lines_in(ped) - 1;  // after the header line

@@ -100,21 +100,21 @@ TEST(Generator, TheRunsReaderTakesTheFolderAsWritten) {
   }
   source.name = dir.path() + "/run/" + source.name;
   const qt::Sample got = read_pedigree(source, r);
-  ASSERT_EQ(got.sample, 30);
-  for (int i = 1; i <= got.sample; ++i) {
+  ASSERT_EQ(got.families, 30);
+  for (int i = 1; i <= got.families; ++i) {
     const Family& f = s.families[i - 1];
     ASSERT_EQ(got.numch[i], static_cast<int>(f.offspring.size()));
     for (int m = 1; m <= r.nmarker; ++m) {
-      EXPECT_EQ(got.Hapf1[i][m], f.father.call1[m - 1]);
-      EXPECT_EQ(got.Hapf2[i][m], f.father.call2[m - 1]);
-      EXPECT_EQ(got.Hapm1[i][m], f.mother.call1[m - 1]);
-      EXPECT_EQ(got.Hapm2[i][m], f.mother.call2[m - 1]);
+      EXPECT_EQ(got.father1[i][m], f.father.call1[m - 1]);
+      EXPECT_EQ(got.father2[i][m], f.father.call2[m - 1]);
+      EXPECT_EQ(got.mother1[i][m], f.mother.call1[m - 1]);
+      EXPECT_EQ(got.mother2[i][m], f.mother.call2[m - 1]);
     }
     for (int k = 1; k <= got.numch[i]; ++k) {
       EXPECT_NEAR(got.y[i][k], f.offspring[k - 1].trait, 5e-7);
       for (int m = 1; m <= r.nmarker; ++m) {
-        EXPECT_EQ(got.Hapc1[i][k][m], f.offspring[k - 1].call1[m - 1]);
-        EXPECT_EQ(got.Hapc2[i][k][m], f.offspring[k - 1].call2[m - 1]);
+        EXPECT_EQ(got.child1[i][k][m], f.offspring[k - 1].call1[m - 1]);
+        EXPECT_EQ(got.child2[i][k][m], f.offspring[k - 1].call2[m - 1]);
       }
     }
   }

@@ -39,10 +39,10 @@ inline Sample allocate_families(const std::vector<int>& children, int M) {
   IVector numch = ivector(1, static_cast<int>(children.size()));
   for (int i = 1; i <= numch.hi(); ++i) numch[i] = children[i - 1];
   Sample s = make_sample(numch, M);
-  for (int i = 1; i <= s.sample; ++i) {
-    for (IMatrix* t : {&s.Hapf1, &s.Hapf2, &s.Hapm1, &s.Hapm2})
+  for (int i = 1; i <= s.families; ++i) {
+    for (IMatrix* t : {&s.father1, &s.father2, &s.mother1, &s.mother2})
       for (int m = 1; m <= M; ++m) (*t)[i][m] = -1;
-    for (IArray* t : {&s.Hapc1, &s.Hapc2})
+    for (IArray* t : {&s.child1, &s.child2})
       for (int j = 1; j <= s.maxnumch; ++j)
         for (int m = 1; m <= M; ++m) (*t)[i][j][m] = -1;
   }

@@ -18,7 +18,7 @@ std::string fixture(const std::string& name, const std::string& file) {
 // blocks of one.  Every family has a single configuration per block, so both
 // block EMs and the join EM count haplotypes: (0,1) four times and (1,0)
 // eight times among the twelve parental haplotypes.
-TEST(Femphasemissing1, TwoBlockRunWritesTheHandWorkedTable) {
+TEST(EstimateHaplotypes, TwoBlockRunWritesTheHandWorkedTable) {
   testing::ScratchDir dir;
   dir.write("parameters", fixture("twoblocks", "parameters"));
   dir.write("pedigree.dat", fixture("twoblocks", "pedigree.dat"));
@@ -88,7 +88,7 @@ void write_block_run(const testing::ScratchDir& dir, const std::string& kinds) {
 // Blocks run in parallel, yet a run shows what a block-by-block run shows:
 // every earlier block's messages in order, then the first stopping block's
 // own, and nothing from any later block.
-TEST(Femphasemissing1, StopsAtTheFirstStoppingBlockWhateverTheThreadCount) {
+TEST(EstimateHaplotypes, StopsAtTheFirstStoppingBlockWhateverTheThreadCount) {
   const std::string warn = "*WARNING* EM DOES NOT CONVERGE AFTER 200 ITERATIONS\n";
   const std::string too_large =
       "qtshare: block 2 (markers 4-6): family 5 has more compatible configurations than one table "

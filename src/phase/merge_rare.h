@@ -1,5 +1,5 @@
-// Rare-haplotype merging: every rare haplotype of the table merges into the
-// nearest common one.
+// The merging stage: every rare haplotype of the table merges into the
+// nearest common one (the method's mergehap; the distance is its hapsim).
 #pragma once
 
 #include <cstdlib>
@@ -24,18 +24,19 @@ struct Merges {
 // frequent upwards, each into the most frequent common haplotype at the
 // smallest distance, ties as the distance ranking puts them; the targets'
 // frequencies in t.freq grow by what they receive.
-Merges merge_rare(HapTable& t, int M, double alpha);
+Merges place_rare(HapTable& t, int M, double alpha);
 
 // The table over M markers with its rare haplotypes (frequency below alpha) merged, the
 // configurations recoded and cleaned and the others renumbered.  Ends the run
 // when every haplotype is rare.
-HapTable mergehap(HapTable t, int M, double alpha);
+HapTable merge_rare(HapTable t, int M, double alpha);
 
-// Distance of two haplotypes: the sum over markers 1..count of the absolute
-// differences of their allele codes (codes 1 and 3 at one marker add 2).
+// Distance of two haplotypes (the method's hapsim): the sum over markers
+// 1..count of the absolute differences of their allele codes (codes 1 and 3
+// at one marker add 2).
 // x and y are rows of a haplotype table or one-based vectors.
 template <class X, class Y>
-int hapsim(const X& x, const Y& y, int count) {
+int allele_distance(const X& x, const Y& y, int count) {
   int d = 0;
   for (int m = 1; m <= count; ++m) d += std::abs(x[m] - y[m]);
   return d;

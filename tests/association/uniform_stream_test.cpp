@@ -8,54 +8,54 @@
 #include <vector>
 
 #include "association/pair_tables.h"
-#include "association/rand1.h"
-#include "association/simi.h"
+#include "association/uniform_stream.h"
+#include "association/shared_extent.h"
 #include "testutil.h"
 
 namespace qt {
 namespace {
 
-TEST(Rand1, FirstDrawsFromTheFixedSeeds) {
-  Rand1State random;  // 13, 11, 3
-  const double first = rand1_next(random);
+TEST(UniformStream, FirstDrawsFromTheFixedSeeds) {
+  UniformStream random;  // 13, 11, 3
+  const double first = next_uniform(random);
   EXPECT_EQ(random.x, 2223);
   EXPECT_EQ(random.y, 1892);
   EXPECT_EQ(random.z, 510);
   const char* expected[] = {"0.152684", "0.154585", "0.311662", "0.970276"};
-  double draws[4] = {first, rand1_next(random), rand1_next(random), rand1_next(random)};
+  double draws[4] = {first, next_uniform(random), next_uniform(random), next_uniform(random)};
   for (int i = 0; i < 4; ++i) {
     char text[32];
     std::snprintf(text, sizeof text, "%f", draws[i]);
     EXPECT_STREQ(text, expected[i]);
   }
   for (int i = 0; i < 100000; ++i) {
-    const double u = rand1_next(random);
+    const double u = next_uniform(random);
     ASSERT_GE(u, 0.0);
     ASSERT_LT(u, 1.0);
   }
 }
 
-TEST(Rand1, SkippingAheadLeavesTheStatesOfThatManyDraws) {
+TEST(UniformStream, SkippingAheadLeavesTheStatesOfThatManyDraws) {
   for (long long steps : {0LL, 1LL, 2LL, 3LL, 1000LL, 30268LL, 123457LL}) {
-    Rand1State random;
-    for (long long i = 0; i < steps; ++i) rand1_next(random);
-    const Rand1State s = rand1_skip({13, 11, 3}, steps);
+    UniformStream random;
+    for (long long i = 0; i < steps; ++i) next_uniform(random);
+    const UniformStream s = skip_uniforms({13, 11, 3}, steps);
     EXPECT_EQ(s.x, random.x) << steps;
     EXPECT_EQ(s.y, random.y) << steps;
     EXPECT_EQ(s.z, random.z) << steps;
   }
 }
 
-// The sign bits of a block of permutations against rand1_next drawn one
+// The sign bits of a block of permutations against next_uniform drawn one
 // after another: families in order, paternal first, a number of 0.5 or more
 // negating.
-void expect_sign_bits(Rand1State start, int sample, int first, int count, const char* label) {
+void expect_sign_bits(UniformStream start, int sample, int first, int count, const char* label) {
   std::vector<std::uint64_t> pat, mat;
   draw_sign_bits(start, sample, first, count, pat, mat);
-  Rand1State s = rand1_skip(start, 2LL * sample * first);
+  UniformStream s = skip_uniforms(start, 2LL * sample * first);
   for (int b = 0; b < count; ++b)
     for (int j = 0; j < sample; ++j) {
-      const bool p = !(rand1_next(s) < 0.5), m = !(rand1_next(s) < 0.5);
+      const bool p = !(next_uniform(s) < 0.5), m = !(next_uniform(s) < 0.5);
       ASSERT_EQ((pat[j] >> b & 1) != 0, p) << label << ": permutation " << first + b << ", family " << j + 1;
       ASSERT_EQ((mat[j] >> b & 1) != 0, m) << label << ": permutation " << first + b << ", family " << j + 1;
     }
@@ -75,7 +75,7 @@ TEST(SignBits, MatchTheDrawsOneAfterAnother) {
     int sample, first, count;
   };
   for (const Case c : {Case{1, 0, 64}, Case{3, 5, 17}, Case{4, 0, 64}, Case{37, 128, 64}, Case{500, 1000, 3}})
-    expect_sign_bits(Rand1State{13, 11, 3}, c.sample, c.first, c.count,
+    expect_sign_bits(UniformStream{13, 11, 3}, c.sample, c.first, c.count,
                      ("sample " + std::to_string(c.sample) + " from " + std::to_string(c.first)).c_str());
 }
 
@@ -107,18 +107,18 @@ TEST(SignBits, MatchTheDrawsAtTheEdges) {
   edges.resize(400);
   EXPECT_LT(edges.back().gap, 2000000);  // all within 2^-24 of an edge, the closest within 2^-34
   for (const Edge& e : edges) {
-    const Rand1State start{state_before(e.x, 171, 30269), state_before(e.y, 172, 30309), state_before(e.z, 170, 30323)};
+    const UniformStream start{state_before(e.x, 171, 30269), state_before(e.y, 172, 30309), state_before(e.z, 170, 30323)};
     expect_sign_bits(start, 1, 0, 1, "at an edge");
   }
 }
 
-class SimiTest : public ::testing::Test {
+class SharedExtentTest : public ::testing::Test {
  protected:
   DVector mdist = testing::dvec({0, 1, 3, 6});
   DVector Hsim = dvector(1, 2);
 };
 
-TEST_F(SimiTest, ExtentsAroundAPointOnMarkerTwo) {
+TEST_F(SharedExtentTest, ExtentsAroundAPointOnMarkerTwo) {
   struct Case {
     int differs;  // marker at which the second haplotype differs (0: none)
     double left, right;
@@ -128,15 +128,15 @@ TEST_F(SimiTest, ExtentsAroundAPointOnMarkerTwo) {
   for (const Case& c : cases) {
     IVector h2 = testing::ivec({0, 1, 0, 1});
     if (c.differs > 0) h2[c.differs] = 1 - h2[c.differs];
-    simi(h1, h2, mdist, 4, 1.0, 2, Hsim);
+    shared_extent(h1, h2, mdist, 4, 1.0, 2, Hsim);
     EXPECT_EQ(Hsim[1], c.left) << "differs at " << c.differs;
     EXPECT_EQ(Hsim[2], c.right) << "differs at " << c.differs;
   }
 }
 
-TEST_F(SimiTest, PointOnTheLastMarkerHasNoRightExtent) {
+TEST_F(SharedExtentTest, PointOnTheLastMarkerHasNoRightExtent) {
   IVector h = testing::ivec({2, 2, 2, 2});
-  simi(h, h, mdist, 4, 6.0, 4, Hsim);
+  shared_extent(h, h, mdist, 4, 6.0, 4, Hsim);
   EXPECT_EQ(Hsim[1], 6);
   EXPECT_EQ(Hsim[2], 0);
 }

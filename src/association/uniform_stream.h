@@ -1,5 +1,6 @@
-// Uniform random numbers from three multiplicative congruential generators,
-// their states a value that the test passes to whatever draws.
+// Uniform random numbers from three multiplicative congruential generators
+// (the method's rand1), their states a value that the test passes to
+// whatever draws.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,12 @@
 namespace qt {
 
 // The three generator states; every run starts them at 13, 11, 3.
-struct Rand1State {
+struct UniformStream {
   int x = 13, y = 11, z = 3;
 };
 
 // Advances the states and returns a real in [0, 1).
-inline double rand1_next(Rand1State& s) {
+inline double next_uniform(UniformStream& s) {
   // In unsigned arithmetic, which gives the same values (the states are
   // positive) with a cheaper remainder.
   s.x = static_cast<int>(171u * static_cast<unsigned>(s.x) % 30269u);
@@ -24,6 +25,6 @@ inline double rand1_next(Rand1State& s) {
 
 // The states that `steps` draws from s leave behind (each generator is a
 // power of its multiplier, so this takes O(log steps)).
-Rand1State rand1_skip(Rand1State s, std::int64_t steps);
+UniformStream skip_uniforms(UniformStream s, std::int64_t steps);
 
 }  // namespace qt

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "phase/resolve.h"
+#include "phase/resolve_phase.h"
 #include "phase/table_builder.h"
 
 namespace qt {
@@ -44,10 +44,10 @@ TEST(ResolvePhase, ChoosesTheHeaviestConfigurationFirstListedOnTies) {
     Sample s = allocate_families({0}, 1);
     resolve_phase(t, s, 1);
     const Config& want = c.configs[c.chosen - 1];
-    EXPECT_EQ(s.Hapf1[1][1], want[0]);
-    EXPECT_EQ(s.Hapf2[1][1], want[1]);
-    EXPECT_EQ(s.Hapm1[1][1], want[2]);
-    EXPECT_EQ(s.Hapm2[1][1], want[3]);
+    EXPECT_EQ(s.father1[1][1], want[0]);
+    EXPECT_EQ(s.father2[1][1], want[1]);
+    EXPECT_EQ(s.mother1[1][1], want[2]);
+    EXPECT_EQ(s.mother2[1][1], want[3]);
   }
 }
 
@@ -75,13 +75,13 @@ TEST(ResolvePhase, GivesEachChildTheBestFittingParentalPair) {
     const int M = static_cast<int>(c.f1.size());
     const HapTable t = make_table({c.f1, c.f2, c.m1, c.m2}, {0.25, 0.25, 0.25, 0.25}, {{{1, 2, 3, 4}}});
     Sample s = allocate_families({1}, M);
-    set_alleles(s.Hapc1[1][1], c.c1);
-    set_alleles(s.Hapc2[1][1], c.c2);
+    set_alleles(s.child1[1][1], c.c1);
+    set_alleles(s.child2[1][1], c.c2);
     resolve_phase(t, s, M);
-    EXPECT_EQ(alleles_of(s.Hapf1[1], M), c.f1);
-    EXPECT_EQ(alleles_of(s.Hapm2[1], M), c.m2);
-    EXPECT_EQ(alleles_of(s.Hapc1[1][1], M), c.paternal == 1 ? c.f1 : c.f2);
-    EXPECT_EQ(alleles_of(s.Hapc2[1][1], M), c.maternal == 1 ? c.m1 : c.m2);
+    EXPECT_EQ(alleles_of(s.father1[1], M), c.f1);
+    EXPECT_EQ(alleles_of(s.mother2[1], M), c.m2);
+    EXPECT_EQ(alleles_of(s.child1[1][1], M), c.paternal == 1 ? c.f1 : c.f2);
+    EXPECT_EQ(alleles_of(s.child2[1][1], M), c.maternal == 1 ? c.m1 : c.m2);
   }
 }
 
@@ -91,21 +91,21 @@ TEST(ResolvePhase, ResolvesEveryFamilyAndEveryChild) {
   const HapTable t = make_table({{0, 0}, {1, 1}, {0, 1}, {1, 0}}, {0.1, 0.2, 0.3, 0.4},
                                 {{{1, 1, 1, 1}, {3, 4, 2, 3}}, {{4, 4, 4, 4}}});
   Sample s = allocate_families({2, 0}, 2);
-  set_alleles(s.Hapc1[1][1], {1, 0});  // (f2,m1) = (10, 11)
-  set_alleles(s.Hapc2[1][1], {1, 1});
-  set_alleles(s.Hapc1[1][2], {0, 1});  // (f1,m2) = (01, 01)
-  set_alleles(s.Hapc2[1][2], {0, 1});
+  set_alleles(s.child1[1][1], {1, 0});  // (f2,m1) = (10, 11)
+  set_alleles(s.child2[1][1], {1, 1});
+  set_alleles(s.child1[1][2], {0, 1});  // (f1,m2) = (01, 01)
+  set_alleles(s.child2[1][2], {0, 1});
   resolve_phase(t, s, 2);
-  EXPECT_EQ(alleles_of(s.Hapf1[1], 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(alleles_of(s.Hapf2[1], 2), (std::vector<int>{1, 0}));
-  EXPECT_EQ(alleles_of(s.Hapm1[1], 2), (std::vector<int>{1, 1}));
-  EXPECT_EQ(alleles_of(s.Hapm2[1], 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(alleles_of(s.Hapc1[1][1], 2), (std::vector<int>{1, 0}));
-  EXPECT_EQ(alleles_of(s.Hapc2[1][1], 2), (std::vector<int>{1, 1}));
-  EXPECT_EQ(alleles_of(s.Hapc1[1][2], 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(alleles_of(s.Hapc2[1][2], 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(alleles_of(s.Hapf1[2], 2), (std::vector<int>{1, 0}));
-  EXPECT_EQ(alleles_of(s.Hapm2[2], 2), (std::vector<int>{1, 0}));
+  EXPECT_EQ(alleles_of(s.father1[1], 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(alleles_of(s.father2[1], 2), (std::vector<int>{1, 0}));
+  EXPECT_EQ(alleles_of(s.mother1[1], 2), (std::vector<int>{1, 1}));
+  EXPECT_EQ(alleles_of(s.mother2[1], 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(alleles_of(s.child1[1][1], 2), (std::vector<int>{1, 0}));
+  EXPECT_EQ(alleles_of(s.child2[1][1], 2), (std::vector<int>{1, 1}));
+  EXPECT_EQ(alleles_of(s.child1[1][2], 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(alleles_of(s.child2[1][2], 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(alleles_of(s.father1[2], 2), (std::vector<int>{1, 0}));
+  EXPECT_EQ(alleles_of(s.mother2[2], 2), (std::vector<int>{1, 0}));
 }
 
 }  // namespace

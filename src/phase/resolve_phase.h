@@ -7,8 +7,8 @@
 
 namespace qt {
 
-// Overwrites the sample's Hapf1, Hapf2, Hapm1, Hapm2 with the chosen
-// configuration's haplotypes and Hapc1, Hapc2 with each child's received
+// Overwrites the sample's father1, father2, mother1, mother2 with the chosen
+// configuration's haplotypes and child1, child2 with each child's received
 // haplotypes, over markers 1..M.
 void resolve_phase(const HapTable& t, Sample& s, int M);
 

@@ -1,5 +1,5 @@
-// Haplotype frequency estimation: marker blocks, compatible configurations,
-// block EM and joining.
+// The estimation stage: haplotype frequencies by marker blocks, compatible
+// configurations, block EM and joining (the method's femphasemissing1).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,6 @@ namespace qt {
 // max_memory bytes (0: what the process may use; see config_budget).  Orders every allele pair of the sample's
 // genotypes (first allele at most the second); the EM iterations of the
 // blocks and joins go to `iterations`.
-HapTable femphasemissing1(Sample& s, CIRow numall, int T, int block, std::int64_t max_memory, EmStats& iterations);
+HapTable estimate_haplotypes(Sample& s, CIRow numall, int T, int block, std::int64_t max_memory, EmStats& iterations);
 
 }  // namespace qt

@@ -1,5 +1,5 @@
-#include "association/rand1.h"
-
+// Skipping ahead in the uniform stream (the method's rand1).
+#include "association/uniform_stream.h"
 
 namespace qt {
 
@@ -17,7 +17,7 @@ int power_mod(int a, std::int64_t e, int m) {
 
 }  // namespace
 
-Rand1State rand1_skip(Rand1State s, std::int64_t steps) {
+UniformStream skip_uniforms(UniformStream s, std::int64_t steps) {
   const auto jump = [steps](int state, int multiplier, int modulus) {
     return static_cast<int>(static_cast<std::int64_t>(power_mod(multiplier, steps, modulus)) * state %
                             modulus);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "haplotype/haptable.h"
-#include "phase/mergehap.h"
+#include "phase/merge_rare.h"
 #include "phase/plain_merging.h"
-#include "phase/resolve.h"
+#include "phase/resolve_phase.h"
 #include "phase/table_builder.h"
 #include "testutil.h"
 
@@ -43,7 +43,7 @@ class InDir {
   std::filesystem::path back_;
 };
 
-TEST(Hapsim, SumsTheAlleleCodeSteps) {
+TEST(AlleleDistance, SumsTheAlleleCodeSteps) {
   struct Case {
     std::vector<int> x, y;
     int distance;
@@ -53,8 +53,8 @@ TEST(Hapsim, SumsTheAlleleCodeSteps) {
     IVector x = ivector(1, static_cast<int>(c.x.size())), y = ivector(1, static_cast<int>(c.y.size()));
     set_alleles(x, c.x);
     set_alleles(y, c.y);
-    EXPECT_EQ(hapsim(x, y, static_cast<int>(c.x.size())), c.distance);
-    EXPECT_EQ(hapsim(y, x, static_cast<int>(c.x.size())), c.distance);
+    EXPECT_EQ(allele_distance(x, y, static_cast<int>(c.x.size())), c.distance);
+    EXPECT_EQ(allele_distance(y, x, static_cast<int>(c.x.size())), c.distance);
   }
 }
 
@@ -63,7 +63,7 @@ TEST(Hapsim, SumsTheAlleleCodeSteps) {
 void merge_stage(const HapTable& t, Sample& s, int M, double cutoff) {
   const std::string output = "result.txt";
   write_haptable(output, t, M);
-  const HapTable merged = mergehap(read_haptable(output, s.sample, M), M, cutoff);
+  const HapTable merged = merge_rare(read_haptable(output, s.families, M), M, cutoff);
   write_haptable("mergerare.txt", merged, M);
   resolve_phase(merged, s, M);
 }
@@ -113,7 +113,7 @@ const MergeCase kMerges[] = {
      {{{1, 2, 3, 4}, {2, 1, 3, 4}}, {{2, 2, 2, 2}}}},
 };
 
-TEST(Mergehap, MergesEachRareHaplotypeIntoTheNearestCommonOne) {
+TEST(MergeRare, MergesEachRareHaplotypeIntoTheNearestCommonOne) {
   for (const MergeCase& c : kMerges) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
@@ -130,7 +130,7 @@ TEST(Mergehap, MergesEachRareHaplotypeIntoTheNearestCommonOne) {
   }
 }
 
-TEST(Mergehap, CutOffZeroRepeatsTheTable) {
+TEST(MergeRare, CutOffZeroRepeatsTheTable) {
   ScratchDir dir;
   InDir in(dir.path());
   // A frequency of 0 is not below a cut-off of 0.
@@ -143,17 +143,17 @@ TEST(Mergehap, CutOffZeroRepeatsTheTable) {
 // rare 1 (0.06).  The rarer 3 (0.04) goes first, to 2 alone, which rises to
 // 0.48 and so receives 1 too.  The merged 1 and 3 vanish: 2 becomes 1 and 4
 // becomes 2.
-TEST(Mergehap, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
+TEST(MergeRare, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
   ScratchDir dir;
   InDir in(dir.path());
   const HapTable t = make_table({{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 0, 0}}, {0.06, 0.44, 0.04, 0.46},
                                 {{{1, 2, 3, 4}}, {{2, 4, 2, 4}}, {{2, 1, 4, 4}, {2, 3, 4, 4}}});
   Sample s = allocate_families({1, 1, 0}, 4);
   // The children's haplotypes from the first resolution.
-  set_alleles(s.Hapc1[1][1], {1, 0, 0, 0});
-  set_alleles(s.Hapc2[1][1], {1, 1, 0, 0});
-  set_alleles(s.Hapc1[2][1], {1, 1, 0, 0});
-  set_alleles(s.Hapc2[2][1], {0, 0, 0, 0});
+  set_alleles(s.child1[1][1], {1, 0, 0, 0});
+  set_alleles(s.child2[1][1], {1, 1, 0, 0});
+  set_alleles(s.child1[2][1], {1, 1, 0, 0});
+  set_alleles(s.child2[2][1], {0, 0, 0, 0});
   merge_stage(t, s, 4, 0.1);
 
   EXPECT_EQ(dir.read("mergerare.txt"),
@@ -171,18 +171,18 @@ TEST(Mergehap, AnEarlierMergeDecidesAnEqualDistanceAndPhaseIsResolvedAgain) {
             "3 1\n"
             "   1    1    2    2\n");
   const std::vector<int> T1 = {0, 0, 0, 0}, T2 = {1, 1, 0, 0};
-  EXPECT_EQ(alleles_of(s.Hapf1[1], 4), T1);
-  EXPECT_EQ(alleles_of(s.Hapf2[1], 4), T1);
-  EXPECT_EQ(alleles_of(s.Hapm1[1], 4), T1);
-  EXPECT_EQ(alleles_of(s.Hapm2[1], 4), T2);
+  EXPECT_EQ(alleles_of(s.father1[1], 4), T1);
+  EXPECT_EQ(alleles_of(s.father2[1], 4), T1);
+  EXPECT_EQ(alleles_of(s.mother1[1], 4), T1);
+  EXPECT_EQ(alleles_of(s.mother2[1], 4), T2);
   // The child's pair (1000, 1100) is one mismatch from (f1, m2) and two from (f1, m1).
-  EXPECT_EQ(alleles_of(s.Hapc1[1][1], 4), T1);
-  EXPECT_EQ(alleles_of(s.Hapc2[1][1], 4), T2);
+  EXPECT_EQ(alleles_of(s.child1[1][1], 4), T1);
+  EXPECT_EQ(alleles_of(s.child2[1][1], 4), T2);
   // (1100, 0000) fits (f1, m2) = (0000, 1100) exactly, as unordered pairs.
-  EXPECT_EQ(alleles_of(s.Hapf2[2], 4), T2);
-  EXPECT_EQ(alleles_of(s.Hapc1[2][1], 4), T1);
-  EXPECT_EQ(alleles_of(s.Hapc2[2][1], 4), T2);
-  EXPECT_EQ(alleles_of(s.Hapm2[3], 4), T2);
+  EXPECT_EQ(alleles_of(s.father2[2], 4), T2);
+  EXPECT_EQ(alleles_of(s.child1[2][1], 4), T1);
+  EXPECT_EQ(alleles_of(s.child2[2][1], 4), T2);
+  EXPECT_EQ(alleles_of(s.mother2[3], 4), T2);
 }
 
 // A random table for the comparison with the step-by-step merging: few
@@ -239,7 +239,7 @@ void count_situations(const HapTable& t, int M, double alpha, Situations& s) {
     double vtop = 0;
     for (int g = 1; g <= t.N; ++g) {
       if (!(t.freq[g] >= alpha)) continue;
-      const int d = hapsim(t.alleles[h], t.alleles[g], M);
+      const int d = allele_distance(t.alleles[h], t.alleles[g], M);
       if (best < 0 || d < best) {
         best = d;
         vtop = t.freq[g];
@@ -264,7 +264,7 @@ void count_situations(const HapTable& t, int M, double alpha, Situations& s) {
 // repeat a haplotype (a common one then lies at distance 0), some have a
 // negative frequency that takes a target below the cut-off, some have every
 // haplotype rare or none.
-TEST(MergeRare, PlacesEveryRareHaplotypeAsTheStepByStepMerging) {
+TEST(PlaceRare, PlacesEveryRareHaplotypeAsTheStepByStepMerging) {
   std::mt19937 rng(20261222);
   Situations seen;
   for (int trial = 0; trial < 3000; ++trial) {
@@ -274,8 +274,8 @@ TEST(MergeRare, PlacesEveryRareHaplotypeAsTheStepByStepMerging) {
     const int M = r.M;
     count_situations(r.table, M, cutoff, seen);
     HapTable fast = copy_table(r.table, M);
-    const Merges want = plain::merge_rare(r.table, M, cutoff);
-    const Merges got = merge_rare(fast, M, cutoff);
+    const Merges want = plain::place_rare(r.table, M, cutoff);
+    const Merges got = place_rare(fast, M, cutoff);
     ASSERT_EQ(got.R, want.R);
     ASSERT_EQ(got.K, want.K);
     for (int k = 1; k <= want.K; ++k) ASSERT_EQ(got.merged[k], want.merged[k]) << "merge " << k;
@@ -290,15 +290,15 @@ TEST(MergeRare, PlacesEveryRareHaplotypeAsTheStepByStepMerging) {
 }
 
 // Allele codes beyond one byte take the step-by-step search.
-TEST(MergeRare, WideAlleleCodes) {
+TEST(PlaceRare, WideAlleleCodes) {
   HapTable t = make_table({{300, 0}, {310, 0}, {300, 1}}, {0.5, 0.45, 0.05}, {{{1, 2, 3, 3}}});
-  const Merges m = merge_rare(t, 2, 0.1);
+  const Merges m = place_rare(t, 2, 0.1);
   ASSERT_EQ(m.K, 1);
   EXPECT_EQ(m.map[3], 1);
   EXPECT_EQ(t.freq[1], 0.5 + 0.05);
 }
 
-TEST(MergehapDeathTest, StopsWhenEveryHaplotypeIsRare) {
+TEST(MergeRareDeathTest, StopsWhenEveryHaplotypeIsRare) {
   GTEST_FLAG_SET(death_test_style, "fast");
   ScratchDir dir;
   InDir in(dir.path());

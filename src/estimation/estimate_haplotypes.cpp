@@ -1,4 +1,6 @@
-#include "estimation/femphasemissing1.h"
+// The estimation stage (the method's femphasemissing1): the blocks in
+// parallel, their messages and stops replayed in block order, then the joins.
+#include "estimation/estimate_haplotypes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -152,7 +154,7 @@ std::vector<BlockKept> estimate_blocks(const Sample& s, CIRow bounds, CIRow numa
 
 }  // namespace
 
-HapTable femphasemissing1(Sample& s, CIRow numall, int T, int block, std::int64_t max_memory, EmStats& iterations) {
+HapTable estimate_haplotypes(Sample& s, CIRow numall, int T, int block, std::int64_t max_memory, EmStats& iterations) {
   const IVector bounds = block_bounds(T, block);
   order_allele_pairs(s, T);
   std::vector<BlockKept> blocks = estimate_blocks(s, bounds, numall, max_memory, iterations.block);

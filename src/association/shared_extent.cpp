@@ -1,8 +1,9 @@
-#include "association/simi.h"
+// The shared extents written as the method's simi scans them.
+#include "association/shared_extent.h"
 
 namespace qt {
 
-void simi(CIRow h1, CIRow h2, CDRow mdist, int n, double x, int k, DRow Hsim) {
+void shared_extent(CIRow h1, CIRow h2, CDRow mdist, int n, double x, int k, DRow Hsim) {
   // The two halves are scanned independently: the right run starts at k + 1,
   // the left run ends at k.
   Hsim[2] = 0;

@@ -1,4 +1,6 @@
-#include "phase/mergehap.h"
+// Rare-haplotype merging (the method's mergehap), searching only the common
+// haplotypes.
+#include "phase/merge_rare.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,7 +60,7 @@ int chunk_distance(const Byte* a, const Byte* b) {
 #endif
 }
 
-// hapsim of two padded byte rows of P bytes, or some sum above bound once
+// allele_distance of two padded byte rows of P bytes, or some sum above bound once
 // it exceeds bound.
 int bounded_distance(const Byte* a, const Byte* b, int P, int bound) {
   int d = 0;
@@ -193,9 +195,9 @@ void compact(HapTable& t, CIRow merged, int K) {
 // common haplotype lies at distance 0 (the ranking's first place is passed
 // over); there the ranking is made and scanned as the step-by-step merging
 // does.
-Merges merge_rare(HapTable& t, int M, double alpha) {
+Merges place_rare(HapTable& t, int M, double alpha) {
   const int N = t.N;
-  if (N >= kQuietSortSize || !codes_fit_bytes(t, M)) return plain::merge_rare(t, M, alpha);
+  if (N >= kQuietSortSize || !codes_fit_bytes(t, M)) return plain::place_rare(t, M, alpha);
   DVector& v = t.freq;
   Merges m{ivector(1, N), ivector(1, N), 0, 0};
   IVector order = ivector(1, N);
@@ -224,8 +226,8 @@ Merges merge_rare(HapTable& t, int M, double alpha) {
   return m;
 }
 
-HapTable mergehap(HapTable t, int M, double alpha) {
-  Merges m = merge_rare(t, M, alpha);
+HapTable merge_rare(HapTable t, int M, double alpha) {
+  Merges m = place_rare(t, M, alpha);
   // With every haplotype rare nothing has merged and the run ends here.
   if (m.R >= t.N) {
     char text[160];

@@ -1,4 +1,4 @@
-#include "phase/resolve.h"
+#include "phase/resolve_phase.h"
 
 #include "haplotype/cfgweight.h"
 #include "haplotype/primitives.h"
@@ -25,10 +25,10 @@ int best_configuration(const HapTable& t, int i, bool x_chromosome) {
 void choose_configuration(const HapTable& t, Sample& s, int i, int M) {
   const int j = best_configuration(t, i, s.x_chromosome);
   const CfgTable& c = t.cfg;
-  t.alleles.copy_row(c.ff[i][j], s.Hapf1[i], M);
-  t.alleles.copy_row(c.fs[i][j], s.Hapf2[i], M);
-  t.alleles.copy_row(c.mf[i][j], s.Hapm1[i], M);
-  t.alleles.copy_row(c.ms[i][j], s.Hapm2[i], M);
+  t.alleles.copy_row(c.ff[i][j], s.father1[i], M);
+  t.alleles.copy_row(c.fs[i][j], s.father2[i], M);
+  t.alleles.copy_row(c.mf[i][j], s.mother1[i], M);
+  t.alleles.copy_row(c.ms[i][j], s.mother2[i], M);
 }
 
 // Child j of family i receives the parental pair that mismatches its
@@ -36,13 +36,13 @@ void choose_configuration(const HapTable& t, Sample& s, int i, int M) {
 // fits, the pairs tried in the order (f1,m1), (f1,m2), (f2,m1), (f2,m2).
 // At tolerance 2M every pair fits.
 void phase_child(Sample& s, int i, int j, int M) {
-  const IRow pat[4] = {s.Hapf1[i], s.Hapf1[i], s.Hapf2[i], s.Hapf2[i]};
-  const IRow mat[4] = {s.Hapm1[i], s.Hapm2[i], s.Hapm1[i], s.Hapm2[i]};
-  const IRow c1 = s.Hapc1[i][j], c2 = s.Hapc2[i][j];
+  const IRow pat[4] = {s.father1[i], s.father1[i], s.father2[i], s.father2[i]};
+  const IRow mat[4] = {s.mother1[i], s.mother2[i], s.mother1[i], s.mother2[i]};
+  const IRow c1 = s.child1[i][j], c2 = s.child2[i][j];
   // A son on the X chromosome has his one allele twice, from his mother, and
   // nothing from his father: matched as (his father's haplotype, his allele),
   // only the mother's haplotype can mismatch him.
-  if (s.is_son(i, j)) cpvect(s.Hapf1[i], c1, M);
+  if (s.is_son(i, j)) cpvect(s.father1[i], c1, M);
   for (int tol = 0;; ++tol) {
     for (int p = 0; p < 4; ++p) {
       if (compgens(pat[p], mat[p], c1, c2, M, tol)) {
@@ -57,8 +57,8 @@ void phase_child(Sample& s, int i, int j, int M) {
 }  // namespace
 
 void resolve_phase(const HapTable& t, Sample& s, int M) {
-  for (int i = 1; i <= s.sample; ++i) choose_configuration(t, s, i, M);
-  for (int i = 1; i <= s.sample; ++i)
+  for (int i = 1; i <= s.families; ++i) choose_configuration(t, s, i, M);
+  for (int i = 1; i <= s.families; ++i)
     for (int j = 1; j <= s.numch[i]; ++j) phase_child(s, i, j, M);
 }
 
