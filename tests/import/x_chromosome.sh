@@ -95,6 +95,13 @@ if [ -n "$qtshare_bin" ]; then
   rm -f runX/w002/qtshare.log runX/w002/result.txt runX/w002/.qtshare.record runX/w002/out
   bash "$scripts/run_window.sh" "$qtshare_bin" runX jobs logs 1 runs.log 2 2 >/dev/null &&
     grep -qx 'x_chromosome	1' jobs/w002/qtshare.log && pass || fail "run_window.sh on the X window: $(cat jobs/w002/*.txt 2>&1)"
+  # An X window that lost only its sexes (a scratch purge) is imported again
+  # before it runs: without them it would run as an autosome.
+  map X Y MT
+  rm runX/w002/x_sexes.txt
+  bash "$scripts/restore_windows.sh" "$import_bin" runX 1 runs.log 1 2 --file fams --window 10 --permu 20 2>restore.err &&
+    cmp -s expected.sexes runX/w002/x_sexes.txt && [ "$(grep 'imported again' runs.log)" = "w002 imported again" ] && pass ||
+    fail "restore_windows.sh on the X window: $(cat restore.err runs.log)"
   cp -r runX/w002 plain && rm -f plain/qtshare.log plain/result.txt plain/.qtshare.record
   # The sons untyped, so that the autosomal run finds no typing error.
   sed -i 's/^\(1 3 1 2 1.5\).*/\1 -1 -1 -1 -1 -1 -1/; s/^\(2 9 6 7 -0.5\).*/\1 -1 -1 -1 -1 -1 -1/' plain/pedigree.dat

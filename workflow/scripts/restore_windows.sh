@@ -2,10 +2,10 @@
 # The window folders of a batch that are gone from the import, made again:
 #   restore_windows.sh QTSHARE_IMPORT IMPORT_DIR THREADS RUNS_LOG FIRST LAST [IMPORT_OPTION...]
 # Of windows FIRST..LAST (their numbers in IMPORT_DIR/manifest.tsv), those
-# whose folder is missing or lacks one of the files that every window has (a
-# scratch purge deletes old files) are taken from a new import with the
-# same options, written with THREADS threads to a scratch folder beside
-# IMPORT_DIR.  The import gives the same folders from the same inputs, so
+# whose folder is missing or lacks one of the files that every window has
+# (on X also x_sexes.txt; a scratch purge deletes old files) are taken from
+# a new import with the same options, written with THREADS threads to a
+# scratch folder beside IMPORT_DIR.  The import gives the same folders from the same inputs, so
 # the new one must agree with what is left of IMPORT_DIR (its tables and the
 # batch's other windows) before any folder is taken from it; a new import
 # that does not (its inputs or the program changed) is refused and nothing
@@ -17,17 +17,26 @@ set -euo pipefail
 import=$1 import_dir=$2 threads=$3 runs_log=$4 first=$5 last=$6
 shift 6
 
+# The batch's windows, each with 1 when it lies on X (X, 23 or chrX, in any
+# case, as the import names X), where the window also has x_sexes.txt:
+# without it, X would be run as an autosome.
 missing=()
-while read -r window; do
-  for file in parameters pedigree.dat markers.tsv; do
+while read -r window x; do
+  files=(parameters pedigree.dat markers.tsv)
+  [ "$x" = 1 ] && files+=(x_sexes.txt)
+  for file in "${files[@]}"; do
     if [ ! -f "$import_dir/$window/$file" ]; then
       missing+=("$window")
       break
     fi
   done
 done < <(awk -F'\t' -v first="$first" -v last="$last" '
-  NR == 1 { for (c = 1; c <= NF; c++) if ($c == "folder") column = c; next }
-  NR - 1 >= first && NR - 1 <= last { print $column }' "$import_dir/manifest.tsv")
+  NR == 1 { for (c = 1; c <= NF; c++) { if ($c == "folder") column = c; if ($c == "chrom") chrom = c }; next }
+  NR - 1 >= first && NR - 1 <= last {
+    name = $chrom
+    if (length(name) > 3 && tolower(substr(name, 1, 3)) == "chr") name = substr(name, 4)
+    name = toupper(name)
+    print $column, (name == "X" || name == "23") }' "$import_dir/manifest.tsv")
 [ "${#missing[@]}" = 0 ] && exit 0
 
 echo "${missing[*]}: missing or incomplete in $import_dir (a scratch purge?): importing again" >&2
