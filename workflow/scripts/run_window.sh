@@ -58,10 +58,12 @@ run() {
   cp -- "$window_dir"/* "$scratch"/
   echo "$window started" >>"$runs_log"
   # fd 3: the window's log, for the progress lines (opened anew, for
-  # appending, through /dev/fd/3).
+  # appending, through /dev/fd/3).  qtshare starts itself again to make idle
+  # threads sleep (OMP_WAIT_POLICY=passive) unless the variable is set: set
+  # here, unless the caller chose, that second start is saved (6 ms a window).
   : >"$logs_dir/$window.log"
-  (cd "$scratch" && "$qtshare" --threads "$threads" --progress /dev/fd/3 "$@" </dev/null 3>>"$logs_dir/$window.log" \
-    >stdout.txt 2>stderr.txt) || status=$?
+  (cd "$scratch" && OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive} "$qtshare" --threads "$threads" --progress /dev/fd/3 \
+    "$@" </dev/null 3>>"$logs_dir/$window.log" >stdout.txt 2>stderr.txt) || status=$?
   if [ "$status" != 0 ]; then
     echo "qtshare failed in $window (exit status $status):" >&2
     tail -n 5 "$scratch/stderr.txt" "$scratch/stdout.txt" >&2
