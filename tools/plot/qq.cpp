@@ -102,28 +102,26 @@ double genomic_lambda(std::vector<double> p) {
   return z * z / 0.45493642311957283;  // the median of chi-square with one degree of freedom
 }
 
-std::string render_qq(const Genome& g, const GenomeOptions& o) {
-  const std::size_t n = g.size();
-  std::vector<std::size_t> order(n);
+namespace {
+
+// -log10 of the p-value that rank (from 0, the smallest) of count p-values
+// would have with no association anywhere.
+double expected_at(std::size_t rank, double count) {
+  return -std::log10((static_cast<double>(rank) + 0.5) / count);
+}
+
+// The SNPs by increasing p; a bound below 1/permutations before an equal
+// printed p.
+std::vector<std::size_t> increasing_p(const Genome& g) {
+  std::vector<std::size_t> order(g.size());
   std::iota(order.begin(), order.end(), 0);
-  // Increasing p; a bound below 1/permutations before an equal printed p.
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return g.p[a] < g.p[b] || (g.p[a] == g.p[b] && g.below[a] && !g.below[b]);
   });
-  const double count = static_cast<double>(n);
-  auto expected = [&](std::size_t rank) { return -std::log10((static_cast<double>(rank) + 0.5) / count); };
+  return order;
+}
 
-  double observed_high = 0;
-  bool any_below = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    observed_high = std::max(observed_high, -std::log10(g.p[i]));
-    any_below = any_below || g.below[i];
-  }
-  const Axis x = nice_axis(0, expected(0) * 1.04, 7, true);
-  const Axis y = nice_axis(0, std::max(observed_high * 1.06, 1.0), 7, true);
-  const Frame f{left, top, side, side, x, y};
-  const double lambda = genomic_lambda(g.p);
-
+Legend qq_legend(bool any_below) {
   Legend legend;
   legend.add(Mark::dot, point_colour, "SNP p-value against its expectation", dot + 0.6);
   if (any_below)
@@ -131,22 +129,125 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
                dot + 0.6);
   legend.add(Mark::solid, "#999", "expected with no association");
   legend.add(Mark::shade, "#1f4e79", "95% band of each rank's p with no association (beta quantiles)");
-  // The thinning first, so that the figure can say what it did.
-  std::vector<char> single(n);
+  return legend;
+}
+
+// Which SNPs are drawn one by one (the small p-values and those below
+// 1/permutations, at most kMostSinglePoints of them, the smallest), and the
+// others thinned to one mark per cell.
+struct QqThinning {
+  std::vector<char> single;
   std::size_t band = 0, capped = 0;  // capped: small p-values thinned past kMostSinglePoints
-  Cells cells(f.box(), cell);
   Dots thinned;
+};
+
+QqThinning thin_qq(const Genome& g, const Frame& f, const std::vector<std::size_t>& order, const GenomeOptions& o) {
+  const std::size_t n = g.size();
+  const double count = static_cast<double>(n);
+  QqThinning t;
+  t.single.resize(n);
+  Cells cells(f.box(), cell);
   for (std::size_t rank = 0; rank < n; ++rank) {
     const std::size_t i = order[rank];
-    single[i] = (g.p[i] < o.keep || g.below[i]) && rank < kMostSinglePoints;
-    if (single[i]) continue;
-    if (g.p[i] < o.keep || g.below[i]) ++capped;
-    ++band;
-    const double px = f.px(expected(rank)), py = f.py(-std::log10(g.p[i]));
-    if (cells.claim(px, py)) thinned.add(px, py);
+    t.single[i] = (g.p[i] < o.keep || g.below[i]) && rank < kMostSinglePoints;
+    if (t.single[i]) continue;
+    if (g.p[i] < o.keep || g.below[i]) ++t.capped;
+    ++t.band;
+    const double px = f.px(expected_at(rank, count)), py = f.py(-std::log10(g.p[i]));
+    if (cells.claim(px, py)) t.thinned.add(px, py);
   }
-  const bool notes = thinned.size() < band;
-  if (thinned.size() > 0)
+  return t;
+}
+
+// The pointwise 95% band: with no association the p-value of rank i (of n,
+// from the smallest) is the i-th order statistic of n uniforms,
+// Beta(i, n - i + 1). Drawn at every rank up to 50, then at ranks spread
+// evenly on the log scale, each end clipped to the frame.
+std::string null_band(const Frame& f, std::size_t n) {
+  const double count = static_cast<double>(n);
+  std::vector<std::size_t> ranks;
+  for (std::size_t i = 1; i <= n && i <= 50; ++i) ranks.push_back(i);
+  for (double r = 50; r < count;) {
+    r = std::min(count, std::ceil(r * 1.03));
+    if (static_cast<std::size_t>(r) > ranks.back()) ranks.push_back(static_cast<std::size_t>(r));
+  }
+  std::string upper, lower;
+  const auto clip = [&](double v) { return std::clamp(v, f.y.lo, f.y.hi); };
+  std::string ends;
+  for (std::size_t k = 0; k < ranks.size(); ++k) {
+    const double i = static_cast<double>(ranks[k]);
+    const double e = expected_at(ranks[k] - 1, count);
+    const double hi = -std::log10(beta_quantile(0.025, i, count - i + 1));
+    const double lo = -std::log10(beta_quantile(0.975, i, count - i + 1));
+    upper += num(f.px(e)) + "," + num(f.py(clip(hi))) + " ";
+    lower = num(f.px(e)) + "," + num(f.py(clip(lo))) + " " + lower;
+    if (k == 0) ends = "data-rank1=\"" + fmt("%.6g", hi) + " " + fmt("%.6g", lo) + "\"";
+  }
+  return "<polygon class=\"qq-band\" " + ends + " points=\"" + upper + lower +
+         "\" fill=\"#1f4e79\" fill-opacity=\"0.08\" stroke=\"none\"/>\n";
+}
+
+// The SNPs drawn one by one, each with its tooltip.
+std::string qq_points(const Genome& g, const Frame& f, const std::vector<std::size_t>& order,
+                      const std::vector<char>& single) {
+  const double count = static_cast<double>(g.size());
+  std::string points;
+  for (std::size_t rank = 0; rank < g.size(); ++rank) {
+    const std::size_t i = order[rank];
+    const double px = f.px(expected_at(rank, count)), py = f.py(-std::log10(g.p[i]));
+    if (!single[i]) continue;
+    const std::string attributes = "class=\"point" + std::string(g.below[i] ? " below" : "") + "\" data-row=\"" +
+                                   std::to_string(i + 1) + "\" data-p=\"" + fmt("%.6g", g.p[i]) +
+                                   "\" data-expected=\"" + fmt("%.6g", expected_at(rank, count)) + "\"";
+    const std::string tip = "<title>" +
+                            escape(g.id[i] + ": p " + (g.below[i] ? "< " : "= ") + p_text(g.p[i]) +
+                                   (g.below[i] ? "" : " \u00b1 " + fmt("%.2g", g.se[i]))) +
+                            "</title>";
+    points += mark(g.below[i] ? Mark::triangle : Mark::dot, px, py, point_colour, dot + 0.6, attributes, tip) + "\n";
+  }
+  return points;
+}
+
+// How the SNPs were thinned, on two lines at `at`: the canvas is narrow.
+std::string thinning_note(std::size_t n, const QqThinning& t, const GenomeOptions& o, double at) {
+  std::string svg = text("note", 16, at, 12, 's',
+                         "Thinned: the " + thousands(t.band) + " SNPs with p \u2265 " + p_text(o.keep) +
+                             (t.capped > 0 ? " or beyond the " + thousands(kMostSinglePoints) + " smallest"
+                                           : std::string()) +
+                             " are drawn as " + thousands(t.thinned.size()) + " marks,",
+                         "fill=\"#444\"");
+  svg += text("note", 16, at + Legend::row_height, 12, 's',
+              "one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell; " +
+                  (n == t.band       ? std::string("no SNP is drawn one by one.")
+                   : n - t.band == 1 ? std::string("the one other is drawn on its own.")
+                                     : "all " + thousands(n - t.band) + " others are drawn one by one."),
+              "fill=\"#444\"");
+  return svg;
+}
+
+}  // namespace
+
+std::string render_qq(const Genome& g, const GenomeOptions& o) {
+  const std::size_t n = g.size();
+  const std::vector<std::size_t> order = increasing_p(g);
+  const double count = static_cast<double>(n);
+
+  double observed_high = 0;
+  bool any_below = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    observed_high = std::max(observed_high, -std::log10(g.p[i]));
+    any_below = any_below || g.below[i];
+  }
+  const Axis x = nice_axis(0, expected_at(0, count) * 1.04, 7, true);
+  const Axis y = nice_axis(0, std::max(observed_high * 1.06, 1.0), 7, true);
+  const Frame f{left, top, side, side, x, y};
+  const double lambda = genomic_lambda(g.p);
+
+  Legend legend = qq_legend(any_below);
+  // The thinning first, so that the figure can say what it did.
+  const QqThinning t = thin_qq(g, f, order, o);
+  const bool notes = t.thinned.size() < t.band;
+  if (t.thinned.size() > 0)
     legend.add(Mark::dot, point_colour,
                "thinned SNPs: one mark per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell", dot);
   const double legend_top = top + side + 66;
@@ -162,70 +263,17 @@ std::string render_qq(const Genome& g, const GenomeOptions& o) {
               "fill=\"#444\"");
   svg += y_axis(f, "Observed \u2212log10 p");
   svg += x_axis(f, "Expected \u2212log10 p");
-
-  // The pointwise 95% band: with no association the p-value of rank i
-  // (of n, from the smallest) is the i-th order statistic of n uniforms,
-  // Beta(i, n - i + 1). Drawn at every rank up to 50, then at ranks spread
-  // evenly on the log scale, each end clipped to the frame.
-  {
-    std::vector<std::size_t> ranks;
-    for (std::size_t i = 1; i <= n && i <= 50; ++i) ranks.push_back(i);
-    for (double r = 50; r < count;) {
-      r = std::min(count, std::ceil(r * 1.03));
-      if (static_cast<std::size_t>(r) > ranks.back()) ranks.push_back(static_cast<std::size_t>(r));
-    }
-    std::string upper, lower;
-    const auto clip = [&](double v) { return std::clamp(v, f.y.lo, f.y.hi); };
-    std::string ends;
-    for (std::size_t k = 0; k < ranks.size(); ++k) {
-      const double i = static_cast<double>(ranks[k]);
-      const double e = expected(ranks[k] - 1);
-      const double hi = -std::log10(beta_quantile(0.025, i, count - i + 1));
-      const double lo = -std::log10(beta_quantile(0.975, i, count - i + 1));
-      upper += num(f.px(e)) + "," + num(f.py(clip(hi))) + " ";
-      lower = num(f.px(e)) + "," + num(f.py(clip(lo))) + " " + lower;
-      if (k == 0) ends = "data-rank1=\"" + fmt("%.6g", hi) + " " + fmt("%.6g", lo) + "\"";
-    }
-    svg += "<polygon class=\"qq-band\" " + ends + " points=\"" + upper + lower + "\" fill=\"#1f4e79\" fill-opacity=\"0.08\" stroke=\"none\"/>\n";
-  }
+  svg += null_band(f, n);
 
   const double diagonal = std::min(x.hi, y.hi);
   svg += "<line class=\"diagonal\" x1=\"" + num(f.px(0)) + "\" y1=\"" + num(f.py(0)) + "\" x2=\"" + num(f.px(diagonal)) +
          "\" y2=\"" + num(f.py(diagonal)) + "\" stroke=\"#999\" stroke-width=\"1.2\"/>\n";
 
-  std::string points;
-  for (std::size_t rank = 0; rank < n; ++rank) {
-    const std::size_t i = order[rank];
-    const double px = f.px(expected(rank)), py = f.py(-std::log10(g.p[i]));
-    if (!single[i]) continue;
-    const std::string attributes = "class=\"point" + std::string(g.below[i] ? " below" : "") + "\" data-row=\"" +
-                                   std::to_string(i + 1) + "\" data-p=\"" + fmt("%.6g", g.p[i]) +
-                                   "\" data-expected=\"" + fmt("%.6g", expected(rank)) + "\"";
-    const std::string tip = "<title>" +
-                            escape(g.id[i] + ": p " + (g.below[i] ? "< " : "= ") + p_text(g.p[i]) +
-                                   (g.below[i] ? "" : " \u00b1 " + fmt("%.2g", g.se[i]))) +
-                            "</title>";
-    points += mark(g.below[i] ? Mark::triangle : Mark::dot, px, py, point_colour, dot + 0.6, attributes, tip) + "\n";
-  }
-  svg += "<g class=\"thinned\">\n" + thinned.path("band", point_colour, dot) + "</g>\n";
-  svg += "<g class=\"points\">\n" + points + "</g>\n";
+  svg += "<g class=\"thinned\">\n" + t.thinned.path("band", point_colour, dot) + "</g>\n";
+  svg += "<g class=\"points\">\n" + qq_points(g, f, order, t.single) + "</g>\n";
 
   svg += legend.draw(16, legend_top, width - 32);
-  if (notes) {
-    // Two lines: the canvas is narrow.
-    const double at = legend_top + Legend::row_height * legend_rows;
-    svg += text("note", 16, at, 12, 's',
-                "Thinned: the " + thousands(band) + " SNPs with p \u2265 " + p_text(o.keep) +
-                    (capped > 0 ? " or beyond the " + thousands(kMostSinglePoints) + " smallest" : std::string()) +
-                    " are drawn as " + thousands(thinned.size()) + " marks,",
-                "fill=\"#444\"");
-    svg += text("note", 16, at + Legend::row_height, 12, 's',
-                "one per " + fmt("%g", cell) + "\u00d7" + fmt("%g", cell) + "-pixel cell; " +
-                    (n == band       ? std::string("no SNP is drawn one by one.")
-                     : n - band == 1 ? std::string("the one other is drawn on its own.")
-                                     : "all " + thousands(n - band) + " others are drawn one by one."),
-                "fill=\"#444\"");
-  }
+  if (notes) svg += thinning_note(n, t, o, legend_top + Legend::row_height * legend_rows);
   svg += "</svg>\n";
   return svg;
 }
