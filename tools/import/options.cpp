@@ -75,101 +75,143 @@ const OptionRow kCollectOptions[] = {
 
 constexpr long kIntMax = 2147483647L;
 
-}  // namespace
+// The command line read in steps, each the options of one kind; the order
+// of the steps is the order in which faults are told.
 
-Options import_command_line() { return Options(kImport, kImportOptions); }
-Options collect_command_line() { return Options(kCollect, kCollectOptions); }
+int count(const Options& given, const char* name) { return given.given(name) ? 1 : 0; }
 
-bool parse_import_options(int argc, char** argv, int first, ImportOptions& opt) {
+long whole(const Options& given, const char* name, long lowest, long fallback) {
+  return given.whole(name, lowest, kIntMax, fallback);
+}
+
+// A rate or frequency in [0, 1], or the fallback when not given.
+double rate(const Options& given, const char* name, double fallback) {
+  if (!count(given, name)) return fallback;
+  double v = 0;
+  if (!parse_real(given.text(name), v) || v < 0 || v > 1)
+    throw UsageError("--" + std::string(name) + ": expected a number from 0 to 1, found " + shown(given.text(name)));
+  return v;
+}
+
+// --step was the window's stride before windows had flanks.
+void refuse_step(int argc, char** argv, int first) {
   for (int k = first; k < argc; ++k)
     if (std::string(argv[k]) == "--step" || std::string(argv[k]).rfind("--step=", 0) == 0)
       throw UsageError("--step is replaced by --flank: windows of W reported markers with F markers of context "
                        "on each side report every marker once");
-  Options given = import_command_line();
-  if (!given.parse(argc, argv, first)) return false;
-  const auto text = [&given](const char* name) { return given.text(name); };
-  const auto count = [&given](const char* name) { return given.given(name) ? 1 : 0; };
-  const auto whole = [&given](const char* name, long lowest, long fallback) {
-    return given.whole(name, lowest, kIntMax, fallback);
-  };
-  opt.bfile = text("bfile");
-  opt.pedfile = text("file");
-  opt.vcf = text("vcf");
-  opt.fam = text("fam");
-  const int inputs = count("bfile") + count("file") + count("vcf");
+}
+
+// Exactly one input fileset, and the output folder.
+void read_inputs(const Options& given, ImportOptions& opt) {
+  opt.bfile = given.text("bfile");
+  opt.pedfile = given.text("file");
+  opt.vcf = given.text("vcf");
+  opt.fam = given.text("fam");
+  const int inputs = count(given, "bfile") + count(given, "file") + count(given, "vcf");
   if (inputs != 1) throw UsageError("give exactly one of --bfile, --file and --vcf");
   if (!opt.vcf.empty() && opt.fam.empty()) throw UsageError("--vcf needs --fam (the pedigree)");
-  if (opt.vcf.empty() && count("fam") > 0) throw UsageError("--fam goes with --vcf only");
-  opt.out = text("out");
+  if (opt.vcf.empty() && count(given, "fam") > 0) throw UsageError("--fam goes with --vcf only");
+  opt.out = given.text("out");
   if (opt.out.empty()) throw UsageError("--out DIR is needed");
+}
 
-  opt.use_pheno = count("pheno") > 0;
-  opt.pheno.file = text("pheno");
-  opt.pheno.name = text("pheno-name");
-  if (!opt.use_pheno && (count("pheno-name") || count("pheno-col")))
+// The trait from a phenotype file, chosen by name or by column.
+void read_phenotype(const Options& given, ImportOptions& opt) {
+  opt.use_pheno = count(given, "pheno") > 0;
+  opt.pheno.file = given.text("pheno");
+  opt.pheno.name = given.text("pheno-name");
+  if (!opt.use_pheno && (count(given, "pheno-name") || count(given, "pheno-col")))
     throw UsageError("--pheno-name and --pheno-col go with --pheno");
-  if (count("pheno-name") && count("pheno-col"))
+  if (count(given, "pheno-name") && count(given, "pheno-col"))
     throw UsageError("give --pheno-name or --pheno-col, not both");
-  opt.pheno.column = static_cast<int>(whole("pheno-col", 1, 1));
+  opt.pheno.column = static_cast<int>(whole(given, "pheno-col", 1, 1));
+}
 
+// Which variants and people are kept.
+void read_selection(const Options& given, ImportOptions& opt) {
   Selection& sel = opt.selection;
-  sel.chrom = text("chr");
-  if (sel.chrom.empty() && (count("from-bp") || count("to-bp")))
+  sel.chrom = given.text("chr");
+  if (sel.chrom.empty() && (count(given, "from-bp") || count(given, "to-bp")))
     throw UsageError("--from-bp and --to-bp go with --chr");
-  sel.from = whole("from-bp", 0, 0);
-  sel.to = count("to-bp") ? whole("to-bp", 0, 0) : -1;
+  sel.from = whole(given, "from-bp", 0, 0);
+  sel.to = count(given, "to-bp") ? whole(given, "to-bp", 0, 0) : -1;
   if (sel.to >= 0 && sel.to < sel.from) throw UsageError("--to-bp is before --from-bp");
-  opt.extract = text("extract");
-  opt.exclude = text("exclude");
-  opt.map = text("map");
-  opt.keep = text("keep");
-  opt.remove = text("remove");
-  // A rate or frequency in [0, 1], or -1 when not given.
-  const auto rate = [&](const char* name, double fallback) {
-    if (!count(name)) return fallback;
+  opt.extract = given.text("extract");
+  opt.exclude = given.text("exclude");
+  opt.map = given.text("map");
+  opt.keep = given.text("keep");
+  opt.remove = given.text("remove");
+}
+
+// PLINK's filters, the limit of Mendelian errors and the missing-trait code.
+void read_filters(const Options& given, ImportOptions& opt) {
+  opt.mind = rate(given, "mind", -1);
+  opt.geno = rate(given, "geno", -1);
+  opt.maf = rate(given, "maf", -1);
+  if (opt.maf > 0.5)
+    throw UsageError("--maf: expected a frequency of at most 0.5, found " + shown(given.text("maf")));
+  opt.max_mendel_rate = rate(given, "max-mendel-rate", opt.max_mendel_rate);
+  if (count(given, "missing-phenotype")) {
     double v = 0;
-    if (!parse_real(text(name), v) || v < 0 || v > 1)
-      throw UsageError("--" + std::string(name) + ": expected a number from 0 to 1, found " + shown(text(name)));
-    return v;
-  };
-  opt.mind = rate("mind", -1);
-  opt.geno = rate("geno", -1);
-  opt.maf = rate("maf", -1);
-  if (opt.maf > 0.5) throw UsageError("--maf: expected a frequency of at most 0.5, found " + shown(text("maf")));
-  opt.max_mendel_rate = rate("max-mendel-rate", opt.max_mendel_rate);
-  if (count("missing-phenotype")) {
-    double v = 0;
-    opt.traits.missing = text("missing-phenotype");
+    opt.traits.missing = given.text("missing-phenotype");
     if (!parse_real(opt.traits.missing, v))
       throw UsageError("--missing-phenotype: expected a number, found " + shown(opt.traits.missing));
   }
-  opt.covar = text("covar");
-  opt.covar_names = text("covar-name");
-  opt.covar_numbers = text("covar-number");
-  if (opt.covar.empty() && (count("covar-name") || count("covar-number")))
+}
+
+void read_covariates(const Options& given, ImportOptions& opt) {
+  opt.covar = given.text("covar");
+  opt.covar_names = given.text("covar-name");
+  opt.covar_numbers = given.text("covar-number");
+  if (opt.covar.empty() && (count(given, "covar-name") || count(given, "covar-number")))
     throw UsageError("--covar-name and --covar-number go with --covar");
-  if (count("covar-name") && count("covar-number")) throw UsageError("give --covar-name or --covar-number, not both");
-  opt.force = count("force") > 0;
+  if (count(given, "covar-name") && count(given, "covar-number"))
+    throw UsageError("give --covar-name or --covar-number, not both");
+}
+
+// --force, the threads and the memory of the import, and its windows.
+void read_run(const Options& given, ImportOptions& opt) {
+  opt.force = count(given, "force") > 0;
   opt.threads = static_cast<int>(given.whole("threads", 1, 4096, qt::available_threads()));
   opt.memory = static_cast<std::size_t>(given.whole("memory", 1, 1L << 30, 768)) << 20;
+  if (count(given, "flank") && !count(given, "window")) throw UsageError("--flank goes with --window");
+  opt.window = static_cast<int>(whole(given, "window", 1, 0));
+  opt.flank = static_cast<int>(whole(given, "flank", 0, 0));
+}
 
-  if (count("flank") && !count("window")) throw UsageError("--flank goes with --window");
-  opt.window = static_cast<int>(whole("window", 1, 0));
-  opt.flank = static_cast<int>(whole("flank", 0, 0));
-
+// What the written parameters file asks of qtshare.
+void read_settings(const Options& given, ImportOptions& opt) {
   Settings& s = opt.settings;
-  s.FT = static_cast<int>(whole("ft", -kIntMax, s.FT));
-  s.Indicator = static_cast<int>(whole("indicator", -kIntMax, s.Indicator));
-  s.permu = static_cast<int>(whole("permu", 1, s.permu));
-  s.block = static_cast<int>(whole("block", 1, s.block));
-  if (count("merge")) {
+  s.FT = static_cast<int>(whole(given, "ft", -kIntMax, s.FT));
+  s.Indicator = static_cast<int>(whole(given, "indicator", -kIntMax, s.Indicator));
+  s.permu = static_cast<int>(whole(given, "permu", 1, s.permu));
+  s.block = static_cast<int>(whole(given, "block", 1, s.block));
+  if (count(given, "merge")) {
     double alpha = 0;
     s.merge = true;
     s.alpha = given.text("merge");
     if (!parse_real(s.alpha, alpha) || alpha <= 0 || alpha >= 1)
       throw UsageError("--merge: expected a frequency between 0 and 1, found " + shown(s.alpha));
   }
-  opt.mendel_fail = count("mendel-fail") > 0;
+  opt.mendel_fail = count(given, "mendel-fail") > 0;
+}
+
+}  // namespace
+
+Options import_command_line() { return Options(kImport, kImportOptions); }
+Options collect_command_line() { return Options(kCollect, kCollectOptions); }
+
+bool parse_import_options(int argc, char** argv, int first, ImportOptions& opt) {
+  refuse_step(argc, argv, first);
+  Options given = import_command_line();
+  if (!given.parse(argc, argv, first)) return false;
+  read_inputs(given, opt);
+  read_phenotype(given, opt);
+  read_selection(given, opt);
+  read_filters(given, opt);
+  read_covariates(given, opt);
+  read_run(given, opt);
+  read_settings(given, opt);
   return true;
 }
 
