@@ -46,12 +46,12 @@
 #include "benchclock.h"
 #include "association/components.h"
 #include "association/permutation.h"
-#include "association/plain_sharing.h"
+#include "reference/plain_sharing.h"
 #include "association/roles.h"
 #include "association/sharing.h"
 #include "association/sharing_certified.h"
 #include "association/sharing_sweep.h"
-#include "association/test.h"
+#include "association/test_stage.h"
 #include "driver/input.h"
 #include "driver/run.h"
 #include "generator.h"
@@ -179,7 +179,9 @@ Outcome run_test(Test t) {
 
 // The program's test and the plain one on the installed markers.
 double fast_test(const Sample& s, DRow pv, UniformStream& random) {
-  return test(s, marker_map(), pv, params.permu, random);
+  PermutationOptions options;
+  options.permu = params.permu;
+  return certified_test(s, role_haplotypes(s, marker_map()), options, random, pv).overall;
 }
 double plain_test(const Sample& s, DRow pv, UniformStream& random) {
   return plain::test(s, marker_map(), params.permu, random, pv);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "association/test.h"
+#include "association/test_stage.h"
 #include "support/onebased.h"
 
 namespace qt {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "association/test.h"
+#include "association/test_stage.h"
 
 namespace qt {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "association/uniform_stream.h"
-#include "association/test.h"
+#include "association/test_stage.h"
 #include "driver/diagnostics.h"
 #include "driver/input.h"
 #include "driver/marker_stats.h"
@@ -100,7 +100,8 @@ int run(RunHooks& hooks, const RunOptions& options) {
       UniformStream random;
       MarkerStatistics stats;
       const MarkerMap map{p.nmarker, p.mdist, p.npoint, p.loc1};
-      const PermutationOutcome outcome = test(s, map, pvalue, test_options, random, options.allele_test, stats);
+      const PermutationOutcome outcome =
+          test_association(s, map, pvalue, test_options, random, options.allele_test, stats);
       write_report(stage_output(p.output), p.output, pvalue, outcome.overall);
       if (!options.marker_stats.empty()) write_marker_stats(options.marker_stats, stats);
       done = outcome.done;

@@ -15,7 +15,7 @@
 #endif
 
 #include "haplotype/haptable.h"
-#include "phase/plain_merging.h"
+#include "phase/ranked_placement.h"
 #include "support/fail.h"
 #include "support/streams.h"
 #include "support/sorting.h"
@@ -141,7 +141,7 @@ class Ranking {
   int target(int h, CDRow v, double alpha) {
     for (int g = 1; g <= N_; ++g) dist_[g] = bounded_distance(row(h), row(g), width_, std::numeric_limits<int>::max());
     iQuickindex_through(dist_, near_, N_, kMaxMergeDistance);
-    return plain::scan_ranking(v, dist_, near_, N_, alpha);
+    return scan_ranking(v, dist_, near_, N_, alpha);
   }
 
  private:
@@ -197,7 +197,7 @@ void compact(HapTable& t, CIRow merged, int K) {
 // does.
 Merges place_rare(HapTable& t, int M, double alpha) {
   const int N = t.N;
-  if (N >= kQuietSortSize || !codes_fit_bytes(t, M)) return plain::place_rare(t, M, alpha);
+  if (N >= kQuietSortSize || !codes_fit_bytes(t, M)) return ranked_place_rare(t, M, alpha);
   DVector& v = t.freq;
   Merges m{ivector(1, N), ivector(1, N), 0, 0};
   IVector order = ivector(1, N);

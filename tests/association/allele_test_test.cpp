@@ -15,9 +15,9 @@
 #include <omp.h>
 #endif
 
-#include "association/plain_sharing.h"
+#include "reference/plain_sharing.h"
 #include "association/resolved_sample.h"
-#include "association/test.h"
+#include "association/test_stage.h"
 
 namespace qt {
 namespace {
@@ -155,7 +155,7 @@ struct Got {
 Got run_allele_test(const Sample& s, const PermutationOptions& o) {
   Got g;
   DVector pv = dvector(1, I.nmarker);
-  g.outcome = test(s, I.map(), pv, with_permu(o), I.random, true, g.stats);
+  g.outcome = test_association(s, I.map(), pv, with_permu(o), I.random, true, g.stats);
   for (int p = 1; p <= I.nmarker; ++p) g.pvalue.push_back(pv[p]);
   return g;
 }
@@ -241,10 +241,10 @@ TEST(AlleleTest, OffLeavesTheSharingTestAsItIs) {
     const Sample s = testing::install(fams, pos, 80);
     DVector pv = dvector(1, I.nmarker);
     MarkerStatistics stats;
-    const PermutationOutcome a = test(s, I.map(), pv, with_permu(o), I.random, false, stats);
+    const PermutationOutcome a = test_association(s, I.map(), pv, with_permu(o), I.random, false, stats);
     const Sample again = testing::install(fams, pos, 80);
     DVector pw = dvector(1, I.nmarker);
-    const PermutationOutcome b = test(again, I.map(), pw, with_permu(o), I.random);
+    const PermutationOutcome b = testing::installed_test(again, pw, o);
     EXPECT_EQ(bits(a.overall), bits(b.overall));
     EXPECT_EQ(a.done, b.done);
     for (int p = 1; p <= I.nmarker; ++p) {

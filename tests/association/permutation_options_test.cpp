@@ -17,7 +17,7 @@
 #include "association/resolved_sample.h"
 #include "association/roles.h"
 #include "association/sharing.h"
-#include "association/test.h"
+#include "association/test_stage.h"
 #include "driver/input.h"
 
 namespace qt {
@@ -30,12 +30,6 @@ using testing::ResolvedFamily;
 using testing::Spacing;
 testing::Installed& I = testing::installed;
 
-// The options with the installed permutations.
-PermutationOptions with_permu(PermutationOptions o) {
-  o.permu = I.permu;
-  return o;
-}
-
 struct Result {
   std::vector<double> pvalue;
   double overall = 0;
@@ -45,7 +39,7 @@ struct Result {
 
 Result run_test(const Sample& s, const PermutationOptions& options) {
   DVector pv = dvector(1, I.nmarker);
-  const PermutationOutcome o = test(s, I.map(), pv, with_permu(options), I.random);
+  const PermutationOutcome o = testing::installed_test(s, pv, options);
   Result r;
   for (int p = 1; p <= I.nmarker; ++p) r.pvalue.push_back(pv[p]);
   r.overall = o.overall;
@@ -247,7 +241,7 @@ TEST(PermutationOptionsTest, UnreachedStopIsTheFullRun) {
   const auto pos = testing::random_positions(d);
   const Sample s = testing::install(fams, pos, 400);
   DVector pv = dvector(1, I.nmarker);
-  const double full = test(s, I.map(), pv, I.permu, I.random);
+  const double full = testing::installed_test(s, pv).overall;
   std::vector<double> full_p(&pv[1], &pv[1] + I.nmarker);
   for (const int h : {401, 100000}) {
     const Result r = run_test(testing::install(fams, pos, 400), {.adaptive = h});

@@ -14,11 +14,11 @@
 
 #include "association/combined_permutation.h"
 #include "association/components.h"
-#include "association/plain_sharing.h"
+#include "reference/plain_sharing.h"
 #include "association/resolved_sample.h"
 #include "association/roles.h"
 #include "association/sharing.h"
-#include "association/test.h"
+#include "association/test_stage.h"
 #include "driver/input.h"
 
 namespace qt {
@@ -61,7 +61,7 @@ Result run(const Sample& s, Test t) {
 }
 
 Result run_fast(const Sample& s) {
-  return run(s, [](const Sample& s, DRow pv) { return test(s, I.map(), pv, I.permu, I.random); });
+  return run(s, [](const Sample& s, DRow pv) { return testing::installed_test(s, pv).overall; });
 }
 
 void expect_same(const Result& a, const Result& b, const std::string& label) {

@@ -13,6 +13,7 @@
 #include "association/marker_map.h"
 #include "association/uniform_stream.h"
 #include "association/roles.h"
+#include "association/sharing_certified.h"
 #include "haplotype/sample.h"
 #include "support/onebased.h"
 
@@ -77,6 +78,15 @@ inline Sample install(const std::vector<ResolvedFamily>& fams, const std::vector
 // The roles of s on the installed markers (after s is installed: the
 // argument is evaluated first).
 inline RoleHaplotypes installed_roles(const Sample& s) { return role_haplotypes(s, installed.map()); }
+
+// The sharing test on the installed markers and permutations, with the
+// options' two-sided comparison or sequential stop, drawing from the
+// installed generator: certified_test on the sample's roles, as the test
+// stage runs it without the allele test.
+inline PermutationOutcome installed_test(const Sample& s, DRow pvalue, PermutationOptions options = {}) {
+  options.permu = installed.permu;
+  return certified_test(s, installed_roles(s), options, installed.random, pvalue);
+}
 
 enum class Spacing {
   regular,    // 0, 1, 2, ...

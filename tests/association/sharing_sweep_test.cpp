@@ -11,7 +11,7 @@
 
 #include "association/components.h"
 #include "association/permutation.h"
-#include "association/plain_sharing.h"
+#include "reference/plain_sharing.h"
 #include "association/resolved_sample.h"
 #include "association/roles.h"
 #include "association/sharing.h"

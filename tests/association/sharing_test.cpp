@@ -6,7 +6,7 @@
 #include <omp.h>
 #endif
 
-#include "association/plain_sharing.h"
+#include "reference/plain_sharing.h"
 #include "association/resolved_sample.h"
 #include "association/roles.h"
 

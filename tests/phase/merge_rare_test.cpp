@@ -12,7 +12,7 @@
 
 #include "haplotype/haptable.h"
 #include "phase/merge_rare.h"
-#include "phase/plain_merging.h"
+#include "reference/plain_merging.h"
 #include "phase/resolve_phase.h"
 #include "phase/table_builder.h"
 #include "testutil.h"

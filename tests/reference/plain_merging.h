@@ -2,9 +2,8 @@
 // from the least frequent upwards, its distance to every haplotype of the
 // table, the ranking of those distances, and a scan of the ranking for the
 // nearest common haplotype.  It is the reference that the fast merging is
-// checked against; the program scans the ranking as it does where the fast
-// search cannot decide alone (common haplotypes of equal frequency at the
-// same distance, or a common haplotype at distance 0).
+// checked against, kept apart from the program's own ranked placement
+// (phase/ranked_placement.h) so that a change there shows against it.
 #pragma once
 
 #include "haplotype/haptable.h"

@@ -1,8 +1,8 @@
-// The sharing test: transmission roles, sharing scores per distinct
+// The test stage: transmission roles, sharing scores per distinct
 // haplotype, family components and observed statistics, then the
 // permutation p-values; with the allele test, the allele components and
 // statistics too, tested on the same permutations.
-#include "association/test.h"
+#include "association/test_stage.h"
 
 #include "association/allele_components.h"
 #include "association/combined_permutation.h"
@@ -11,18 +11,6 @@
 #include "association/sharing_certified.h"
 
 namespace qt {
-
-PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
-                        UniformStream& random) {
-  const RoleHaplotypes set = role_haplotypes(s, map);
-  return certified_test(s, set, options, random, pvalue);
-}
-
-double test(const Sample& s, const MarkerMap& map, DRow pvalue, int permu, UniformStream& random) {
-  PermutationOptions options;
-  options.permu = permu;
-  return test(s, map, pvalue, options, random).overall;
-}
 
 namespace {
 
@@ -35,8 +23,9 @@ std::vector<int> informative_families(const Components& c) {
 
 }  // namespace
 
-PermutationOutcome test(const Sample& s, const MarkerMap& map, DRow pvalue, const PermutationOptions& options,
-                        UniformStream& random, bool allele_test, MarkerStatistics& stats) {
+PermutationOutcome test_association(const Sample& s, const MarkerMap& map, DRow pvalue,
+                                    const PermutationOptions& options, UniformStream& random, bool allele_test,
+                                    MarkerStatistics& stats) {
   const int npoint = map.npoint;
   const RoleHaplotypes set = role_haplotypes(s, map);
   stats = MarkerStatistics{};

@@ -13,9 +13,9 @@
 
 #include "association/marker_map.h"
 #include "association/uniform_stream.h"
-#include "association/shared_extent.h"
 #include "haplotype/primitives.h"
 #include "haplotype/sample.h"
+#include "reference/shared_extent.h"
 #include "support/onebased.h"
 
 namespace qt::plain {

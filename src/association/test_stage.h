@@ -1,0 +1,38 @@
+// The test stage: the haplotype-sharing association test with sign-flip
+// permutations, and with --allele-test the allele test on the same flips.
+#pragma once
+
+#include <vector>
+
+#include "association/marker_map.h"
+#include "association/permutation.h"
+#include "association/uniform_stream.h"
+#include "haplotype/sample.h"
+#include "support/onebased.h"
+
+namespace qt {
+
+// What the test saw at every marker ([p - 1], p = 1..npoint).
+struct MarkerStatistics {
+  bool allele_test = false;
+  std::vector<double> sharing, allele;      // observed statistics, signed (allele empty without the allele test)
+  std::vector<double> sharing_p, allele_p;  // each statistic's own p-value over the permutations done
+  std::vector<int> informative;             // families with a nonzero paternal or maternal sharing component
+};
+
+// Tests the resolved sample on the map's analysis points with
+// options.permu permutations drawn from `random` (its states left after the
+// last permutation done): fills pvalue[1..npoint] with the per-point
+// p-values, returns the overall p-value of the largest statistic and the
+// permutations done, and keeps the per-marker statistics in `stats`.  With
+// allele_test, the allele statistic is tested on the same sign flips, and
+// pvalue and the overall p-value are those of the larger of each marker's
+// two statistics (the sharing one as options say, the allele one always by
+// its size), and of the largest over the markers.  Without it, pvalue and
+// the outcome are those of certified_test on the sample's roles, bit for
+// bit.
+PermutationOutcome test_association(const Sample& s, const MarkerMap& map, DRow pvalue,
+                                    const PermutationOptions& options, UniformStream& random, bool allele_test,
+                                    MarkerStatistics& stats);
+
+}  // namespace qt
