@@ -35,6 +35,8 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "association/sharing.h"
 
@@ -383,6 +385,96 @@ bool stepwise_pays(const RoleHaplotypes& set, std::size_t points) {
   return k * (W + 2 * D) <= D * n / 4 + k * W / 8;
 }
 
+namespace {
+
+// The orders and divergences of the haplotypes at a point in the interval
+// ending at marker k0: the left order after marker k0, and the right order
+// after marker k0 + 1, visited at step n - k0 of the right sweep (none when
+// k0 is the last marker).
+struct OrdersAt {
+  SweepState left, right;
+  int rstep = 0;
+};
+
+OrdersAt orders_at(const Codes& codes, const Grid& grid, const std::vector<std::int64_t>& weight, int n, int k0) {
+  OrdersAt o;
+  {
+    Sweep left(codes, grid, weight, false);
+    for (int s = 1; s <= k0; ++s) left.step(s);
+    left.save(o.left);
+  }
+  o.rstep = n - k0;
+  if (o.rstep > 0) {
+    Sweep right(codes, grid, weight, true);
+    for (int s = 1; s <= o.rstep; ++s) right.step(s);
+    right.save(o.right);
+  }
+  return o;
+}
+
+// The left lengths that haplotype d, at place i of the left order, shares
+// with its neighbours there, as the kernel forms them: x - mdist[a] for the
+// run of d and g ending at k0, which starts at marker a, the largest
+// divergence between them (k0 + 1: no run, the length stays +0). Returns the
+// places [lo, hi] written, to be cleared again.
+std::pair<int, int> left_lengths(const SweepState& ls, int d, int i, int D, int k0, double x, const double* md,
+                                 std::vector<double>& left) {
+  const int* ord = ls.ord.data();
+  const int* div = ls.div.data();
+  int lo = i, hi = i;
+  left[d] = x - md[1];
+  for (int j = i + 1, a = 0; j < D; ++j) {
+    a = std::max(a, div[j]);
+    if (a > k0) break;
+    left[ord[j]] = x - md[a];
+    hi = j;
+  }
+  for (int j = i - 1, a = 0; j >= 0; --j) {
+    a = std::max(a, div[j + 1]);
+    if (a > k0) break;
+    left[ord[j]] = x - md[a];
+    lo = j;
+  }
+  return {lo, hi};
+}
+
+// The right lengths likewise, from the right order: mdist[b] - x for the run
+// from k0 + 1, which ends at marker b = n + 1 - t for the largest
+// divergence t between them (t = rstep + 1: no run).
+std::pair<int, int> right_lengths(const SweepState& rs, int d, int i, int D, int rstep, int n, double x,
+                                  const double* md, std::vector<double>& right) {
+  const int* rord = rs.ord.data();
+  const int* rdiv = rs.div.data();
+  int rlo = i, rhi = i;
+  right[d] = md[n] - x;
+  for (int j = i + 1, t = 0; j < D; ++j) {
+    t = std::max(t, rdiv[j]);
+    if (t > rstep) break;
+    right[rord[j]] = md[n + 1 - t] - x;
+    rhi = j;
+  }
+  for (int j = i - 1, t = 0; j >= 0; --j) {
+    t = std::max(t, rdiv[j + 1]);
+    if (t > rstep) break;
+    right[rord[j]] = md[n + 1 - t] - x;
+    rlo = j;
+  }
+  return {rlo, rhi};
+}
+
+// The sum over the references of their lengths, four at a time, in the
+// kernel's order of additions.
+double reference_sum(const std::vector<double>& len, const int* refs, int W) {
+  double acc = 0.0;
+  for (int f = 0; f < W; f += 4) {
+    const double part = ((len[refs[f]] + len[refs[f + 1]]) + len[refs[f + 2]]) + len[refs[f + 3]];
+    acc = acc + part;
+  }
+  return acc;
+}
+
+}  // namespace
+
 void stepwise_scores_at(const RoleHaplotypes& set, const std::vector<int>& points, std::vector<double>& score) {
   const int n = set.nmark, D = set.count;
   if (D == 0 || points.empty()) return;
@@ -403,80 +495,26 @@ void stepwise_scores_at(const RoleHaplotypes& set, const std::vector<int>& point
   for (int p : points) {
     const double x = set.map.loc1[p];
     const int k0 = interval_end(set.map, x);
-    // The left order after marker k0: the run of d and g ending at k0
-    // starts at marker a = the largest div between them (k0 + 1: none);
-    // the right order after marker k0 + 1 (visited at step n - k0): the run
-    // from k0 + 1 ends at marker n + 1 - t for the largest div t between
-    // them (t = n - k0 + 1: none).
-    SweepState ls, rs;
-    {
-      Sweep left(codes, grid, weight, false);
-      for (int s = 1; s <= k0; ++s) left.step(s);
-      left.save(ls);
-    }
-    const int rstep = n - k0;
-    if (rstep > 0) {
-      Sweep right(codes, grid, weight, true);
-      for (int s = 1; s <= rstep; ++s) right.step(s);
-      right.save(rs);
-    }
-    for (int i = 0; i < D; ++i) lpos[ls.ord[i]] = i;
+    const OrdersAt o = orders_at(codes, grid, weight, n, k0);
+    const int rstep = o.rstep;
+    for (int i = 0; i < D; ++i) lpos[o.left.ord[i]] = i;
     if (rstep > 0)
-      for (int i = 0; i < D; ++i) rpos[rs.ord[i]] = i;
+      for (int i = 0; i < D; ++i) rpos[o.right.ord[i]] = i;
     double* row = score.data() + static_cast<std::size_t>(p - 1) * D;
 #pragma omp parallel
     {
-      // Lengths as the kernel forms them: left = x - mdist[a] where the
-      // alleles at k0 are equal, else +0; right = mdist[b] - x where those
-      // at k0 + 1 are, else +0; the length left + right.
+      // Each haplotype's length with every other, left + right, then its
+      // score; the lengths written are cleared for the next haplotype.
       std::vector<double> left(D, 0.0), right(D, 0.0), len(D);
 #pragma omp for schedule(dynamic, 64)
       for (int d = 0; d < D; ++d) {
-        const int* ord = ls.ord.data();
-        const int* div = ls.div.data();
-        int i = lpos[d], lo = i, hi = i;
-        left[d] = x - md[1];
-        for (int j = i + 1, a = 0; j < D; ++j) {
-          a = std::max(a, div[j]);
-          if (a > k0) break;
-          left[ord[j]] = x - md[a];
-          hi = j;
-        }
-        for (int j = i - 1, a = 0; j >= 0; --j) {
-          a = std::max(a, div[j + 1]);
-          if (a > k0) break;
-          left[ord[j]] = x - md[a];
-          lo = j;
-        }
+        const auto [lo, hi] = left_lengths(o.left, d, lpos[d], D, k0, x, md, left);
         int rlo = 0, rhi = -1;
-        if (rstep > 0) {
-          const int* rord = rs.ord.data();
-          const int* rdiv = rs.div.data();
-          i = rpos[d];
-          rlo = rhi = i;
-          right[d] = md[n] - x;
-          for (int j = i + 1, t = 0; j < D; ++j) {
-            t = std::max(t, rdiv[j]);
-            if (t > rstep) break;
-            right[rord[j]] = md[n + 1 - t] - x;
-            rhi = j;
-          }
-          for (int j = i - 1, t = 0; j >= 0; --j) {
-            t = std::max(t, rdiv[j + 1]);
-            if (t > rstep) break;
-            right[rord[j]] = md[n + 1 - t] - x;
-            rlo = j;
-          }
-        }
+        if (rstep > 0) std::tie(rlo, rhi) = right_lengths(o.right, d, rpos[d], D, rstep, n, x, md, right);
         for (int g = 0; g < D; ++g) len[g] = left[g] + right[g];
-        double acc = 0.0;
-        for (int f = 0; f < W; f += 4) {
-          const double part = ((len[refs[f]] + len[refs[f + 1]]) + len[refs[f + 2]]) + len[refs[f + 3]];
-          acc = acc + part;
-        }
-        row[d] = acc;
-        for (int j = lo; j <= hi; ++j) left[ord[j]] = 0.0;
-        for (int j = rlo; j <= rhi; ++j) right[rs.ord[j]] = 0.0;
+        row[d] = reference_sum(len, refs, W);
+        for (int j = lo; j <= hi; ++j) left[o.left.ord[j]] = 0.0;
+        for (int j = rlo; j <= rhi; ++j) right[o.right.ord[j]] = 0.0;
       }
     }
   }
