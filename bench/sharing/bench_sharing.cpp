@@ -56,6 +56,7 @@
 #include "driver/run.h"
 #include "generator.h"
 #include "support/run_parameters.h"
+#include "support/threads.h"
 
 namespace {
 
@@ -64,14 +65,6 @@ using namespace qt;
 using bench::cpu_now;
 using bench::peak_rss_mb;
 using bench::wall_now;
-
-int max_threads() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
-}
 
 void set_threads(int t) {
 #ifdef _OPENMP

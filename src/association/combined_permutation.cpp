@@ -24,6 +24,7 @@
 #include "association/uniform_stream.h"
 #include "association/statistic.h"
 #include "support/progress.h"
+#include "support/threads.h"
 
 namespace qt {
 
@@ -319,14 +320,6 @@ void count_block(const Components& sharing, const Components& allele, const Bloc
     else if (tally[b] < 0)
       out.unsure_perms.push_back(blk.first + b);
   }
-}
-
-int max_threads() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
 }
 
 // Permutations per block: a multiple of 4 up to 64, fewer when that leaves

@@ -24,6 +24,7 @@
 #include "association/uniform_stream.h"
 #include "association/statistic.h"
 #include "support/progress.h"
+#include "support/threads.h"
 
 namespace qt {
 
@@ -312,14 +313,6 @@ void count_block(const Components& c, const Block& blk, const Observed& obs, Cou
     else if (tally[b] < 0)
       out.unsure_perms.push_back(blk.first + b);
   }
-}
-
-int max_threads() {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
 }
 
 // Permutations per block out of `count`: a whole number of lane groups, up to

@@ -17,7 +17,7 @@ namespace qt {
 struct StatBounds {
   std::vector<unsigned char> approx;
   std::vector<double> es, eq, lo, hi;
-  double maxlo = -1000, maxhi = -1000;  // the largest observed statistic
+  double maxlo = kBelowEveryStatistic, maxhi = kBelowEveryStatistic;  // the largest observed statistic
 };
 
 enum class Order { below, tie, above, unsure };

@@ -20,6 +20,7 @@
 #include "association/sharing.h"
 #include "association/sharing_bounds.h"
 #include "association/sharing_sweep.h"
+#include "association/statistic.h"
 
 namespace qt {
 
@@ -112,7 +113,7 @@ void mark_maximum_candidates(const Components& c, const StatBounds& bounds, bool
   }
   const double n = sample;
   std::vector<double> lo(npoint), hi(npoint);
-  double maxlo = -1000;
+  double maxlo = kBelowEveryStatistic;
   for (int p = 1; p <= npoint; ++p) {
     double S = 0, Q = 0;
     for (int j = 1; j <= sample; ++j) {
@@ -218,7 +219,7 @@ PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, co
     std::vector<unsigned char> redo(npoint, 0);
     for (int p : undecided.points) redo[p - 1] = 1;
     if (!undecided.permutations.empty()) {
-      double maxlo = -1000;
+      double maxlo = kBelowEveryStatistic;
       std::vector<double> lo = bounds.lo, hi = bounds.hi;
       for (int p = 0; p < npoint; ++p) {
         if (options.two_sided) size_interval(lo[p], hi[p]);

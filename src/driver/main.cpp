@@ -14,6 +14,7 @@
 #include "support/out_of_memory.h"
 #include "support/progress.h"
 #include "support/streams.h"
+#include "support/text_format.h"
 #include "support/threads.h"
 
 namespace {
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     if (!options.parse(argc, argv)) return 0;
     qt::use_threads(static_cast<int>(options.whole("threads", 1, 4096, qt::available_threads())));
     run.test.two_sided = options.flag("two-sided");
-    run.test.adaptive = static_cast<int>(options.whole("adaptive", 1, 2147483647, 0));
+    run.test.adaptive = static_cast<int>(options.whole("adaptive", 1, qt::kWholeMax, 0));
     if (options.given("x-chromosome")) {
       run.sexes = options.text("x-chromosome");
       if (run.sexes.empty()) throw qt::UsageError("--x-chromosome: expected the name of a sexes file");

@@ -11,6 +11,7 @@
 #include "support/streams.h"
 #include "support/message.h"
 #include "support/regular_file.h"
+#include "support/text_format.h"
 #include "support/textin.h"
 
 namespace qt {
@@ -102,8 +103,7 @@ PedigreeSource read_parameters(RunParameters& p, const std::string& file) {
   // Markers all at one position share no length at all: every statistic
   // would be 0 and every p-value 0.5, whatever the data.
   if (p.FT == 2 && p.nmarker >= 2 && bp_of.front() == bp_of.back()) {
-    char at[32];
-    std::snprintf(at, sizeof at, "%.15g", bp_of.front());
+    const std::string at = number_text(bp_of.front());
     fail_at(in.name(), in.line(),
             "marker positions that increase somewhere (the test measures shared lengths between them)",
             "all " + std::to_string(p.nmarker) + " markers at position " + at);

@@ -12,6 +12,7 @@
 #include "support/fail.h"
 #include "support/linereader.h"
 #include "support/message.h"
+#include "support/options.h"
 #include "support/sha256.h"
 #include "support/staged_output.h"
 
@@ -83,7 +84,7 @@ bool parse_count(const std::string& s, long& v) {
     if (c < '0' || c > '9') return false;
     v = v * 10 + (c - '0');
   }
-  return v <= 2147483647L;
+  return v <= kWholeMax;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "driver/runlog.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,38 +13,7 @@ namespace {
 
 const char* const kLogName = "qtshare.log";
 
-bool plain_word(const std::string& a) {
-  if (a.empty()) return false;
-  for (const char c : a)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_./=:,+@%", c) != nullptr))
-      return false;
-  return true;
-}
-
 }  // namespace
-
-std::string command_line(int argc, char** argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i > 0) line += ' ';
-    if (plain_word(a)) {
-      line += a;
-      continue;
-    }
-    line += '\'';
-    for (const char c : a) {
-      if (c == '\'')
-        line += "'\\''";
-      else if (static_cast<unsigned char>(c) < 0x20)  // a tab or line end would break the line
-        line += '?';
-      else
-        line += c;
-    }
-    line += '\'';
-  }
-  return line;
-}
 
 void remove_run_log() { std::remove(kLogName); }  // absent is the usual case
 

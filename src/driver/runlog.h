@@ -12,10 +12,6 @@
 
 namespace qt {
 
-// The command line as one line: arguments joined by blanks, each quoted for
-// a POSIX shell when it holds anything but letters, digits and -_./=:,+@%.
-std::string command_line(int argc, char** argv);
-
 // Removes a qtshare.log left by an earlier run: it would describe results
 // that this run replaces.  Every run whose input is accepted starts with it.
 void remove_run_log();

@@ -75,16 +75,4 @@ std::int64_t parse_memory_size(const std::string& text) {
   return static_cast<std::int64_t>(bytes);
 }
 
-std::string shown_size(std::int64_t bytes) {
-  char text[32];
-  const double b = static_cast<double>(bytes);
-  if (b >= 1024.0 * 1024 * 1024)
-    std::snprintf(text, sizeof text, "%.1f GiB", b / (1024.0 * 1024 * 1024));
-  else if (b >= 1024.0 * 1024)
-    std::snprintf(text, sizeof text, "%.0f MiB", b / (1024.0 * 1024));
-  else
-    std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
-  return text;
-}
-
 }  // namespace qt

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/text_format.h"  // shown_size, for the budget's messages
+
 namespace qt {
 
 // The memory this process may use: the tightest cgroup memory limit on its
@@ -15,9 +17,6 @@ std::int64_t available_memory();
 
 // "4G", "500M", "800K", "1T" or a byte count; -1 when text is none of these.
 std::int64_t parse_memory_size(const std::string& text);
-
-// "1.5 GiB", "300 MiB": a size for messages.
-std::string shown_size(std::int64_t bytes);
 
 // What the configuration lists may hold: one block alone, and all the blocks
 // being enumerated at once.  A block that would pass `block` stops the run

@@ -7,6 +7,7 @@
 
 #include "support/message.h"
 #include "support/streams.h"
+#include "support/text_format.h"
 
 namespace qt {
 namespace {
@@ -49,12 +50,6 @@ std::string within(const char* kind, bool low, const std::string& lowest, bool h
   else if (low) what += " of at least " + lowest;
   else if (high) what += " of at most " + highest;
   return what;
-}
-
-std::string shortest(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", x);
-  return text;
 }
 
 }  // namespace
@@ -161,7 +156,7 @@ double Options::real(const std::string& name, double lowest, double highest, dou
   const double x = v->empty() ? 0 : std::strtod(v->c_str(), &end);
   if (!v->empty() && *end == '\0' && std::isfinite(x) && x >= lowest && x <= highest) return x;
   throw UsageError(dashed(name) + ": expected " +
-                   within("a number", lowest > -kRealMax, shortest(lowest), highest < kRealMax, shortest(highest)) +
+                   within("a number", lowest > -kRealMax, number_text(lowest), highest < kRealMax, number_text(highest)) +
                    ", found " + quoted(*v));
 }
 

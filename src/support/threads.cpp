@@ -106,6 +106,14 @@ void use_threads(int n) {
 #endif
 }
 
+int max_threads() {
+#ifdef _OPENMP
+  return omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
 namespace {
 
 // The file that holds this code, from the process's memory map: the program

@@ -12,6 +12,9 @@ int available_threads();
 // Every later parallel region runs on n threads (n >= 1).
 void use_threads(int n);
 
+// The threads the next parallel region may use (1 without OpenMP).
+int max_threads();
+
 // Idle OpenMP workers sleep instead of spinning unless OMP_WAIT_POLICY is
 // set: spinning workers steal the CPUs that the busy threads of this run, or
 // other jobs on a shared node, need.  The runtime reads the policy only when

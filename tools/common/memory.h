@@ -10,7 +10,4 @@ namespace qt::tools {
 
 std::uint64_t memory_available();
 
-// "1.5 GB", "300 MB": a byte count for a message.
-std::string shown_bytes(double bytes);
-
 }  // namespace qt::tools

@@ -6,15 +6,13 @@
 #include <string>
 
 #include "generator.h"
+#include "support/options.h"
+#include "support/text_format.h"
 
 namespace qt::gen {
 namespace {
 
-std::string num(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", x);
-  return text;
-}
+std::string num(double x) { return number_text(x); }
 
 std::string check_range(const char* what, double value, double low, double high) {
   if (std::isfinite(value) && value >= low && value <= high) return "";
@@ -38,7 +36,7 @@ std::string check_blocks(const Design& d, const std::vector<Marker>& markers) {
   for (int first = 0; first < count; first += d.block) {
     double product = 1;
     for (int m = first; m < std::min(count, first + d.block); ++m) product *= markers[m].alleles;
-    if (product > 2147483647.0)
+    if (product > static_cast<double>(kWholeMax))
       return "the block of markers " + std::to_string(first + 1) + ".." +
              std::to_string(std::min(count, first + d.block)) +
              " has more allele combinations than a 32-bit haplotype code holds; use smaller blocks";

@@ -71,7 +71,7 @@ class FieldReader {
     w.assign(t_, start, p_ - start);
     return p_ > start;
   }
-  long integer(const std::string& what, long lowest, long highest = 2147483647L) {
+  long integer(const std::string& what, long lowest, long highest = kWholeMax) {
     const std::string w = word(what);
     long v = 0;
     if (!parse_long(w, v) || v < lowest || v > highest) input_error(file_, line(), what, shown(w));
@@ -101,12 +101,12 @@ Parameters read_parameters(const std::string& file) {
   FieldReader in(slurp(file, ""), file);
   Parameters p;
   in.skiplines(2);
-  p.FT = static_cast<int>(in.integer("the analysis type (an integer)", -2147483647L));
+  p.FT = static_cast<int>(in.integer("the analysis type (an integer)", -kWholeMax));
   in.skiplines(2);
   p.pedigree = in.word("the pedigree data file name");
   p.output = in.word("the output file name");
   in.skiplines(2);
-  in.integer("the trait indicator (an integer)", -2147483647L);
+  in.integer("the trait indicator (an integer)", -kWholeMax);
   in.skiplines(2);
   p.nmarker = static_cast<int>(in.integer("the number of markers (at least 1)", 1));
   in.skiplines(2);
@@ -359,7 +359,7 @@ std::vector<ManifestWindow> read_manifest(const std::string& file) {
     split_tabs(text, f);
     long v[7] = {};
     bool ok = f.size() == 9 && !f[1].empty();
-    for (int k : {0, 3, 4, 5, 6}) ok = ok && parse_long(f[k], v[k]) && v[k] >= 1 && v[k] <= 2147483647L;
+    for (int k : {0, 3, 4, 5, 6}) ok = ok && parse_long(f[k], v[k]) && v[k] >= 1 && v[k] <= kWholeMax;
     ok = ok && v[3] <= v[5] && v[5] <= v[6] && v[6] <= v[4];
     if (!ok)
       input_error(file, in.line(),

@@ -13,6 +13,7 @@
 #include "support/options.h"
 #include "support/out_of_memory.h"
 #include "support/streams.h"
+#include "support/text_format.h"
 
 int main(int argc, char** argv) {
   qt::end_run_when_memory_runs_out(
@@ -24,12 +25,7 @@ int main(int argc, char** argv) {
     if (collecting) return im::run_collect(argc, argv, 2);
     im::ImportOptions opt;
     if (!im::parse_import_options(argc, argv, 1, opt)) return 0;
-    std::string command_line;
-    for (int k = 0; k < argc; ++k) {
-      if (k > 0) command_line += ' ';
-      command_line += argv[k];
-    }
-    im::run_import(opt, command_line);
+    im::run_import(opt, qt::command_line(argc, argv, false));
     return 0;
   } catch (const im::UsageError& e) {
     return qt::usage_exit(collecting ? im::collect_command_line() : im::import_command_line(), e.what());

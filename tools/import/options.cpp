@@ -65,7 +65,7 @@ const ProgramText kCollect = {
     "(or its folder): each window reports its core markers.  DIR... are analysis folders, numbered as\n"
     "windows 1, 2, ..., each reporting all its markers.  Both tables state the genome-wide correction:\n"
     "Bonferroni over windows on each window's overall p-value.",
-    2147483647,
+    static_cast<int>(kWholeMax),
     "collect",
 };
 
@@ -73,15 +73,13 @@ const OptionRow kCollectOptions[] = {
     {"out", "PREFIX", "the tables PREFIX.snps.tsv and PREFIX.windows.tsv (FOLDER/: FOLDER/snps.tsv, ...)"},
 };
 
-constexpr long kIntMax = 2147483647L;
-
 // The command line read in steps, each the options of one kind; the order
 // of the steps is the order in which faults are told.
 
 int count(const Options& given, const char* name) { return given.given(name) ? 1 : 0; }
 
 long whole(const Options& given, const char* name, long lowest, long fallback) {
-  return given.whole(name, lowest, kIntMax, fallback);
+  return given.whole(name, lowest, kWholeMax, fallback);
 }
 
 // A rate or frequency in [0, 1], or the fallback when not given.
@@ -182,8 +180,8 @@ void read_run(const Options& given, ImportOptions& opt) {
 // What the written parameters file asks of qtshare.
 void read_settings(const Options& given, ImportOptions& opt) {
   Settings& s = opt.settings;
-  s.FT = static_cast<int>(whole(given, "ft", -kIntMax, s.FT));
-  s.Indicator = static_cast<int>(whole(given, "indicator", -kIntMax, s.Indicator));
+  s.FT = static_cast<int>(whole(given, "ft", -kWholeMax, s.FT));
+  s.Indicator = static_cast<int>(whole(given, "indicator", -kWholeMax, s.Indicator));
   s.permu = static_cast<int>(whole(given, "permu", 1, s.permu));
   s.block = static_cast<int>(whole(given, "block", 1, s.block));
   if (count(given, "merge")) {

@@ -15,6 +15,7 @@
 #include "support/options.h"
 #include "support/out_of_memory.h"
 #include "support/streams.h"
+#include "support/text_format.h"
 #include "support/threads.h"
 
 namespace {
@@ -31,11 +32,7 @@ const qt::ProgramText kProgram = {
     "the folder or in its place, for qtshare-import and other programs.",
 };
 
-std::string real(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", x);
-  return text;
-}
+std::string real(double x) { return qt::number_text(x); }
 
 const Design kDefaults;
 
@@ -243,8 +240,8 @@ Settings read_settings(const qt::Options& o) {
   const double needed = qt::gen::memory_needed(s.design, !s.plink.empty() || !s.vcf.empty());
   const double available = static_cast<double>(qt::tools::memory_available());
   if (available > 0 && needed > available)
-    throw qt::UsageError("these sizes need about " + qt::tools::shown_bytes(needed) + " of memory, more than the " +
-                         qt::tools::shown_bytes(available) +
+    throw qt::UsageError("these sizes need about " + qt::shown_bytes(needed) + " of memory, more than the " +
+                         qt::shown_bytes(available) +
                          " this process may use; use fewer families, offspring or markers");
   return s;
 }
