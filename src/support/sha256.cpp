@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace qt {
 namespace {
 
@@ -21,10 +26,72 @@ constexpr std::array<std::uint32_t, 64> kRound = {
 
 std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QT_SHA_EXTENSIONS 1
+// The x86 SHA extensions: `blocks` 64-byte blocks compressed into h, four
+// rounds per pair of sha256rnds2, the message schedule by sha256msg1 and
+// sha256msg2.  The state is held as ABEF and CDGH, as the instructions take it.
+__attribute__((target("sha,ssse3,sse4.1"))) void compress_sha_extensions(std::uint32_t* h, const unsigned char* data,
+                                                                  std::size_t blocks) {
+  const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);  // big-endian words
+  __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
+  __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4));
+  tmp = _mm_shuffle_epi32(tmp, 0xB1);             // CDAB
+  state1 = _mm_shuffle_epi32(state1, 0x1B);       // EFGH
+  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);  // ABEF
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);    // CDGH
+  for (; blocks > 0; --blocks, data += 64) {
+    const __m128i abef = state0, cdgh = state1;
+    __m128i w[16];
+    for (int i = 0; i < 16; ++i) {
+      if (i < 4) {
+        w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)), swap);
+      } else {
+        const __m128i shifted = _mm_alignr_epi8(w[i - 1], w[i - 2], 4);
+        w[i] = _mm_sha256msg2_epu32(_mm_add_epi32(_mm_sha256msg1_epu32(w[i - 4], w[i - 3]), shifted), w[i - 1]);
+      }
+      __m128i msg = _mm_add_epi32(w[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound.data() + 4 * i)));
+      state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+      msg = _mm_shuffle_epi32(msg, 0x0E);
+      state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+    }
+    state0 = _mm_add_epi32(state0, abef);
+    state1 = _mm_add_epi32(state1, cdgh);
+  }
+  tmp = _mm_shuffle_epi32(state0, 0x1B);          // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);       // DCHG
+  state0 = _mm_blend_epi16(tmp, state1, 0xF0);    // DCBA
+  state1 = _mm_alignr_epi8(state1, tmp, 8);       // HGFE
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), state1);
+}
+
+// CPUID: SHA is leaf 7's EBX bit 29; SSSE3 and SSE4.1 (the shuffles and
+// the blend) are leaf 1's ECX bits 9 and 19.
+bool has_sha_extensions() {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c >> 9 & 1) == 0 || (c >> 19 & 1) == 0) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b >> 29 & 1) != 0;
+  }();
+  return has;
+}
+#endif
+
 class Sha256 {
  public:
   void add(const unsigned char* p, std::size_t n) {
     length_ += n;
+#ifdef QT_SHA_EXTENSIONS
+    // Whole blocks straight from the input where the processor has the SHA
+    // instructions.
+    if (used_ == 0 && n >= sizeof block_ && has_sha_extensions()) {
+      const std::size_t blocks = n / sizeof block_;
+      compress_sha_extensions(h_.data(), p, blocks);
+      p += blocks * sizeof block_, n -= blocks * sizeof block_;
+    }
+#endif
     while (n > 0) {
       const std::size_t take = std::min(n, sizeof block_ - used_);
       for (std::size_t k = 0; k < take; ++k) block_[used_ + k] = p[k];
@@ -49,6 +116,12 @@ class Sha256 {
 
  private:
   void compress() {
+#ifdef QT_SHA_EXTENSIONS
+    if (has_sha_extensions()) {
+      compress_sha_extensions(h_.data(), block_, 1);
+      return;
+    }
+#endif
     std::uint32_t w[64];
     for (int t = 0; t < 16; ++t)
       w[t] = std::uint32_t{block_[4 * t]} << 24 | std::uint32_t{block_[4 * t + 1]} << 16 |

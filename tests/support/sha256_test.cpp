@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
 
 #include <unistd.h>
@@ -33,6 +34,37 @@ TEST(Sha256, FileInPiecesIsTheWholeMessage) {
   EXPECT_EQ(hex, sha256_hex(text));
   std::remove(name);
   EXPECT_FALSE(sha256_file(name, hex));
+}
+
+// Messages of lengths about the 64-byte blocks and the 64 KiB pieces a file
+// is read in, in memory and from a file, against coreutils' sha256sum: the
+// whole blocks go straight to the processor's SHA instructions where it has
+// them, the rest through the block buffer.
+TEST(Sha256, BlockBoundariesAgainstSha256sum) {
+  char name[] = "/tmp/qtshare-sha256-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::uint32_t state = 12345;
+  for (const std::size_t length : {1u, 55u, 56u, 63u, 64u, 65u, 119u, 127u, 128u, 129u, 1000u, 65536u, 65600u, 200001u}) {
+    std::string text(length, '\0');
+    for (char& c : text) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    std::FILE* f = std::fopen(name, "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    std::fclose(f);
+    std::FILE* p = popen(("sha256sum " + std::string(name)).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char want[65] = {};
+    const bool read = std::fscanf(p, "%64s", want) == 1;
+    pclose(p);
+    if (!read) GTEST_SKIP() << "sha256sum printed nothing (Debian package coreutils)";
+    std::string hex;
+    EXPECT_TRUE(sha256_file(name, hex));
+    EXPECT_EQ(hex, want) << length << " bytes from a file";
+    EXPECT_EQ(sha256_hex(text), want) << length << " bytes";
+  }
+  std::remove(name);
 }
 
 }  // namespace
