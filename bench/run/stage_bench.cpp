@@ -62,6 +62,7 @@ void print_iterations(const char* what, const std::vector<int>& it) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qt::restore_standard_error();   // the second start's figures go where the first start's would
   qt::prefer_passive_wait(argv);  // idle workers sleep, as in qtshare
   if (argc != 2 || chdir(argv[1]) != 0) {
     std::fprintf(stderr, "usage: qtshare-stage-bench DIR  (an analysis folder)\n");
