@@ -41,7 +41,7 @@ const qt::ProgramText kProgram = {
     "Prints the p-values on standard output, then waits for Enter; warns on\n"
     "standard error when phase is too poorly resolved to trust the test.\n"
     "\n"
-    "Both input files are explained field by field in README.md, in the\n"
+    "Both input files are explained field by field in docs/files.md, in the\n"
     "source folder of qtshare.\n",
     0,
 };

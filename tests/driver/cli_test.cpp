@@ -18,7 +18,7 @@ TEST(CommandLine, HelpVersionAndUsage) {
   testing::RunResult r = testing::run_qtshare(dir, "--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("parameters"), std::string::npos);
-  EXPECT_NE(r.out.find("README.md"), std::string::npos);
+  EXPECT_NE(r.out.find("docs/files.md"), std::string::npos);
   EXPECT_EQ(r.err, "");
 
   r = testing::run_qtshare(dir, "--version");
