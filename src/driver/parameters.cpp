@@ -135,6 +135,45 @@ PedigreeSource read_parameters(RunParameters& p, const std::string& file) {
   return source;
 }
 
+namespace {
+
+// One label line, then the value line.
+void entry(std::string& t, const std::string& label, const std::string& value) {
+  t += label;
+  t += '\n';
+  t += value;
+  t += '\n';
+}
+
+std::string joined(const std::vector<std::string>& values) {
+  std::string line;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) line += ' ';
+    line += values[k];
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string parameters_text(const ParametersFile& f) {
+  std::string t = f.title + "\n";
+  entry(t, "Analysis type (2 = association test, 1 = estimation only):", std::to_string(f.FT));
+  entry(t, "Pedigree data file and output file:", f.pedigree_file + ' ' + f.output);
+  entry(t, "Indicator (0 = centre the trait on its mean):", std::to_string(f.Indicator));
+  entry(t, "Number of markers:", std::to_string(f.positions.size()));
+  entry(t, "Marker positions (bp), 1 per marker:", joined(f.positions));
+  entry(t, "Number of alleles at each marker:", joined(f.alleles));
+  entry(t, "Number of permutations:", std::to_string(f.permu));
+  entry(t, "Number of individuals in the pedigree file (" + std::to_string(f.families) + " families):",
+        std::to_string(f.nindiv));
+  t += "Haplotype estimation\n";
+  entry(t, "Markers per block (2 to 6 is typical):", std::to_string(f.block));
+  entry(t, "Merge rare haplotypes (1 = yes):", f.merge ? "1" : "0");
+  if (f.merge) entry(t, "Rare haplotype frequency cut-off:", f.alpha);
+  return t;
+}
+
 Sample read_input(RunParameters& p) {
   const PedigreeSource source = read_parameters(p);
   require_regular_file(source.name);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/input.h"
 #include "generator.h"
 #include "support/staged_output.h"
 
@@ -38,39 +39,26 @@ void append_member(std::string& text, int family, const Person& p, bool offsprin
   text += '\n';
 }
 
-// One label line, then the value line.
-void entry(std::string& t, const char* label, const std::string& value) {
-  t += label;
-  t += '\n';
-  t += value;
-  t += '\n';
-}
-
 }  // namespace
 
 std::string parameters_text(const Design& d, const Sample& s) {
-  std::string positions, alleles;
-  for (std::size_t m = 0; m < s.markers.size(); ++m) {
-    if (m) positions += ' ', alleles += ' ';
-    positions += std::to_string(s.markers[m].position);
-    alleles += std::to_string(s.markers[m].alleles);
+  ParametersFile p;
+  p.title = "Parameters of a simulated family-based haplotype sharing analysis";
+  p.FT = d.analysis;
+  p.pedigree_file = d.pedigree_file;
+  p.output = d.result_file;
+  p.Indicator = d.indicator;
+  for (const Marker& m : s.markers) {
+    p.positions.push_back(std::to_string(m.position));
+    p.alleles.push_back(std::to_string(m.alleles));
   }
-  std::string t = "Parameters of a simulated family-based haplotype sharing analysis\n";
-  entry(t, "Analysis type (2 = association test, 1 = estimation only):", std::to_string(d.analysis));
-  entry(t, "Pedigree data file and output file:", d.pedigree_file + ' ' + d.result_file);
-  entry(t, "Indicator (0 = centre the trait on its mean):", std::to_string(d.indicator));
-  entry(t, "Number of markers:", std::to_string(s.markers.size()));
-  entry(t, "Marker positions (bp), 1 per marker:", positions);
-  entry(t, "Number of alleles at each marker:", alleles);
-  entry(t, "Number of permutations:", std::to_string(d.permutations));
-  const std::string individuals =
-      "Number of individuals in the pedigree file (" + std::to_string(s.families.size()) + " families):";
-  entry(t, individuals.c_str(), std::to_string(s.individuals()));
-  t += "Haplotype estimation\n";
-  entry(t, "Markers per block (2 to 6 is typical):", std::to_string(d.block));
-  entry(t, "Merge rare haplotypes (1 = yes):", d.merge ? "1" : "0");
-  if (d.merge) entry(t, "Rare haplotype frequency cut-off:", real(d.alpha, "%g"));
-  return t;
+  p.permu = d.permutations;
+  p.nindiv = s.individuals();
+  p.families = static_cast<long>(s.families.size());
+  p.block = d.block;
+  p.merge = d.merge;
+  if (d.merge) p.alpha = real(d.alpha, "%g");
+  return qt::parameters_text(p);
 }
 
 std::string pedigree_text(const Sample& s) {

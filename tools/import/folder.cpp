@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "driver/input.h"
 #include "error.h"
 #include "textfile.h"
 
@@ -37,24 +38,24 @@ class OutFile {
 
 void write_parameters(const std::string& file, const ImportResult& r, int first, int last, const Settings& s,
                       int nindiv, int families) {
+  ParametersFile p;
+  p.title = "Parameters of the family-based haplotype sharing analysis (written by qtshare-import)";
+  p.FT = s.FT;
+  p.pedigree_file = "pedigree.dat";
+  p.output = "result.txt";
+  p.Indicator = s.Indicator;
+  for (int m = first; m <= last; ++m) {
+    p.positions.push_back(std::to_string(r.variants[r.markers[m - 1].variant].pos));
+    p.alleles.push_back(std::to_string(r.markers[m - 1].alleles.size()));
+  }
+  p.permu = s.permu;
+  p.nindiv = nindiv;
+  p.families = families;
+  p.block = s.block;
+  p.merge = s.merge;
+  p.alpha = s.alpha;
   OutFile out(file);
-  std::FILE* f = out.get();
-  std::fprintf(f, "Parameters of the family-based haplotype sharing analysis (written by qtshare-import)\n");
-  std::fprintf(f, "Analysis type (2 = association test, 1 = estimation only):\n%d\n", s.FT);
-  std::fprintf(f, "Pedigree data file and output file:\npedigree.dat result.txt\n");
-  std::fprintf(f, "Indicator (0 = centre the trait on its mean):\n%d\n", s.Indicator);
-  std::fprintf(f, "Number of markers:\n%d\n", last - first + 1);
-  std::fprintf(f, "Marker positions (bp), 1 per marker:\n");
-  for (int m = first; m <= last; ++m)
-    std::fprintf(f, "%ld%s", r.variants[r.markers[m - 1].variant].pos, m < last ? " " : "\n");
-  std::fprintf(f, "Number of alleles at each marker:\n");
-  for (int m = first; m <= last; ++m)
-    std::fprintf(f, "%zu%s", r.markers[m - 1].alleles.size(), m < last ? " " : "\n");
-  std::fprintf(f, "Number of permutations:\n%d\n", s.permu);
-  std::fprintf(f, "Number of individuals in the pedigree file (%d families):\n%d\n", families, nindiv);
-  std::fprintf(f, "Haplotype estimation\nMarkers per block (2 to 6 is typical):\n%d\n", s.block);
-  std::fprintf(f, "Merge rare haplotypes (1 = yes):\n%d\n", s.merge ? 1 : 0);
-  if (s.merge) std::fprintf(f, "Rare haplotype frequency cut-off:\n%s\n", s.alpha.c_str());
+  std::fputs(parameters_text(p).c_str(), out.get());
   out.close();
 }
 
