@@ -8,6 +8,7 @@
 
 #include "driver/input.h"
 #include "support/fail.h"
+#include "support/frozen_messages.h"
 #include "support/streams.h"
 #include "support/message.h"
 #include "support/regular_file.h"
@@ -83,7 +84,7 @@ PedigreeSource read_parameters(RunParameters& p, const std::string& file) {
   require_regular_file(file);
   TextIn in(file);
   if (!in.is_open()) {
-    print_message("can't open the file parameters for reading in current directory\n");
+    print_message(frozen::cannot_open("parameters"));
     end_run(1);
   }
   PedigreeSource source;

@@ -18,6 +18,7 @@
 
 #include "driver/input.h"
 #include "support/fail.h"
+#include "support/frozen_messages.h"
 #include "support/streams.h"
 #include "support/message.h"
 #include "support/run_parameters.h"
@@ -189,7 +190,7 @@ Sample read_families(TextIn& in, int nindiv, const RunParameters& p) {
 Sample read_pedigree(const PedigreeSource& source, const RunParameters& p) {
   TextIn in(source.name);
   if (!in.is_open()) {
-    print_message("can't open the file " + printable(source.name) + " for reading in current directory\n");
+    print_message(frozen::cannot_open(printable(source.name)));
     end_run(1);
   }
   skipline(in, 1);

@@ -19,6 +19,7 @@
 #include "phase/confidence.h"
 #include "phase/merge_rare.h"
 #include "phase/resolve_phase.h"
+#include "support/frozen_messages.h"
 #include "support/regular_file.h"
 #include "support/fail.h"
 #include "support/message.h"
@@ -126,7 +127,7 @@ int run(RunHooks& hooks, const RunOptions& options) {
   }
   commit_outputs();
   if (hooks.final_prompt()) {
-    std::printf("DONE\n Press Enter to continue\n");
+    std::fputs(frozen::kDonePrompt, stdout);
     std::fflush(stdout);
     char c = 0;
     if (std::scanf("%c", &c) != 1) c = 0;  // end of input ends the wait too

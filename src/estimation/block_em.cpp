@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "haplotype/cfgweight.h"
+#include "support/frozen_messages.h"
 #include "support/sorting.h"
 
 namespace qt {
@@ -198,7 +199,7 @@ EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& ou
     }
     Lprev = L;
   }
-  out.printf("*WARNING* EM DOES NOT CONVERGE AFTER %d ITERATIONS\n", maxiter);
+  out.printf("%s", frozen::em_not_converged(maxiter).c_str());
   return r;
 }
 

@@ -9,6 +9,7 @@
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
+#include "support/frozen_messages.h"
 #include "support/out_of_memory.h"
 
 namespace qt {
@@ -167,8 +168,7 @@ std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
     }
     for (int m = 1; m <= g.nmark; ++m) {
       if (lists[i - 1][m - 1].empty()) {
-        out.printf("ii=%d there is a typing error in %dth family %dth marker\n", g.b, i,
-                   g.first + m - 1);
+        out.printf("%s", frozen::typing_error_at(g.b, i, g.first + m - 1).c_str());
         end_run(1);
       }
     }

@@ -18,6 +18,7 @@
 #include "estimation/joinblocks.h"
 #include "haplotype/haptable.h"
 #include "support/fail.h"
+#include "support/frozen_messages.h"
 #include "support/streams.h"
 #include "support/memory_budget.h"
 #include "support/progress.h"
@@ -32,7 +33,7 @@ void check_kept_counts(const std::vector<BlockKept>& blocks) {
   for (std::size_t b = 0; b < blocks.size(); ++b)
     for (int i = 1; i <= blocks[b].cfg.families(); ++i)
       if (blocks[b].cfg.n[i] <= 0)
-        std::printf("ii=%d i=%d there is a typing error\n", static_cast<int>(b + 1), i);
+        std::fputs(frozen::typing_error(static_cast<int>(b + 1), i).c_str(), stdout);
 }
 
 // One block's outcome from a worker: its result, its messages for stdout and,

@@ -10,6 +10,7 @@
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
+#include "support/frozen_messages.h"
 #include "support/out_of_memory.h"
 
 namespace qt {
@@ -49,8 +50,8 @@ void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs
     for (std::size_t j = 1; j <= f.size(); ++j) {
       d.load(f[j - 1], g);
       const Agreement a = parents_agree(g, i, d);
-      if (!a.father) out.printf("ii=%d %s in %dth ffamily %dth com\n", g.b, tag, i, static_cast<int>(j));
-      if (!a.mother) out.printf("ii=%d %s in %dth mfamily %dth com\n", g.b, tag, i, static_cast<int>(j));
+      if (!a.father) out.printf("%s", frozen::parent_mismatch(g.b, tag, i, static_cast<int>(j), true).c_str());
+      if (!a.mother) out.printf("%s", frozen::parent_mismatch(g.b, tag, i, static_cast<int>(j), false).c_str());
     }
   }
 }
@@ -122,8 +123,8 @@ void check_positions(const BlockGenotypes& g, const BlockConfigs& out, Decoded& 
       d.load(out.hapcode[c.ff[i][j]], out.hapcode[c.fs[i][j]], out.hapcode[c.mf[i][j]], out.hapcode[c.ms[i][j]],
              g);
       const Agreement a = parents_agree(g, i, d);
-      if (!a.father) sink.printf("error in %dth ffamily %dth com\n", i, j);
-      if (!a.mother) sink.printf("error in %dth mfamily %dth com\n", i, j);
+      if (!a.father) sink.printf("%s", frozen::parent_mismatch(i, j, true).c_str());
+      if (!a.mother) sink.printf("%s", frozen::parent_mismatch(i, j, false).c_str());
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "haplotype/haptable.h"
 #include "phase/ranked_placement.h"
 #include "support/fail.h"
+#include "support/frozen_messages.h"
 #include "support/streams.h"
 #include "support/sorting.h"
 
@@ -230,11 +231,7 @@ HapTable merge_rare(HapTable t, int M, double alpha) {
   Merges m = place_rare(t, M, alpha);
   // With every haplotype rare nothing has merged and the run ends here.
   if (m.R >= t.N) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "no haplotype with frequencies more an %f\n The minmum haplotype frequency cut-off should be increased\n",
-                  alpha);
-    print_message(text);
+    print_message(frozen::no_common_haplotype(alpha));
     end_run(1);
   }
   recode_configurations(t.cfg, m.map);

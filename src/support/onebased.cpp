@@ -1,6 +1,7 @@
 #include "support/onebased.h"
 
 #include "support/fail.h"
+#include "support/frozen_messages.h"
 #include "support/staged_output.h"
 
 #include <cstdint>
@@ -14,12 +15,12 @@ void nrerror(const char* text) {
   // A worker of a parallel loop hands the message to the loop's owner; the
   // usual path allocates nothing, since the heap may be exhausted.
   if (stops_deferred())
-    stop_run(std::string("Numerical Recipes run-time error...\n") + text + "\n...now exiting to system...\n", 1);
+    stop_run(std::string(frozen::kAllocationHead) + text + "\n" + frozen::kAllocationTail, 1);
   discard_outputs();
   std::fflush(stdout);
-  std::fprintf(stderr, "Numerical Recipes run-time error...\n");
+  std::fputs(frozen::kAllocationHead, stderr);
   std::fprintf(stderr, "%s\n", text);
-  std::fprintf(stderr, "...now exiting to system...\n");
+  std::fputs(frozen::kAllocationTail, stderr);
   end_run(1);
 }
 

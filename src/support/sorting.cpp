@@ -1,5 +1,7 @@
 #include "support/sorting.h"
 
+#include "support/frozen_messages.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
@@ -66,7 +68,7 @@ void quicksort_elements(Row<Elem> e, int n, Key key, Limit limit = nullptr) {
         }
       }
       top += 2;
-      if (top > kStack) std::printf("NSTACK too small in Quicksort\n");
+      if (top > kStack) std::fputs(frozen::kSortStack, stdout);
       if (top > cap) {  // keep going with a larger stack
         IVector bigger = ivector(1, 2 * cap);
         for (int s = 1; s <= cap; ++s) bigger[s] = stack[s];
