@@ -1,7 +1,7 @@
 // qtshare.log: what a run with a test option did, for the tools that read
 // its report.  Written only when an option asks for it, so that a run
 // without options leaves exactly the files it always left, and only by a
-// run that ends normally.
+// run that ends normally.  Its writer and its one reader live here.
 #pragma once
 
 #include <string>
@@ -23,5 +23,22 @@ void remove_run_log();
 using LogLines = std::vector<std::pair<std::string, std::string>>;
 void write_run_log(const std::string& command, const PermutationOptions& options, int done,
                    const LogLines& more = {});
+
+// What a run log says, as the companions (collect, qtshare-plot) read it.
+struct RunLog {
+  std::string test;       // one-sided or two-sided
+  long permutations = 0;  // done
+  bool allele_test = false, x_chromosome = false;
+  // The run's diagnostics as written; empty when the log does not give them.
+  std::string phase_warning, haplotypes, founder_chromosomes, phase_confident;
+};
+
+// Reads the run log `file` of a run whose parameters ask for `permu`
+// permutations.  qtshare writes every line as "key<TAB>value", each key once,
+// with a test and the permutations done: a log that breaks this, or gives a
+// value qtshare would not write, was changed or damaged after the run, and
+// is refused (InputError "FILE:LINE: expected ..., found ...", at the first
+// line that breaks it).  Keys it does not know are passed over.
+RunLog read_run_log(const std::string& file, long permu);
 
 }  // namespace qt

@@ -347,16 +347,20 @@ try:
     to_y = axis(root, "ytick", "y")
     check("two-sided test, 40 permutations" in all_text(root), "qtshare.log: the test and the permutations done")
     check(abs(centre(by_class(root, "below")[0])[1] - to_y(math.log10(40))) < 0.05, "p = 0 drawn at 1/40")
-    # A key twice in the log has no one value (the last was taken).
+    # A damaged log is refused at its line 7, as collect refuses it: a key
+    # twice has no one value (the last was taken), and qtshare writes no line
+    # but "key<TAB>value" (such lines were passed over).
     logged = open(os.path.join(run_dir, "qtshare.log")).read()
-    for line, key, first in (("test\tone-sided", "test", 3), ("permutations\t100", "permutations", 5)):
+    for line, want in (("test\tone-sided", 'expected each key once, found "test" again, first on line 3'),
+                       ("permutations\t100", 'expected each key once, found "permutations" again, first on line 5'),
+                       ("a line without a tab", 'expected a line "key<TAB>value", found "a line without a tab"'),
+                       ("", 'expected a line "key<TAB>value", found ""')):
         with open(os.path.join(run_dir, "qtshare.log"), "w") as f:
             f.write(logged + line + "\n")
         write_record(run_dir, "two-sided", 0, 40)
         r = run(run_dir, "-o", os.path.join(work, "twice.svg"))
-        check(r.returncode == 1 and r.stderr == f'qtshare-plot: {run_dir}/qtshare.log:7: expected each key once, found '
-              f'"{key}" again, first on line {first}\n' and not os.path.exists(os.path.join(work, "twice.svg")),
-              f"qtshare.log with {key} twice: {r.stderr.strip()}")
+        check(r.returncode == 1 and r.stderr == f"qtshare-plot: {run_dir}/qtshare.log:7: {want}\n"
+              and not os.path.exists(os.path.join(work, "twice.svg")), f"qtshare.log with {line!r} added: {r.stderr.strip()}")
     with open(os.path.join(run_dir, "qtshare.log"), "w") as f:
         f.write(logged)
     write_record(run_dir, "two-sided", 0, 40)

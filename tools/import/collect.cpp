@@ -19,6 +19,7 @@
 
 #include "driver/report_reader.h"
 #include "driver/result_record.h"
+#include "driver/runlog.h"
 #include "error.h"
 #include "made_folders.h"
 #include "support/folder_lock.h"
@@ -198,54 +199,17 @@ void read_report(const std::string& dir, const std::string& file, FinishedRun& r
 
 // qtshare.log, written by runs with options such as a two-sided test or
 // adaptive permutations: the test and the permutations done, and the run's
-// diagnostics where it gives them.  Keys it does not know are passed over.
+// diagnostics where it gives them.
 void read_run_log(const std::string& file, long permu, FinishedRun& run) {
-  TextFile in(file);
-  std::string text;
-  std::vector<std::string> f;
-  bool have_test = false, have_done = false;
-  std::map<std::string, long> first_line;  // of each key: a key given twice has no one value
-  while (in.next_line(text)) {
-    split_tabs(text, f);
-    if (f.size() != 2) input_error(file, in.line(), "a line \"key<TAB>value\"", shown(text));
-    if (const auto [seen, fresh] = first_line.emplace(f[0], in.line()); !fresh)
-      input_error(file, in.line(), "each key once",
-                  shown(f[0]) + " again, first on line " + std::to_string(seen->second));
-    long v = 0;
-    double x = 0;
-    if (f[0] == "test") {
-      if (f[1] != "one-sided" && f[1] != "two-sided")
-        input_error(file, in.line(), "the test \"one-sided\" or \"two-sided\"", shown(f[1]));
-      run.test = f[1];
-      have_test = true;
-    } else if (f[0] == "permutations") {
-      if (!parse_long(f[1], v) || v < 1 || v > permu)
-        input_error(file, in.line(),
-                    "the permutations done, a whole number from 1 to the " + std::to_string(permu) + " asked for",
-                    shown(f[1]));
-      run.permutations = v;
-      have_done = true;
-    } else if (f[0] == "permu") {
-      if (!parse_long(f[1], v) || v != permu)
-        input_error(file, in.line(),
-                    "the " + std::to_string(permu) + " permutations that the parameters file asks for",
-                    shown(f[1]) + ": the parameters changed after the run");
-    } else if (f[0] == "allele_test" || f[0] == "phase_warning" || f[0] == "x_chromosome") {
-      if (f[1] != "0" && f[1] != "1") input_error(file, in.line(), "\"" + f[0] + "\" 0 or 1", shown(f[1]));
-      if (f[0] == "allele_test") run.allele_test = f[1] == "1";
-      else if (f[0] == "x_chromosome") run.x_chromosome = f[1] == "1";
-      else run.phase_warning = f[1];
-    } else if (f[0] == "haplotypes" || f[0] == "founder_chromosomes") {
-      if (!parse_long(f[1], v) || v < 0) input_error(file, in.line(), "\"" + f[0] + "\" a whole number", shown(f[1]));
-      (f[0] == "haplotypes" ? run.haplotypes : run.founder_chromosomes) = f[1];
-    } else if (f[0] == "phase_confident") {
-      if (!parse_real(f[1], x) || !(x >= 0 && x <= 1))
-        input_error(file, in.line(), "\"phase_confident\" a share from 0 to 1", shown(f[1]));
-      run.phase_confident = f[1];
-    }
-  }
-  if (!have_test) input_error(file, in.line(), "a line \"test<TAB>one-sided|two-sided\"", "none");
-  if (!have_done) input_error(file, in.line(), "a line \"permutations<TAB>N\"", "none");
+  const RunLog log = qt::read_run_log(file, permu);
+  run.test = log.test;
+  run.permutations = log.permutations;
+  run.allele_test = log.allele_test;
+  run.x_chromosome = log.x_chromosome;
+  for (auto [from, to] : {std::pair{&log.phase_warning, &run.phase_warning}, std::pair{&log.haplotypes, &run.haplotypes},
+                          std::pair{&log.founder_chromosomes, &run.founder_chromosomes},
+                          std::pair{&log.phase_confident, &run.phase_confident}})
+    if (!from->empty()) *to = *from;
 }
 
 // marker_stats.tsv, written by a run given --marker-stats: per marker the

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 
 #include "driver/input.h"
 #include "driver/report_reader.h"
 #include "driver/result_record.h"
+#include "driver/runlog.h"
 #include "plotdata.h"
 #include "support/linereader.h"
 #include "support/message.h"
@@ -41,28 +41,6 @@ void read_report(const std::string& file, Region& s) {
     const std::string what = e.what();
     const bool unfinished = what.ends_with("found none") || what.ends_with("found the end of the file");
     refuse(what + (unfinished ? ": the run did not finish, or its analysis type was not 2" : ""));
-  }
-}
-
-// qtshare.log, written when an option changed the test: the permutations
-// done and which test ran.
-void read_log(const std::string& file, Region& s) {
-  LineReader in(file);
-  std::string line;
-  std::map<std::string, long> first_line;  // of each key: a key given twice has no one value
-  while (in.next_line(line)) {
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const std::string key = line.substr(0, tab), value = line.substr(tab + 1);
-    if (const auto [seen, fresh] = first_line.emplace(key, in.line()); !fresh)
-      refuse(expected_at(file, in.line(), "each key once", qt::quoted(key) + " again, first on line " + std::to_string(seen->second)));
-    if (key == "test") s.test = value;
-    if (key == "permutations") {
-      char* end = nullptr;
-      const long n = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || n < 1) refuse(file + ": expected a positive number of permutations, found \"" + value + "\"");
-      s.permutations = n;
-    }
   }
 }
 
@@ -142,7 +120,12 @@ Region read_run_folder(const std::string& folder) {
     refuse(e.what());
   }
   if (fs::exists(dir / "markers.tsv")) read_marker_names((dir / "markers.tsv").string(), s);
-  if (fs::exists(dir / "qtshare.log")) read_log((dir / "qtshare.log").string(), s);
+  // Read as collect reads it: a log it would refuse is refused here too.
+  if (fs::exists(dir / "qtshare.log")) {
+    const RunLog log = read_run_log((dir / "qtshare.log").string(), p.permu);
+    s.test = log.test;
+    s.permutations = log.permutations;
+  }
   const fs::path manifest = fs::weakly_canonical(fs::absolute(dir)).parent_path() / "manifest.tsv";
   if (fs::is_regular_file(manifest)) read_core(manifest.string(), s.name, s);
   if (s.permutations < 1) refuse(folder + ": the run did no permutations");
