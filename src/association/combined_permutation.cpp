@@ -34,12 +34,15 @@ constexpr int kMaxBlock = 64;  // permutations in one bit word
 
 // What the permutations are compared with, per marker p - 1: the sharing
 // statistic (or its size), as an interval [s_lo, s_hi] that is one value at
-// an exact point; the allele statistic's size; their larger, as an interval;
-// and the largest of those over the markers.
+// an exact point; the allele statistic's size, the largest over the marker's
+// columns; their larger, as an interval; and the largest of those over the
+// markers.  Column i (0-based) of the allele components belongs to marker
+// marker_of[i], and marker p - 1's columns are first[p - 1] .. first[p] - 1.
 struct Observed {
   bool two_sided = false;
   const StatBounds* bounds = nullptr;
   std::vector<double> s_lo, s_hi, a, c_lo, c_hi;
+  std::vector<int> first, marker_of;
   double max_lo = kBelowEveryStatistic, max_hi = kBelowEveryStatistic;
   // The tables' bounds of the sharing and the allele sums, when the tabled
   // kernel runs.
@@ -121,11 +124,8 @@ QT_LANES_INLINE void group_sums(const Components& c, const Block& blk, int v, in
   }
 }
 
-// Both statistics' sums: sharing into sums[0..31], allele into sums[32..63].
-QT_KERNEL void both_sums(const Components& sharing, const Components& allele, const Block& blk, int v, int g,
-                         double* sums) {
-  group_sums(sharing, blk, v, g, sums);
-  group_sums(allele, blk, v, g, sums + 32);
+QT_KERNEL void kernel_sums(const Components& c, const Block& blk, int v, int g, double* sums) {
+  group_sums(c, blk, v, g, sums);
 }
 
 void count(Order o, std::int64_t& greater, std::int64_t& ties, unsigned char& unsure) {
@@ -145,20 +145,42 @@ void count(Order o, std::int64_t& greater, std::int64_t& ties, unsigned char& un
 
 // One permutation's values at point p - 1, from its family-by-family sums:
 // the sharing statistic (its size two-sided), an interval at an
-// approximate point, and the allele statistic's size.
+// approximate point, and the allele statistic's size a, given.
 struct PointValues {
   double lo, hi, a;
 };
 
-QT_LANES_INLINE PointValues point_values(double S, double Q, double SA, double QA, int p, const Observed& obs,
-                                         double n) {
+QT_LANES_INLINE PointValues point_values(double S, double Q, double a, int p, const Observed& obs, double n) {
   const double t = statistic(S, Q, n);
   double lo = obs.two_sided ? std::fabs(t) : t, hi = lo;
   if (obs.bounds != nullptr && obs.bounds->approx[p]) {
     stat_interval(S, Q, obs.bounds->es[p], obs.bounds->eq[p], n, lo, hi);
     if (obs.two_sided) size_interval(lo, hi);
   }
-  return {lo, hi, std::fabs(statistic(SA, QA, n))};
+  return {lo, hi, a};
+}
+
+// The allele statistics' sizes of the block's permutations from their
+// family-by-family sums, each marker's largest over its columns: permutation
+// first + b's at marker p - 1 into a[b * npoint + p - 1] (which start below
+// every statistic).
+QT_KERNEL void stepwise_alleles(const Components& allele, const Block& blk, const Observed& obs, double* a) {
+  const double n = allele.sample;
+  const int npoint = static_cast<int>(obs.a.size());
+  double sums[32];
+  for (int v = 0; v < allele.groups; ++v) {
+    for (int g = 0; 4 * g < blk.count; ++g) {
+      group_sums(allele, blk, v, g, sums);
+      for (int i = 0; i < 4 && 4 * g + i < blk.count; ++i) {
+        const int b = 4 * g + i;
+        for (int l = 0; l < 4 && 4 * v + l < allele.npoint; ++l) {
+          const double t = std::fabs(statistic(sums[i * 8 + l], sums[i * 8 + 4 + l], n));
+          double& top = a[b * npoint + obs.marker_of[4 * v + l]];
+          if (t > top) top = t;
+        }
+      }
+    }
+  }
 }
 
 // Counts the point's comparisons and raises the permutation's largest value.
@@ -181,16 +203,18 @@ void stepwise_block(const Components& sharing, const Components& allele, const B
                     Counts& out, double* maxlo, double* maxhi) {
   const double n = sharing.sample;
   const int npoint = sharing.npoint;
-  double sums[64];
+  std::vector<double> a(static_cast<std::size_t>(blk.count) * npoint, kBelowEveryStatistic);
+  stepwise_alleles(allele, blk, obs, a.data());
+  double sums[32];
   for (int v = 0; v < sharing.groups; ++v) {
     for (int g = 0; 4 * g < blk.count; ++g) {
-      both_sums(sharing, allele, blk, v, g, sums);
+      kernel_sums(sharing, blk, v, g, sums);
       for (int i = 0; i < 4 && 4 * g + i < blk.count; ++i) {
         const int b = 4 * g + i;
         const double* at = sums + i * 8;
         for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
           const int p = 4 * v + l;
-          count_point(point_values(at[l], at[4 + l], at[32 + l], at[36 + l], p, obs, n), p, obs, out, maxlo[b],
+          count_point(point_values(at[l], at[4 + l], a[b * npoint + p], p, obs, n), p, obs, out, maxlo[b],
                       maxhi[b]);
         }
       }
@@ -219,6 +243,47 @@ QT_LANES_INLINE void stepwise_sums(const Components& c, const Block& blk, int v,
   }
 }
 
+// Permutation first + b's allele statistic at marker p - 1 from its
+// family-by-family sums: the largest size over the marker's columns.
+QT_LANES_INLINE double stepwise_allele(const Components& allele, const Block& blk, int b, int p, const Observed& obs) {
+  const double n = allele.sample;
+  double top = kBelowEveryStatistic;
+  for (int i = obs.first[p]; i < obs.first[p + 1]; ++i) {
+    lanes::v4d S, Q;
+    stepwise_sums(allele, blk, i / 4, b, S, Q);
+    top = std::max(top, std::fabs(statistic(S[i % 4], Q[i % 4], n)));
+  }
+  return top;
+}
+
+// The allele statistics' sizes of the block's permutations from the tables
+// on the pair patterns idx, each marker's largest over its columns, as
+// intervals that hold the family-by-family values: permutation first + b's
+// at marker p - 1 in [alo, ahi][b * npoint + p - 1] (which start below every
+// statistic).
+QT_KERNEL void tabled_alleles(const Components& allele, const std::vector<unsigned char>& idx, const Block& blk,
+                              const Observed& obs, double* alo, double* ahi) {
+  using namespace lanes;
+  const double n = allele.sample;
+  const int npoint = static_cast<int>(obs.a.size());
+  const TableBounds& ta = *obs.allele_tables;
+  const int quads = (blk.count + 3) / 4;
+  v4d accSA[kMaxBlock], accQA[kMaxBlock];
+  for (int v = 0; v < allele.groups; ++v) {
+    pair_table_sums(allele, idx, v, quads, accSA, accQA);
+    for (int b = 0; b < blk.count; ++b) {
+      for (int l = 0; l < 4 && 4 * v + l < allele.npoint; ++l) {
+        const int i = 4 * v + l, at = b * npoint + obs.marker_of[i];
+        double lo, hi;
+        stat_interval(accSA[b][l], accQA[b][l], ta.tes[i], ta.teq[i], n, lo, hi);
+        size_interval(lo, hi);
+        if (lo > alo[at]) alo[at] = lo;
+        if (hi > ahi[at]) ahi[at] = hi;
+      }
+    }
+  }
+}
+
 // The tabled kernel (association/pair_tables.h), for both statistics on
 // the same pair patterns: each value is an interval that holds the
 // family-by-family one, and a point whose comparisons an interval leaves
@@ -229,26 +294,25 @@ QT_KERNEL void tabled_block(const Components& sharing, const Components& allele,
   const double n = sharing.sample;
   const int npoint = sharing.npoint;
   const TableBounds& ts = *obs.sharing_tables;
-  const TableBounds& ta = *obs.allele_tables;
   const std::vector<unsigned char> idx = pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sharing.sample);
   const int quads = (blk.count + 3) / 4;
-  v4d accS[kMaxBlock], accQ[kMaxBlock], accSA[kMaxBlock], accQA[kMaxBlock];
+  std::vector<double> alo_of(static_cast<std::size_t>(blk.count) * npoint, kBelowEveryStatistic), ahi_of = alo_of;
+  tabled_alleles(allele, idx, blk, obs, alo_of.data(), ahi_of.data());
+  v4d accS[kMaxBlock], accQ[kMaxBlock];
   for (int v = 0; v < sharing.groups; ++v) {
     pair_table_sums(sharing, idx, v, quads, accS, accQ);
-    pair_table_sums(allele, idx, v, quads, accSA, accQA);
     for (int b = 0; b < blk.count; ++b) {
       bool stepwise = false;  // the family-by-family sums of (v, b), once computed
-      v4d sS{}, sQ{}, sSA{}, sQA{};
+      v4d sS{}, sQ{};
       for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
         const int p = 4 * v + l;
         const bool approx = obs.bounds != nullptr && obs.bounds->approx[p];
         const double es = approx ? (obs.bounds->es[p] + ts.tes[p]) * (1 + 0x1p-50) : ts.tes[p];
         const double eq = approx ? (obs.bounds->eq[p] + ts.teq[p]) * (1 + 0x1p-50) : ts.teq[p];
-        double lo, hi, alo, ahi;
+        double lo, hi;
         stat_interval(accS[b][l], accQ[b][l], es, eq, n, lo, hi);
         if (obs.two_sided) size_interval(lo, hi);
-        stat_interval(accSA[b][l], accQA[b][l], ta.tes[p], ta.teq[p], n, alo, ahi);
-        size_interval(alo, ahi);
+        const double alo = alo_of[b * npoint + p], ahi = ahi_of[b * npoint + p];
         const double clo = std::max(lo, alo), chi = std::max(hi, ahi);
         const Order os = order(lo, hi, obs.s_lo[p], obs.s_hi[p]);
         const Order oa = order(alo, ahi, obs.a[p], obs.a[p]);
@@ -256,10 +320,10 @@ QT_KERNEL void tabled_block(const Components& sharing, const Components& allele,
         if (os == Order::unsure || oa == Order::unsure || oc == Order::unsure) {
           if (!stepwise) {
             stepwise_sums(sharing, blk, v, b, sS, sQ);
-            stepwise_sums(allele, blk, v, b, sSA, sQA);
             stepwise = true;
           }
-          count_point(point_values(sS[l], sQ[l], sSA[l], sQA[l], p, obs, n), p, obs, out, maxlo[b], maxhi[b]);
+          count_point(point_values(sS[l], sQ[l], stepwise_allele(allele, blk, b, p, obs), p, obs, n), p, obs, out,
+                      maxlo[b], maxhi[b]);
           continue;
         }
         count(os, out.sg[p], out.st[p], out.unsure[p]);
@@ -281,13 +345,21 @@ void stepwise_maximum(const Components& sharing, const Components& allele, const
   const double n = sharing.sample;
   maxlo = maxhi = kBelowEveryStatistic;
   for (int v = 0; v < sharing.groups; ++v) {
-    lanes::v4d S, Q, SA, QA;
+    lanes::v4d S, Q;
     stepwise_sums(sharing, blk, v, b, S, Q);
-    stepwise_sums(allele, blk, v, b, SA, QA);
     for (int l = 0; l < 4 && 4 * v + l < sharing.npoint; ++l) {
-      const PointValues pv = point_values(S[l], Q[l], SA[l], QA[l], 4 * v + l, obs, n);
-      maxlo = std::max(maxlo, std::max(pv.lo, pv.a));
-      maxhi = std::max(maxhi, std::max(pv.hi, pv.a));
+      const PointValues pv = point_values(S[l], Q[l], kBelowEveryStatistic, 4 * v + l, obs, n);
+      maxlo = std::max(maxlo, pv.lo);
+      maxhi = std::max(maxhi, pv.hi);
+    }
+  }
+  for (int v = 0; v < allele.groups; ++v) {
+    lanes::v4d S, Q;
+    stepwise_sums(allele, blk, v, b, S, Q);
+    for (int l = 0; l < 4 && 4 * v + l < allele.npoint; ++l) {
+      const double a = std::fabs(statistic(S[l], Q[l], n));
+      maxlo = std::max(maxlo, a);
+      maxhi = std::max(maxhi, a);
     }
   }
 }
@@ -413,7 +485,7 @@ double share(std::int64_t greater, std::int64_t ties, int n) {
 }  // namespace
 
 PermutationOutcome combined_permutation_test(const Components& sharing, const Components& allele,
-                                             const std::vector<double>& sharing_stat,
+                                             const std::vector<int>& first, const std::vector<double>& sharing_stat,
                                              const std::vector<double>& allele_stat,
                                              const PermutationOptions& options, UniformStream& random, DRow pvalue,
                                              MarkerPValues& own, const StatBounds* bounds, Undecided* undecided) {
@@ -426,6 +498,10 @@ PermutationOutcome combined_permutation_test(const Components& sharing, const Co
   obs.a.resize(npoint);
   obs.c_lo.resize(npoint);
   obs.c_hi.resize(npoint);
+  obs.first = first;
+  obs.marker_of.resize(allele.npoint);
+  for (int p = 0; p < npoint; ++p)
+    for (int i = first[p]; i < first[p + 1]; ++i) obs.marker_of[i] = p;
   for (int p = 0; p < npoint; ++p) {
     double lo = sharing_stat[p], hi = lo;
     if (bounds != nullptr) {
@@ -435,7 +511,8 @@ PermutationOutcome combined_permutation_test(const Components& sharing, const Co
     if (options.two_sided) size_interval(lo, hi);
     obs.s_lo[p] = lo;
     obs.s_hi[p] = hi;
-    obs.a[p] = std::fabs(allele_stat[p]);
+    obs.a[p] = kBelowEveryStatistic;
+    for (int i = first[p]; i < first[p + 1]; ++i) obs.a[p] = std::max(obs.a[p], std::fabs(allele_stat[i]));
     obs.c_lo[p] = std::max(lo, obs.a[p]);
     obs.c_hi[p] = std::max(hi, obs.a[p]);
     obs.max_lo = std::max(obs.max_lo, obs.c_lo[p]);

@@ -26,9 +26,13 @@ struct MarkerPValues {
 // permutation_test does (2 * sample numbers per permutation from `random`,
 // families in order, paternal first) and leaving its states after the last
 // permutation done.
+// The allele components have one or more columns per marker: marker p's
+// are points first[p - 1] + 1 .. first[p] of `allele`, allele_stat[i - 1]
+// the observed statistic of point i, and a permutation's allele statistic at
+// marker p is the largest size over its columns.
 // At marker p a permutation's value is the larger of its sharing statistic
-// (its size |T| with options.two_sided) and the size of its allele
-// statistic; pvalue[p] compares it with the same value of the observed
+// (its size |T| with options.two_sided) and that allele statistic;
+// pvalue[p] compares it with the same value of the observed
 // statistics, and the overall p-value compares the largest value over the
 // markers, which also decides the sequential stop (options.adaptive).
 // `own` gets each statistic's own per-marker p-values.
@@ -40,7 +44,7 @@ struct MarkerPValues {
 // largest value), exactly as permutation_test lists them.  The allele
 // statistics are always exact.
 PermutationOutcome combined_permutation_test(const Components& sharing, const Components& allele,
-                                             const std::vector<double>& sharing_stat,
+                                             const std::vector<int>& first, const std::vector<double>& sharing_stat,
                                              const std::vector<double>& allele_stat,
                                              const PermutationOptions& options, UniformStream& random, DRow pvalue,
                                              MarkerPValues& own, const StatBounds* bounds = nullptr,

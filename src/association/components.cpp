@@ -1,5 +1,6 @@
 #include "association/components.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -52,18 +53,21 @@ std::vector<double> observed_statistics(const Components& c) {
   return stat;
 }
 
-void require_finite_statistics(const Components& c) {
+void require_finite_statistics(const Components& c, const std::vector<int>* first) {
   for (int p = 1; p <= c.npoint; ++p) {
     double bound = 0;
     for (int j = 1; j <= c.sample; ++j) {
       const double a = std::fabs(c.pat(j, p)) + std::fabs(c.mat(j, p));
       bound += a * a;
       if (std::isfinite(bound)) continue;
+      int marker = p;
+      if (first != nullptr)
+        marker = static_cast<int>(std::upper_bound(first->begin(), first->end(), p - 1) - first->begin());
       char text[300];
       std::snprintf(text, sizeof text,
                     "the statistic at marker %d is not a finite number: family %d's trait-weighted sharing "
                     "components are %g and %g; rescale the trait or the positions",
-                    p, j, c.pat(j, p), c.mat(j, p));
+                    marker, j, c.pat(j, p), c.mat(j, p));
       fail(text);
     }
   }

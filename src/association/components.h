@@ -39,6 +39,8 @@ std::vector<double> observed_statistics(const Components& c);
 // be a finite number: a component, or the sum of (|zpat| + |zmat|)^2 over the
 // families that bounds every permutation's Q, overflows.  Traits or positions
 // of enormous magnitude do this; the message names the marker and the value.
-void require_finite_statistics(const Components& c);
+// With first, point p belongs to the marker m with first[m - 1] < p <=
+// first[m] (the allele test's columns); without it, to marker p.
+void require_finite_statistics(const Components& c, const std::vector<int>* first = nullptr);
 
 }  // namespace qt

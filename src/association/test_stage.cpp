@@ -50,15 +50,17 @@ PermutationOutcome test_association(const Sample& s, const MarkerMap& map, DRow 
     for (int p = 1; p <= npoint; ++p) stats.sharing_p[p - 1] = pvalue[p];
     return outcome;
   }
-  const Components allele = allele_components(s, set, npoint);
-  require_finite_statistics(allele);
-  stats.allele = observed_statistics(allele);
+  const AlleleComponents allele = allele_components(s, set, npoint);
+  require_finite_statistics(allele.c, &allele.first);
+  const std::vector<double> columns = observed_statistics(allele.c);
+  stats.allele.assign(npoint, 0);
+  for (int p = 1; p <= npoint; ++p) stats.allele[p - 1] = columns[largest_column(allele, columns, p)];
   MarkerPValues own;
   outcome = certified_test(s, set, options, random, pvalue, nullptr,
                            [&](const Components& c, const std::vector<double>& stat, const StatBounds* bounds,
                                Undecided* undecided, UniformStream& draws) {
                              keep(c, stat);
-                             return combined_permutation_test(c, allele, stat, stats.allele, options, draws, pvalue,
+                             return combined_permutation_test(c, allele.c, allele.first, stat, columns, options, draws, pvalue,
                                                               own, bounds, undecided);
                            });
   stats.sharing_p = own.sharing;

@@ -15,7 +15,10 @@ namespace qt {
 // What the test saw at every marker ([p - 1], p = 1..npoint).
 struct MarkerStatistics {
   bool allele_test = false;
-  std::vector<double> sharing, allele;      // observed statistics, signed (allele empty without the allele test)
+  // Observed statistics, signed (allele empty without the allele test); at a
+  // marker of three or more alleles, allele is the statistic of its allele
+  // largest in size.
+  std::vector<double> sharing, allele;
   std::vector<double> sharing_p, allele_p;  // each statistic's own p-value over the permutations done
   std::vector<int> informative;             // families with a nonzero paternal or maternal sharing component
 };
@@ -25,10 +28,11 @@ struct MarkerStatistics {
 // last permutation done): fills pvalue[1..npoint] with the per-point
 // p-values, returns the overall p-value of the largest statistic and the
 // permutations done, and keeps the per-marker statistics in `stats`.  With
-// allele_test, the allele statistic is tested on the same sign flips, and
-// pvalue and the overall p-value are those of the larger of each marker's
-// two statistics (the sharing one as options say, the allele one always by
-// its size), and of the largest over the markers.  Without it, pvalue and
+// allele_test, the allele statistics are tested on the same sign flips, and
+// pvalue and the overall p-value are those of the largest of each marker's
+// statistics (the sharing one as options say, the allele ones, one per
+// allele at a marker of three or more alleles, always by their size), and
+// of the largest over the markers.  Without it, pvalue and
 // the outcome are those of certified_test on the sample's roles, bit for
 // bit.
 PermutationOutcome test_association(const Sample& s, const MarkerMap& map, DRow pvalue,

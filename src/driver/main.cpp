@@ -75,10 +75,10 @@ const std::vector<qt::OptionRow> kOptions = {
      "autosomal markers"},
     {"allele-test", nullptr,
      "also test, on the same sign flips, the trait-weighted count of the minor allele (at a marker of "
-     "more alleles: of every allele but the commonest) on the transmitted minus the untransmitted "
+     "more alleles: of each allele on its own) on the transmitted minus the untransmitted "
      "haplotypes, at every marker and always two-sided: the single-SNP view that the sharing statistic "
-     "lacks. Each marker's p-value is then that of the larger of its two standardised statistics, and "
-     "the overall p-value that of the largest over the markers and both statistics. Writes qtshare.log",
+     "lacks. Each marker's p-value is then that of the largest of its standardised statistics, and "
+     "the overall p-value that of the largest over the markers and all statistics. Writes qtshare.log",
      "the sharing test only"},
     {"marker-stats", "FILE",
      "write FILE: per marker the signed sharing and allele statistics, the families whose sharing "

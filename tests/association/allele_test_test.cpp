@@ -1,7 +1,10 @@
 // The allele statistic and the combined p-values of --allele-test, against
 // cases worked by hand and against a plain pass written here from the
-// definitions: the transmitted-minus-untransmitted count of the non-0 allele
-// per parent, the sharing components of the plain reference, the signs drawn
+// definitions: the transmitted-minus-untransmitted count per parent of the
+// non-0 allele where the parents' haplotypes carry alleles 0 and 1 only, and
+// of each allele 0..m on its own at a marker whose largest allele m is 2 or
+// more, the marker's allele statistic the largest in size; the sharing
+// components of the plain reference, the signs drawn
 // from a copy of the generator in family order, and each permutation's
 // statistics compared with the observed ones one by one.
 #include <gtest/gtest.h>
@@ -60,41 +63,75 @@ Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
   const int sample = s.families, n = I.nmarker;
   const plain::Roles r = plain::roles(s, I.nmarker);
   plain::Scores sc = plain::score_tables(sample, s.maxnumch);
-  // [p][j]: sharing and allele components
-  std::vector<std::vector<double>> zp(n + 1, std::vector<double>(sample + 1, 0)), zm = zp, ap = zp, am = zp;
+  // The allele columns: marker and counted allele (-1: every allele but 0).
+  std::vector<std::pair<int, int>> cols;
+  for (int p = 1; p <= n; ++p) {
+    int top = 0;
+    for (int j = 1; j <= sample; ++j)
+      for (int k = 1; k <= s.numch[j]; ++k)
+        top = std::max({top, r.Tf[j][k][p], r.Nf[j][k][p], r.Tm[j][k][p], r.Nm[j][k][p]});
+    if (top <= 1) cols.push_back({p, -1});
+    for (int a = 0; top > 1 && a <= top; ++a) cols.push_back({p, a});
+  }
+  const int ncol = static_cast<int>(cols.size());
+  // [p][j]: sharing components; [column][j]: allele components
+  std::vector<std::vector<double>> zp(n + 1, std::vector<double>(sample + 1, 0)), zm = zp;
+  std::vector<std::vector<double>> ap(ncol, std::vector<double>(sample + 1, 0)), am = ap;
   for (int p = 1; p <= n; ++p) {
     plain::scores_at(I.map(), p, r, sc, s.numch);
     for (int j = 1; j <= sample; ++j) {
       if (s.numch[j] < 1) continue;
-      double f = 0, m = 0, fa = 0, ma = 0;
+      double f = 0, m = 0;
       for (int k = 1; k <= s.numch[j]; ++k) {
         const double y = s.y[j][k];
         f += (sc.Tf[j][k] - sc.Nf[j][k]) * y;
         m += (sc.Tm[j][k] - sc.Nm[j][k]) * y;
-        fa += ((r.Tf[j][k][p] != 0) - (r.Nf[j][k][p] != 0)) * y;
-        ma += ((r.Tm[j][k][p] != 0) - (r.Nm[j][k][p] != 0)) * y;
       }
       zp[p][j] = f / s.numch[j];
       zm[p][j] = m / s.numch[j];
-      ap[p][j] = fa / s.numch[j];
-      am[p][j] = ma / s.numch[j];
     }
   }
-  // The statistics of one sign pattern (all +1 for the observed ones).
+  for (int i = 0; i < ncol; ++i) {
+    const int p = cols[i].first, a = cols[i].second;
+    const auto has = [a](int allele) { return a < 0 ? allele != 0 : allele == a; };
+    for (int j = 1; j <= sample; ++j) {
+      if (s.numch[j] < 1) continue;
+      double fa = 0, ma = 0;
+      for (int k = 1; k <= s.numch[j]; ++k) {
+        const double y = s.y[j][k];
+        fa += (has(r.Tf[j][k][p]) - has(r.Nf[j][k][p])) * y;
+        ma += (has(r.Tm[j][k][p]) - has(r.Nm[j][k][p])) * y;
+      }
+      ap[i][j] = fa / s.numch[j];
+      am[i][j] = ma / s.numch[j];
+    }
+  }
+  // The statistics of one sign pattern (all +1 for the observed ones); a
+  // marker's allele statistic is its column's largest in size, the first of
+  // those that tie.
   const auto stats = [&](const std::vector<double>& fs, const std::vector<double>& ms, std::vector<double>& t,
                          std::vector<double>& a) {
     for (int p = 1; p <= n; ++p) {
-      double S = 0, Q = 0, SA = 0, QA = 0;
+      double S = 0, Q = 0;
       for (int j = 1; j <= sample; ++j) {
         const double d = fs[j] * zp[p][j] + ms[j] * zm[p][j];
         S += d;
         Q += d * d;
-        const double e = fs[j] * ap[p][j] + ms[j] * am[p][j];
+      }
+      t[p - 1] = stat_of(S, Q, sample);
+    }
+    std::vector<bool> seen(n, false);
+    for (int i = 0; i < ncol; ++i) {
+      double SA = 0, QA = 0;
+      for (int j = 1; j <= sample; ++j) {
+        const double e = fs[j] * ap[i][j] + ms[j] * am[i][j];
         SA += e;
         QA += e * e;
       }
-      t[p - 1] = stat_of(S, Q, sample);
-      a[p - 1] = stat_of(SA, QA, sample);
+      const double u = stat_of(SA, QA, sample);
+      const int p = cols[i].first - 1;
+      if (!seen[p] || std::fabs(u) > std::fabs(a[p])) a[p] = u;
+      seen[p] = true;
     }
   };
   Expected e;
@@ -205,6 +242,47 @@ TEST(AlleleTest, TwoFamiliesWorkedByHand) {
     expect_plain(fams, pos, 40, o, o.two_sided ? "by hand, two-sided" : "by hand");
 }
 
+// A biallelic and a 3-allele marker, worked by hand.  Family 1: the father
+// passes "12" and keeps "00", the mother passes "01" and keeps "00", to one
+// child of trait 1.  Family 2: the father "02" / "01" to children of traits
+// 0.5 and -1.5 (one each), the mother passes "10" and "00" and keeps the
+// other.  Marker 1 counts allele 1: (zpat, zmat) = (1, 0) and (0, (0.5 * 1 +
+// -1.5 * -1) / 2) = (0, 1), S = 2, Q = 2, T = 1.  Marker 2 counts each
+// allele: allele 0 (-1, -1) and (0, 0), T = -2 / sqrt(2 * 4) = -1 / sqrt(2);
+// allele 1 (0, 1) and ((0.5 * -1 + -1.5 * 1) / 2, 0) = (-1, 0), S = 0, T = 0;
+// allele 2 (1, 0) and ((0.5 * 1 + -1.5 * -1) / 2, 0) = (1, 0), T = 1, the
+// largest in size.  (Counting every allele but 0 together gives 1 / sqrt(2)
+// there.)  A permutation reaches 1 at marker 1 only when family 1's paternal
+// and family 2's maternal signs agree.  At marker 2 allele 2 reaches 1 when
+// the two paternal signs agree, and allele 1, though 0 as observed, when
+// family 1's maternal and family 2's paternal signs differ (allele 0's size
+// is at most 1 / sqrt(2)).  A permutation that reaches 1 ties, so each allele
+// p-value is half the share of those permutations.
+TEST(AlleleTest, EachAlleleOfAMarkerOfThreeCountedOnItsOwn) {
+  std::vector<ResolvedFamily> fams(2);
+  fams[0] = {hap("12"), hap("00"), hap("01"), hap("00"), {hap("12")}, {hap("01")}, {1.0}};
+  fams[1] = {hap("02"), hap("01"), hap("10"), hap("00"), {hap("02"), hap("01")}, {hap("10"), hap("00")},
+             {0.5, -1.5}};
+  const std::vector<double> pos = {0, 1};
+  const int permutations = 64;
+  const Sample s = testing::install(fams, pos, permutations);
+  const Got got = run_allele_test(s, {});
+  ASSERT_EQ(got.stats.allele.size(), 2u);
+  EXPECT_EQ(got.stats.allele[0], 1.0);
+  EXPECT_EQ(got.stats.allele[1], 1.0);
+  Generator g;
+  int first = 0, second = 0;
+  for (int b = 0; b < permutations; ++b) {
+    const bool f1 = g.next() < 0.5, m1 = g.next() < 0.5, f2 = g.next() < 0.5, m2 = g.next() < 0.5;
+    first += f1 == m2;
+    second += f1 == f2 || m1 != f2;
+  }
+  EXPECT_EQ(got.stats.allele_p[0], 0.5 * first / permutations);
+  EXPECT_EQ(got.stats.allele_p[1], 0.5 * second / permutations);
+  for (const PermutationOptions& o : {PermutationOptions{}, PermutationOptions{.two_sided = true}})
+    expect_plain(fams, pos, permutations, o, o.two_sided ? "three alleles by hand, two-sided" : "three alleles by hand");
+}
+
 // Random samples on exact and fine grids (where the sharing scores are swept
 // and some points are certified or recomputed), one family (ties), three
 // alleles, families without offspring; one- and two-sided, with and without
@@ -220,6 +298,10 @@ TEST(AlleleTest, MatchesThePlainPassBitForBit) {
       {"fine grid", {60, 1, 3, 30, 2, 3, Spacing::gaps, 72}, 100},
       {"one family, fine grid", {1, 2, 2, 9, 2, 0, Spacing::gaps, 61}, 60},
       {"three alleles, no offspring in some", {30, 0, 3, 14, 3, 2, Spacing::unsorted, 73}, 50},
+      // From 16 families on the tables run: a marker's columns straddle
+      // groups of four, and the open comparisons fall back on them.
+      {"four alleles, tabled", {40, 1, 2, 9, 4, 3, Spacing::regular, 75}, 70},
+      {"four alleles, one offspring each", {17, 1, 1, 5, 4, 0, Spacing::gaps, 76}, 90},
       {"many markers", {20, 1, 2, 70, 2, 2, Spacing::regular, 74}, 30},
   };
   const PermutationOptions options[] = {

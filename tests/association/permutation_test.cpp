@@ -435,6 +435,8 @@ TEST(CombinedPermutation, RepeatedComponentsMatchThePlainPassBitForBit) {
   const int before_permu = I.permu;
   for (const Case& k : cases) {
     const Components c = direct_components(k.sharing), a = direct_components(k.allele);
+    std::vector<int> one_column_each(c.npoint + 1);
+    for (int p = 0; p <= c.npoint; ++p) one_column_each[p] = p;
     for (const PermutationOptions& o : sides) {
       const std::string label =
           std::string(k.sharing.label) + (o.two_sided ? ", two-sided" : "") + (o.adaptive > 0 ? ", stop" : "");
@@ -450,8 +452,8 @@ TEST(CombinedPermutation, RepeatedComponentsMatchThePlainPassBitForBit) {
         DVector pv = dvector(1, c.npoint);
         MarkerPValues own;
         const PermutationOutcome out =
-            combined_permutation_test(c, a, observed_statistics(c), observed_statistics(a), with_permu(o), I.random,
-                                      pv, own);
+            combined_permutation_test(c, a, one_column_each, observed_statistics(c), observed_statistics(a),
+                                      with_permu(o), I.random, pv, own);
         Result r;
         r.overall = out.overall;
         for (int p = 1; p <= c.npoint; ++p) r.pvalue.push_back(pv[p]);
