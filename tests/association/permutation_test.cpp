@@ -344,16 +344,27 @@ TEST(Permutation, RepeatedComponentsMatchThePlainPassBitForBit) {
 // one permutation after the other as in plain_direct: at each point the
 // larger of the sharing statistic (its size two-sided) and the allele
 // statistic's size against the same of the observed ones, each statistic
-// against its own, and the largest over the points.
+// against its own, and the largest over the points.  Point p's allele
+// statistic is the largest size over the allele columns first[p - 1] + 1 ..
+// first[p] (one column per point when first is empty).
 struct CombinedResult {
   Result combined;
   std::vector<double> sharing_p, allele_p;
   int done = 0;
 };
 
-CombinedResult plain_combined_direct(const Components& c, const Components& a, const PermutationOptions& o) {
+CombinedResult plain_combined_direct(const Components& c, const Components& a, std::vector<int> first,
+                                     const PermutationOptions& o) {
   const auto side = [&](double t) { return o.two_sided ? std::fabs(t) : t; };
-  const std::vector<double> st = observed_statistics(c), at = observed_statistics(a);
+  if (first.empty())
+    for (int p = 0; p <= c.npoint; ++p) first.push_back(p);
+  const auto largest = [&](const std::vector<double>& col) {
+    std::vector<double> m(c.npoint, -1000);
+    for (int p = 0; p < c.npoint; ++p)
+      for (int i = first[p]; i < first[p + 1]; ++i) m[p] = std::max(m[p], std::fabs(col[i]));
+    return m;
+  };
+  const std::vector<double> st = observed_statistics(c), at = largest(observed_statistics(a));
   std::vector<double> obs(c.npoint);
   double obsmax = -1000;
   for (int p = 0; p < c.npoint; ++p) {
@@ -365,7 +376,7 @@ CombinedResult plain_combined_direct(const Components& c, const Components& a, c
   int done = 0;
   const auto stat_of = [&](double S, double Q) { return Q < 1e-10 ? 0 : S / std::sqrt(c.sample * Q); };
   for (int b = 1; b <= I.permu; ++b) {
-    std::vector<double> S(c.npoint, 0), Q(c.npoint, 0), SA(c.npoint, 0), QA(c.npoint, 0);
+    std::vector<double> S(c.npoint, 0), Q(c.npoint, 0), SA(a.npoint, 0), QA(a.npoint, 0);
     for (int j = 1; j <= c.sample; ++j) {
       const double fa = next_uniform(I.random) < 0.5 ? 1 : -1;
       const double mo = next_uniform(I.random) < 0.5 ? 1 : -1;
@@ -373,17 +384,22 @@ CombinedResult plain_combined_direct(const Components& c, const Components& a, c
         const double d = fa * c.pat(j, p) + mo * c.mat(j, p);
         S[p - 1] += d;
         Q[p - 1] += d * d;
-        const double e = fa * a.pat(j, p) + mo * a.mat(j, p);
-        SA[p - 1] += e;
-        QA[p - 1] += e * e;
+      }
+      for (int i = 1; i <= a.npoint; ++i) {
+        const double e = fa * a.pat(j, i) + mo * a.mat(j, i);
+        SA[i - 1] += e;
+        QA[i - 1] += e * e;
       }
     }
+    std::vector<double> col(a.npoint);
+    for (int i = 0; i < a.npoint; ++i) col[i] = stat_of(SA[i], QA[i]);
+    const std::vector<double> al = largest(col);
     double top = -1000;
     for (int p = 0; p < c.npoint; ++p) {
-      const double t = side(stat_of(S[p], Q[p])), u = std::fabs(stat_of(SA[p], QA[p])), v = std::max(t, u);
+      const double t = side(stat_of(S[p], Q[p])), u = al[p], v = std::max(t, u);
       cc[p] += v > obs[p] ? 1 : v == obs[p] ? 0.5 : 0;
       cs[p] += t > side(st[p]) ? 1 : t == side(st[p]) ? 0.5 : 0;
-      ca[p] += u > std::fabs(at[p]) ? 1 : u == std::fabs(at[p]) ? 0.5 : 0;
+      ca[p] += u > at[p] ? 1 : u == at[p] ? 0.5 : 0;
       top = std::max(top, v);
     }
     overall += top > obsmax ? 1 : top == obsmax ? 0.5 : 0;
@@ -407,42 +423,51 @@ CombinedResult plain_combined_direct(const Components& c, const Components& a, c
 // Sums whose rounding depends on the order of the additions in both
 // statistics, the allele components the same as the sharing ones (every
 // point's two values tie), a largest value open to the tables' rounding,
-// and mixed scales.
+// and mixed scales; markers of several allele columns, whose largest may be
+// open to the tables' rounding or tie between columns, and whose columns
+// straddle groups of four.
 TEST(CombinedPermutation, RepeatedComponentsMatchThePlainPassBitForBit) {
   struct Case {
     DirectCase sharing, allele;
+    std::vector<int> first;  // the points' allele columns; empty: one each
   };
   const auto three = [](double a, double b, double c) {
     return sparse(41, {{1, {a, 0.0}}, {3, {b, 0.0}}, {4, {c, 0.0}}});
   };
   const Case cases[] = {
       {{"tenths, 41 families", 41, {{{0.1, 0.2}}, three(0.1, 0.2, -0.3), {{0.3, 0.3}, {-0.3, 0.6}}, three(0.1, 0.2, 0.3)}},
-       {"", 41, {three(0.1, 0.2, -0.3), {{0.1, 0.2}}, {{0.0, 0.0}}, three(-0.1, -0.2, -0.3)}}},
+       {"", 41, {three(0.1, 0.2, -0.3), {{0.1, 0.2}}, {{0.0, 0.0}}, three(-0.1, -0.2, -0.3)}}, {}},
       {{"the allele components the sharing ones", 41, {three(0.1, 0.2, 0.3), three(-0.1, -0.2, -0.3), {{0.1, 0.2}}}},
-       {"", 41, {three(0.1, 0.2, 0.3), three(-0.1, -0.2, -0.3), {{0.1, 0.2}}}}},
+       {"", 41, {three(0.1, 0.2, 0.3), three(-0.1, -0.2, -0.3), {{0.1, 0.2}}}}, {}},
       // As in "the largest statistic open" above: point 2's value is far
       // from its own observed one, and open against point 1's, the largest.
       {{"the largest value open", 41, {three(0.1, 0.2, 0.3), three(-0.1, -0.2, -0.3)}},
-       {"", 41, {{{0.0, 0.0}}, {{0.0, 0.0}}}}},
+       {"", 41, {{{0.0, 0.0}}, {{0.0, 0.0}}}}, {}},
       {{"mixed scales, 96 families", 96,
         {{{1e-3, 0.1}, {0.2, 1e3}, {0.1, 0.1}}, {{0.1, 0.2}, {0.2, 0.1}}, {{0.7, 0.1}},
          {{0.3, 0.0}, {0.0, 0.3}, {0.1, 0.2}, {0.2, 0.1}, {-0.3, 0.0}}, {{0.1, 0.2}, {-0.3, 0.0}, {0.2, 0.1}}}},
        {"", 96,
         {{{0.5, -0.5}, {0.25, 0.0}}, {{1e-3, 0.1}, {0.2, 1e3}}, {{0.1, 0.2}, {-0.3, 0.0}, {0.2, 0.1}}, {{0.7, 0.1}},
-         {{0.0, 0.0}}}}},
+         {{0.0, 0.0}}}}, {}},
+      {{"several allele columns per point", 41, {three(0.1, 0.2, 0.3), {{0.1, 0.2}}, three(-0.1, -0.2, -0.3)}},
+       {"", 41,
+        {three(0.1, 0.2, -0.3), {{0.0, 0.0}}, {{0.1, 0.2}}, three(0.1, 0.2, 0.3), three(-0.1, -0.2, -0.3),
+         {{0.3, 0.3}, {-0.3, 0.6}}, three(0.1, 0.2, -0.3)}},
+       {0, 2, 5, 7}},
   };
   const PermutationOptions sides[] = {{}, {.two_sided = true}, {.adaptive = 40}, {.two_sided = true, .adaptive = 40}};
   const int before_permu = I.permu;
   for (const Case& k : cases) {
     const Components c = direct_components(k.sharing), a = direct_components(k.allele);
-    std::vector<int> one_column_each(c.npoint + 1);
-    for (int p = 0; p <= c.npoint; ++p) one_column_each[p] = p;
+    std::vector<int> first = k.first;
+    if (first.empty())
+      for (int p = 0; p <= c.npoint; ++p) first.push_back(p);
     for (const PermutationOptions& o : sides) {
       const std::string label =
           std::string(k.sharing.label) + (o.two_sided ? ", two-sided" : "") + (o.adaptive > 0 ? ", stop" : "");
       I.permu = 333;
       I.random.x = 13, I.random.y = 11, I.random.z = 3;
-      const CombinedResult plain = plain_combined_direct(c, a, o);
+      const CombinedResult plain = plain_combined_direct(c, a, k.first, o);
       for (int threads : {1, 4}) {
 #ifdef _OPENMP
         const int before = omp_get_max_threads();
@@ -452,7 +477,7 @@ TEST(CombinedPermutation, RepeatedComponentsMatchThePlainPassBitForBit) {
         DVector pv = dvector(1, c.npoint);
         MarkerPValues own;
         const PermutationOutcome out =
-            combined_permutation_test(c, a, one_column_each, observed_statistics(c), observed_statistics(a),
+            combined_permutation_test(c, a, first, observed_statistics(c), observed_statistics(a),
                                       with_permu(o), I.random, pv, own);
         Result r;
         r.overall = out.overall;
