@@ -1,5 +1,6 @@
-// The parameters file: every value comes after a fixed number of label lines,
-// read as whitespace-separated fields, so values may share or span lines.
+// The run's reading of its parameters file: the format's reader
+// (parameters_file.h) gives the values or the first fault, which ends the run
+// here in qtshare's words.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,45 +8,66 @@
 #include <vector>
 
 #include "driver/input.h"
+#include "driver/parameters_file.h"
 #include "support/fail.h"
 #include "support/frozen_messages.h"
 #include "support/streams.h"
 #include "support/message.h"
 #include "support/regular_file.h"
 #include "support/text_format.h"
-#include "support/textin.h"
 
 namespace qt {
 namespace {
 
-// An integer of at least `lowest`; anything else ends the run with a message.
-int read_at_least(TextIn& in, const std::string& what, int lowest) {
-  std::string field;
-  const bool got = in.next_field(field);
-  int value = 0;
-  if (!got || !parse_int(field, value) || value < lowest)
-    fail_at(in.name(), in.line(), what + " (an integer of at least " + std::to_string(lowest) + ")",
-            describe_field(field, !got));
-  return value;
+// What the value should have been, as qtshare says it.
+std::string expected_value(const ParametersFault& f) {
+  using V = ParametersValue;
+  const std::string m = std::to_string(f.marker);
+  const std::string at_least = f.lowest ? " (an integer of at least " + std::to_string(*f.lowest) + ")" : " (an integer)";
+  switch (f.value) {
+    case V::analysis_type: return "the analysis type (an integer)";
+    case V::pedigree_file: return "the pedigree data file name";
+    case V::output_file: return "the output file name";
+    case V::indicator: return "the trait indicator (an integer)";
+    case V::markers: return "the number of markers" + at_least;
+    case V::position: return "the position of marker " + m + " (a number)";
+    case V::allele_count: return "the allele count of marker " + m + at_least;
+    case V::permutations: return "the number of permutations" + at_least;
+    case V::members: return "the number of member lines" + at_least;
+    case V::block: return "the markers per block" + at_least;
+    case V::merging: return "the merging switch (an integer)";
+    case V::cut_off: return "the rare-haplotype frequency cut-off (a number)";
+  }
+  return {};
 }
 
-// The positions are gathered before a table of nmarker entries is made, so
-// that a marker count that the values do not bear out (a shifted label line)
-// is refused when the values run out, not after a huge allocation.
-std::vector<double> read_positions(TextIn& in, int nmarker) {
-  std::vector<double> bp_of;
-  double previous = 0;
-  for (int m = 1; m <= nmarker; ++m) {
-    const double bp = in.read_double("the position of marker " + std::to_string(m) + " (a number)");
-    if (m > 1 && bp < previous)
-      fail_at(in.name(), in.line(),
-              "the position of marker " + std::to_string(m) + " at or after the position of marker " +
-                  std::to_string(m - 1) + " (markers in map order)",
-              std::to_string(bp) + " after " + std::to_string(previous));
-    previous = bp;
-    bp_of.push_back(bp);
+[[noreturn]] void fail_parameters(const std::string& file, const ParametersFault& f) {
+  using Kind = ParametersFault::Kind;
+  switch (f.kind) {
+    case Kind::out_of_map_order:
+      fail_at(file, f.line,
+              "the position of marker " + std::to_string(f.marker) + " at or after the position of marker " +
+                  std::to_string(f.marker - 1) + " (markers in map order)",
+              std::to_string(f.position) + " after " + std::to_string(f.previous));
+    case Kind::one_position:
+      fail_at(file, f.line,
+              "marker positions that increase somewhere (the test measures shared lengths between them)",
+              "all " + std::to_string(f.marker) + " markers at position " + number_text(f.position));
+    case Kind::bad_value: break;
   }
-  return bp_of;
+  fail_at(file, f.line, expected_value(f), describe_field(f.field, f.at_end));
+}
+
+// The file's bytes; false when it cannot be opened.  A read error ends the
+// text there, as the end of the file does.
+bool read_text(const std::string& file, std::string& text) {
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  if (f == nullptr) return false;
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+  std::fclose(f);
+  return true;
 }
 
 // An output file must not be one of the run's inputs, nor the merged table
@@ -82,97 +104,34 @@ void refuse_output_over_input(const std::string& file, long line, const std::str
 
 PedigreeSource read_parameters(RunParameters& p, const std::string& file) {
   require_regular_file(file);
-  TextIn in(file);
-  if (!in.is_open()) {
+  std::string text;
+  if (!read_text(file, text)) {
     print_message(frozen::cannot_open("parameters"));
     end_run(1);
   }
+  const ParametersRead read = parse_parameters(text);
+  if (!read.values) fail_parameters(file, read.fault);
+  const ParametersValues& v = *read.values;
   PedigreeSource source;
-  skipline(in, 2);
-  p.FT = in.read_int("the analysis type (an integer)");
-  skipline(in, 2);
-  source.name = in.read_word("the pedigree data file name");
-  p.pedigree_file = source.name;
-  p.output = in.read_word("the output file name");
-  const long output_line = in.line();
-  skipline(in, 2);
-  p.Indicator = in.read_int("the trait indicator (an integer)");
-  skipline(in, 2);
-  p.nmarker = read_at_least(in, "the number of markers", 1);
-  skipline(in, 2);
-  const std::vector<double> bp_of = read_positions(in, p.nmarker);
-  // Markers all at one position share no length at all: every statistic
-  // would be 0 and every p-value 0.5, whatever the data.
-  if (p.FT == 2 && p.nmarker >= 2 && bp_of.front() == bp_of.back()) {
-    const std::string at = number_text(bp_of.front());
-    fail_at(in.name(), in.line(),
-            "marker positions that increase somewhere (the test measures shared lengths between them)",
-            "all " + std::to_string(p.nmarker) + " markers at position " + at);
-  }
-  skipline(in, 2);
-  std::vector<int> alleles_of;
-  for (int m = 1; m <= p.nmarker; ++m)
-    alleles_of.push_back(read_at_least(in, "the allele count of marker " + std::to_string(m), 1));
+  source.name = v.pedigree_file;
+  source.nindiv = v.nindiv;
+  p.FT = v.FT;
+  p.pedigree_file = v.pedigree_file;
+  p.output = v.output;
+  p.Indicator = v.Indicator;
+  p.nmarker = v.nmarker();
   p.numall = ivector(1, p.nmarker);
   p.mdist = dvector(1, p.nmarker);
   for (int m = 1; m <= p.nmarker; ++m) {
-    p.numall[m] = alleles_of[m - 1];
-    p.mdist[m] = bp_of[m - 1] / 100000;
+    p.numall[m] = v.alleles[m - 1];
+    p.mdist[m] = v.positions[m - 1] / 100000;
   }
-  skipline(in, 2);
-  p.permu = (p.FT == 2) ? read_at_least(in, "the number of permutations", 1)
-                        : in.read_int("the number of permutations (an integer)");
-  skipline(in, 2);
-  source.nindiv = read_at_least(in, "the number of member lines", 3);
-  skipline(in, 3);
-  p.block = read_at_least(in, "the markers per block", 1);
-  skipline(in, 2);
-  p.INDM = in.read_int("the merging switch (an integer)");
-  if (p.INDM == 1) {
-    skipline(in, 2);
-    p.alpha = in.read_double("the rare-haplotype frequency cut-off (a number)");
-  }
-  refuse_output_over_input(file, output_line, source.name, p);
+  p.permu = v.permu;
+  p.block = v.block;
+  p.INDM = v.INDM;
+  if (p.INDM == 1) p.alpha = v.alpha;
+  refuse_output_over_input(file, v.output_line, source.name, p);
   return source;
-}
-
-namespace {
-
-// One label line, then the value line.
-void entry(std::string& t, const std::string& label, const std::string& value) {
-  t += label;
-  t += '\n';
-  t += value;
-  t += '\n';
-}
-
-std::string joined(const std::vector<std::string>& values) {
-  std::string line;
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    if (k > 0) line += ' ';
-    line += values[k];
-  }
-  return line;
-}
-
-}  // namespace
-
-std::string parameters_text(const ParametersFile& f) {
-  std::string t = f.title + "\n";
-  entry(t, "Analysis type (2 = association test, 1 = estimation only):", std::to_string(f.FT));
-  entry(t, "Pedigree data file and output file:", f.pedigree_file + ' ' + f.output);
-  entry(t, "Indicator (0 = centre the trait on its mean):", std::to_string(f.Indicator));
-  entry(t, "Number of markers:", std::to_string(f.positions.size()));
-  entry(t, "Marker positions (bp), 1 per marker:", joined(f.positions));
-  entry(t, "Number of alleles at each marker:", joined(f.alleles));
-  entry(t, "Number of permutations:", std::to_string(f.permu));
-  entry(t, "Number of individuals in the pedigree file (" + std::to_string(f.families) + " families):",
-        std::to_string(f.nindiv));
-  t += "Haplotype estimation\n";
-  entry(t, "Markers per block (2 to 6 is typical):", std::to_string(f.block));
-  entry(t, "Merge rare haplotypes (1 = yes):", f.merge ? "1" : "0");
-  if (f.merge) entry(t, "Rare haplotype frequency cut-off:", f.alpha);
-  return t;
 }
 
 Sample read_input(RunParameters& p) {

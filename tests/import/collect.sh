@@ -259,6 +259,19 @@ printf 'window\tfolder\tfirst\tlast\tfirst_id\tlast_id\n1\tw001\t1\t3\tr1\tr3\n'
 refuses "qtshare-import: win/manifest.tsv:1: expected the header of a manifest of windows with cores (window folder chrom first last core_first core_last first_id last_id), found \"window\\x09folder\\x09first\\x09last\\x09first_id\\x09last_i...\" (the manifest of overlapping windows: import again with --window W --flank F)" win
 cp manifest.saved win/manifest.tsv
 
+# A parameters file that qtshare would refuse is refused by qtshare's reader
+# of the format, in collect's words, before the record is read.
+cp win/w002/parameters w002.parameters
+while IFS='|' read -r edit want; do
+  cp w002.parameters win/w002/parameters && sed -i "$edit" win/w002/parameters
+  refuses "qtshare-import: win/w002/parameters:$want" win/w002
+done <<'ROWS'
+9s/.*/0/|9: expected the number of markers (at least 1), found "0"
+11s/^[^ ]*/pos/|11: expected the position of marker 1 (a number), found "pos"
+17s/.*/2/|17: expected the number of individuals (at least 3), found "2"
+20,$d|20: expected the markers per block (at least 1), found the end of the file
+ROWS
+cp w002.parameters win/w002/parameters
 sed -i '3s/^2$/1/' win/w001/parameters
 refuses "qtshare-import: win/w001/parameters: analysis type 1: without the association test (2) the run reports no p-values" win/w001
 run "$import_bin" collect

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/parameters_file.h"
 #include "driver/report_reader.h"
 #include "driver/result_record.h"
 #include "driver/runlog.h"
@@ -24,6 +25,7 @@
 #include "made_folders.h"
 #include "support/folder_lock.h"
 #include "support/staged_output.h"
+#include "support/text_format.h"
 #include "tabix.h"
 #include "options.h"
 #include "textfile.h"
@@ -41,24 +43,10 @@ std::string slurp(const std::string& file, const std::string& hint) {
   }
 }
 
-// The few values of a parameters file the collector needs, read as qtshare
-// reads them: each after its label lines, as whitespace-separated fields.
-struct Parameters {
-  int FT = 0;
-  std::string pedigree, output;
-  int nmarker = 0;
-  std::vector<long> numall;
-  long permu = 0;
-  long nindiv = 0;
-};
-
+// A pedigree data file as qtshare reads it: whitespace-separated fields.
 class FieldReader {
  public:
   FieldReader(std::string text, std::string file) : t_(std::move(text)), file_(std::move(file)) {}
-  void skiplines(int n) {
-    while (n > 0 && p_ < t_.size())
-      if (t_[p_++] == '\n') --n;
-  }
   std::string word(const std::string& what) {
     std::string w;
     if (!next_word(w)) input_error(file_, line(), what, "the end of the file");
@@ -71,12 +59,6 @@ class FieldReader {
     while (p_ < t_.size() && !std::isspace(static_cast<unsigned char>(t_[p_]))) ++p_;
     w.assign(t_, start, p_ - start);
     return p_ > start;
-  }
-  long integer(const std::string& what, long lowest, long highest = kWholeMax) {
-    const std::string w = word(what);
-    long v = 0;
-    if (!parse_long(w, v) || v < lowest || v > highest) input_error(file_, line(), what, shown(w));
-    return v;
   }
   // Past the end of the current line.
   void end_line() {
@@ -98,36 +80,57 @@ class FieldReader {
   mutable long line_ = 1;
 };
 
-Parameters read_parameters(const std::string& file) {
-  FieldReader in(slurp(file, ""), file);
-  Parameters p;
-  in.skiplines(2);
-  p.FT = static_cast<int>(in.integer("the analysis type (an integer)", -kWholeMax));
-  in.skiplines(2);
-  p.pedigree = in.word("the pedigree data file name");
-  p.output = in.word("the output file name");
-  in.skiplines(2);
-  in.integer("the trait indicator (an integer)", -kWholeMax);
-  in.skiplines(2);
-  p.nmarker = static_cast<int>(in.integer("the number of markers (at least 1)", 1));
-  in.skiplines(2);
-  for (int m = 1; m <= p.nmarker; ++m) in.word("the position of marker " + std::to_string(m));
-  in.skiplines(2);
-  for (int m = 1; m <= p.nmarker; ++m)
-    p.numall.push_back(in.integer("the allele count of marker " + std::to_string(m) + " (at least 1)", 1));
-  in.skiplines(2);
-  p.permu = in.integer("the number of permutations (at least 1)", 1);
-  in.skiplines(2);
-  p.nindiv = in.integer("the number of individuals (at least 1)", 1);
-  return p;
+// What the value should have been, in collect's words.
+std::string expected_value(const ParametersFault& f) {
+  using V = ParametersValue;
+  const std::string m = std::to_string(f.marker);
+  const std::string at_least = f.lowest ? " (at least " + std::to_string(*f.lowest) + ")" : " (an integer)";
+  switch (f.value) {
+    case V::analysis_type: return "the analysis type (an integer)";
+    case V::pedigree_file: return "the pedigree data file name";
+    case V::output_file: return "the output file name";
+    case V::indicator: return "the trait indicator (an integer)";
+    case V::markers: return "the number of markers" + at_least;
+    case V::position: return "the position of marker " + m + (f.at_end ? "" : " (a number)");
+    case V::allele_count: return "the allele count of marker " + m + at_least;
+    case V::permutations: return "the number of permutations" + at_least;
+    case V::members: return "the number of individuals" + at_least;
+    case V::block: return "the markers per block" + at_least;
+    case V::merging: return "the merging switch (an integer)";
+    case V::cut_off: return "the rare-haplotype frequency cut-off (a number)";
+  }
+  return {};
+}
+
+// The run's parameters file, read by the format's reader; a fault is told
+// here, for this window alone.
+ParametersValues read_parameters(const std::string& file) {
+  ParametersRead read = parse_parameters(slurp(file, ""));
+  if (read.values) return std::move(*read.values);
+  const ParametersFault& f = read.fault;
+  using Kind = ParametersFault::Kind;
+  switch (f.kind) {
+    case Kind::out_of_map_order:
+      input_error(file, f.line,
+                  "the position of marker " + std::to_string(f.marker) + " at or after the position of marker " +
+                      std::to_string(f.marker - 1) + " (markers in map order)",
+                  number_text(f.position) + " after " + number_text(f.previous));
+    case Kind::one_position:
+      input_error(file, f.line,
+                  "marker positions that increase somewhere (the test measures shared lengths between them)",
+                  "all " + std::to_string(f.marker) + " markers at position " + number_text(f.position));
+    case Kind::bad_value: break;
+  }
+  input_error(file, f.line, expected_value(f), f.at_end ? "the end of the file" : shown(f.field));
 }
 
 // The founders' allele counts of every marker: the first two members of each
 // family (its father and mother), as qtshare reads the pedigree data file.
-std::vector<std::vector<long>> founder_allele_counts(const std::string& file, const Parameters& p) {
+std::vector<std::vector<long>> founder_allele_counts(const std::string& file, const ParametersValues& p) {
   FieldReader in(slurp(file, ""), file);
-  std::vector<std::vector<long>> counts(static_cast<std::size_t>(p.nmarker));
-  for (int m = 0; m < p.nmarker; ++m) counts[m].assign(static_cast<std::size_t>(p.numall[m]), 0);
+  const int nmarker = p.nmarker();
+  std::vector<std::vector<long>> counts(static_cast<std::size_t>(nmarker));
+  for (int m = 0; m < nmarker; ++m) counts[m].assign(static_cast<std::size_t>(p.alleles[m]), 0);
   in.end_line();  // the header
   std::string family, w;
   int member = 0;
@@ -136,12 +139,12 @@ std::vector<std::vector<long>> founder_allele_counts(const std::string& file, co
     member = f == family ? member + 1 : 1;
     family = f;
     for (int skip = 0; skip < 4; ++skip) in.word("member " + std::to_string(k) + ": its ID, parents and trait");
-    for (int m = 0; m < p.nmarker; ++m)
+    for (int m = 0; m < nmarker; ++m)
       for (int a = 0; a < 2; ++a) {
         long allele = 0;
-        if (!in.next_word(w) || !parse_long(w, allele) || allele < -1 || allele >= p.numall[m])
+        if (!in.next_word(w) || !parse_long(w, allele) || allele < -1 || allele >= p.alleles[m])
           input_error(file, in.line(),
-                      "an allele of marker " + std::to_string(m + 1) + " from -1 to " + std::to_string(p.numall[m] - 1),
+                      "an allele of marker " + std::to_string(m + 1) + " from -1 to " + std::to_string(p.alleles[m] - 1),
                       w.empty() ? "the end of the file" : shown(w));
         if (member <= 2 && allele >= 0) ++counts[m][static_cast<std::size_t>(allele)];
       }
@@ -274,9 +277,9 @@ FinishedRun read_finished_run(const std::string& dir) {
     throw ImportError(dir + ": a qtshare run is working in the folder: collect once it has ended");
   FinishedRun run;
   run.markers = read_markers(dir + "/markers.tsv", true, &run.first_marker_line);
-  const Parameters p = read_parameters(dir + "/parameters");
-  if (p.nmarker != static_cast<int>(run.markers.size()))
-    throw ImportError(dir + "/parameters: " + std::to_string(p.nmarker) + " markers, but markers.tsv lists " +
+  const ParametersValues p = read_parameters(dir + "/parameters");
+  if (p.nmarker() != static_cast<int>(run.markers.size()))
+    throw ImportError(dir + "/parameters: " + std::to_string(p.nmarker()) + " markers, but markers.tsv lists " +
                       std::to_string(run.markers.size()));
   if (p.FT != 2)
     throw ImportError(dir + "/parameters: analysis type " + std::to_string(p.FT) +
@@ -286,7 +289,7 @@ FinishedRun read_finished_run(const std::string& dir) {
   // the ones it was made from: an earlier run's result beside changed
   // parameters would be reported with the new settings.
   try {
-    const ResultRecord record = check_result_record(dir, p.pedigree, p.output);
+    const ResultRecord record = check_result_record(dir, p.pedigree_file, p.output);
     run.test = record.test;
     run.permutations = record.permutations;
   } catch (const RecordError& e) {
@@ -299,7 +302,7 @@ FinishedRun read_finished_run(const std::string& dir) {
   if (fs::exists(dir + "/x_sexes.txt") && !run.x_chromosome)
     throw ImportError(dir + ": the markers lie on X (x_sexes.txt), but qtshare ran without --x-chromosome: run it "
                       "again there as qtshare --x-chromosome x_sexes.txt");
-  const std::vector<std::vector<long>> counts = founder_allele_counts(dir + "/" + p.pedigree, p);
+  const std::vector<std::vector<long>> counts = founder_allele_counts(dir + "/" + p.pedigree_file, p);
   for (std::size_t m = 0; m < run.markers.size(); ++m) run.markers[m].founder_alleles = counts[m];
   return run;
 }
