@@ -1,5 +1,6 @@
-// Whitespace-separated text input with line numbers, for the parameters
-// file, the pedigree data file and the haplotype table file.
+// Whitespace-separated text input with line numbers, for the pedigree data
+// file, the sexes file and the haplotype table file (the parameters file is
+// read from its text by parse_parameters, driver/parameters_file.h).
 #pragma once
 
 #include <cstdio>
