@@ -128,21 +128,6 @@ QT_KERNEL void kernel_sums(const Components& c, const Block& blk, int v, int g, 
   group_sums(c, blk, v, g, sums);
 }
 
-void count(Order o, std::int64_t& greater, std::int64_t& ties, unsigned char& unsure) {
-  switch (o) {
-    case Order::above:
-      ++greater;
-      break;
-    case Order::tie:
-      ++ties;
-      break;
-    case Order::below:
-      break;
-    case Order::unsure:
-      unsure = 1;
-  }
-}
-
 // One permutation's values at point p - 1, from its family-by-family sums:
 // the sharing statistic (its size two-sided), an interval at an
 // approximate point, and the allele statistic's size a, given.
@@ -186,13 +171,13 @@ QT_KERNEL void stepwise_alleles(const Components& allele, const Block& blk, cons
 // Counts the point's comparisons and raises the permutation's largest value.
 QT_LANES_INLINE void count_point(const PointValues& v, int p, const Observed& obs, Counts& out, double& maxlo,
                                  double& maxhi) {
-  count(order(v.lo, v.hi, obs.s_lo[p], obs.s_hi[p]), out.sg[p], out.st[p], out.unsure[p]);
+  tally(order(v.lo, v.hi, obs.s_lo[p], obs.s_hi[p]), out.sg[p], out.st[p], out.unsure[p]);
   if (v.a > obs.a[p])
     ++out.ag[p];
   else if (v.a == obs.a[p])
     ++out.at[p];
   const double clo = std::max(v.lo, v.a), chi = std::max(v.hi, v.a);
-  count(order(clo, chi, obs.c_lo[p], obs.c_hi[p]), out.cg[p], out.ct[p], out.unsure[p]);
+  tally(order(clo, chi, obs.c_lo[p], obs.c_hi[p]), out.cg[p], out.ct[p], out.unsure[p]);
   if (clo > maxlo) maxlo = clo;
   if (chi > maxhi) maxhi = chi;
 }
@@ -326,12 +311,12 @@ QT_KERNEL void tabled_block(const Components& sharing, const Components& allele,
                       maxlo[b], maxhi[b]);
           continue;
         }
-        count(os, out.sg[p], out.st[p], out.unsure[p]);
+        tally(os, out.sg[p], out.st[p], out.unsure[p]);
         if (oa == Order::above)
           ++out.ag[p];
         else if (oa == Order::tie)
           ++out.at[p];
-        count(oc, out.cg[p], out.ct[p], out.unsure[p]);
+        tally(oc, out.cg[p], out.ct[p], out.unsure[p]);
         if (clo > maxlo[b]) maxlo[b] = clo;
         if (chi > maxhi[b]) maxhi[b] = chi;
       }

@@ -125,18 +125,7 @@ QT_LANES_INLINE void block_counts(const Components& c, const Block& blk, const s
             double lo, hi;
             stat_interval(S[i][l], Q[i][l], bounds->es[p], bounds->eq[p], n, lo, hi);
             if constexpr (TwoSided) size_interval(lo, hi);
-            switch (order(lo, hi, bounds->lo[p], bounds->hi[p])) {
-              case Order::above:
-                ++out.greater[p];
-                break;
-              case Order::tie:
-                ++out.ties[p];
-                break;
-              case Order::below:
-                break;
-              case Order::unsure:
-                out.unsure[p] = 1;
-            }
+            tally(order(lo, hi, bounds->lo[p], bounds->hi[p]), out.greater[p], out.ties[p], out.unsure[p]);
             if (lo > maxperm[b]) maxperm[b] = lo;
             if (hi > maxhi[b]) maxhi[b] = hi;
             continue;
@@ -213,18 +202,7 @@ QT_LANES_INLINE void tabled_counts(const Components& c, const Block& blk, const 
           }
           o = order(lo, hi, olo, ohi);
         }
-        switch (o) {
-          case Order::above:
-            ++out.greater[p];
-            break;
-          case Order::tie:
-            ++out.ties[p];
-            break;
-          case Order::below:
-            break;
-          case Order::unsure:
-            out.unsure[p] = 1;
-        }
+        tally(o, out.greater[p], out.ties[p], out.unsure[p]);
         if (lo > maxperm[b]) maxperm[b] = lo;
         if (hi > maxhi[b]) maxhi[b] = hi;
       }

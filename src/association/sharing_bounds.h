@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "association/statistic.h"
@@ -29,6 +30,23 @@ inline Order order(double alo, double ahi, double blo, double bhi) {
   if (alo > bhi) return Order::above;
   if (ahi < blo) return Order::below;
   return Order::unsure;
+}
+
+// Counts one permutation's comparison at a point: one more greater or tied
+// statistic, or the point marked undecided, to be recomputed.
+inline void tally(Order o, std::int64_t& greater, std::int64_t& ties, unsigned char& unsure) {
+  switch (o) {
+    case Order::above:
+      ++greater;
+      break;
+    case Order::tie:
+      ++ties;
+      break;
+    case Order::below:
+      break;
+    case Order::unsure:
+      unsure = 1;
+  }
 }
 
 // [lo, hi] holds fl(S' / fl(sqrt(fl(n Q')))), or 0 when Q' < kStatFloor, for
