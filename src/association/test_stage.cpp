@@ -54,7 +54,14 @@ PermutationOutcome test_association(const Sample& s, const MarkerMap& map, DRow 
   require_finite_statistics(allele.c, &allele.first);
   const std::vector<double> columns = observed_statistics(allele.c);
   stats.allele.assign(npoint, 0);
-  for (int p = 1; p <= npoint; ++p) stats.allele[p - 1] = columns[largest_column(allele, columns, p)];
+  stats.allele_code.assign(npoint, -1);
+  for (int p = 1; p <= npoint; ++p) {
+    const int best = largest_column(allele, columns, p);
+    stats.allele[p - 1] = columns[best];
+    // A marker's one column counts every allele but 0: with a statistic
+    // other than 0 its haplotypes carry 0 and 1, and it counts allele 1.
+    if (columns[best] != 0) stats.allele_code[p - 1] = allele.allele[best] < 0 ? 1 : allele.allele[best];
+  }
   MarkerPValues own;
   outcome = certified_test(s, set, options, random, pvalue, nullptr,
                            [&](const Components& c, const std::vector<double>& stat, const StatBounds* bounds,

@@ -20,6 +20,13 @@ struct MarkerStatistics {
   // largest in size.
   std::vector<double> sharing, allele;
   std::vector<double> sharing_p, allele_p;  // each statistic's own p-value over the permutations done
+  // The allele whose transmitted-minus-untransmitted count the allele
+  // statistic is, by its code in the pedigree file: 1 at a biallelic marker
+  // (alleles 0 and 1), at a marker of three or more alleles the allele of
+  // the largest statistic in size, the lowest code of those that tie; -1
+  // where the allele statistic is 0 (then every allele's is: none stands
+  // out and there is no direction to read).  Empty without the allele test.
+  std::vector<int> allele_code;
   std::vector<int> informative;             // families with a nonzero paternal or maternal sharing component
 };
 

@@ -82,8 +82,8 @@ const std::vector<qt::OptionRow> kOptions = {
      "the sharing test only"},
     {"marker-stats", "FILE",
      "write FILE: per marker the signed sharing and allele statistics, the families whose sharing "
-     "components are not 0, and each statistic's own p-value (tab-separated, one header line). "
-     "Writes qtshare.log",
+     "components are not 0, each statistic's own p-value and the allele whose count the allele "
+     "statistic is, so that its sign can be read (tab-separated, one header line). Writes qtshare.log",
      "no such file"},
     {"progress", "FILE",
      "append a progress line to FILE when each long stage (estimation, sharing scores, permutations) "

@@ -40,7 +40,7 @@ void refuse_marker_stats_file(const std::string& file, const std::string& data, 
 void write_marker_stats(const std::string& file, const MarkerStatistics& stats) {
   std::FILE* f = std::fopen(stage_output(file).c_str(), "w");
   if (f == nullptr) fail("cannot create the marker statistics file '" + file + "': " + std::strerror(errno));
-  std::fputs("marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p\n", f);
+  std::fputs("marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p\tallele\n", f);
   const int n = static_cast<int>(stats.sharing.size());
   for (int p = 0; p < n; ++p) {
     std::fprintf(f, "%d\t%.6g\t", p + 1, stats.sharing[p]);
@@ -50,7 +50,11 @@ void write_marker_stats(const std::string& file, const MarkerStatistics& stats) 
       std::fputs("NA", f);
     std::fprintf(f, "\t%d\t%.6g\t", stats.informative[p], stats.sharing_p[p]);
     if (stats.allele_test)
-      std::fprintf(f, "%.6g\n", stats.allele_p[p]);
+      std::fprintf(f, "%.6g\t", stats.allele_p[p]);
+    else
+      std::fputs("NA\t", f);
+    if (stats.allele_test && stats.allele_code[p] >= 0)
+      std::fprintf(f, "%d\n", stats.allele_code[p]);
     else
       std::fputs("NA\n", f);
   }

@@ -16,8 +16,10 @@ void refuse_marker_stats_file(const std::string& file, const std::string& data, 
 
 // Writes FILE, staged as the other outputs: the header line
 // "marker sharing_statistic allele_statistic informative_families sharing_p
-// allele_p" (tab-separated), then one row per marker, statistics and
-// p-values printed %.6g, the allele columns NA without the allele test.
+// allele_p allele" (tab-separated), then one row per marker, statistics and
+// p-values printed %.6g, `allele` the code of the allele that the allele
+// statistic counts; the allele columns NA without the allele test, and
+// `allele` NA too where the allele statistic is 0.
 void write_marker_stats(const std::string& file, const MarkerStatistics& stats);
 
 }  // namespace qt

@@ -4,7 +4,9 @@
 #    standard error and files byte for byte as without it; FILE has a row per
 #    marker whose sharing p-value is the report's, and NA allele columns;
 #  - --allele-test keeps the report's layout, fills the allele columns, and
-#    gives the same bytes at 1 and 4 threads;
+#    gives the same bytes at 1 and 4 threads; the allele named is 1 at a
+#    biallelic marker, one of the marker's codes that its haplotypes carry
+#    at a marker of more, and NA exactly where the allele statistic is 0;
 #  - bad file names are refused before anything is written;
 #  - a 200-marker window of 500 families warns that phase is unresolved, a
 #    20-marker one does not.
@@ -18,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 bad() { echo "FAIL $*"; failures=$((failures + 1)); }
 log() { awk -F'\t' -v k="$2" '$1 == k { print $2 }' "$1/qtshare.log"; }
-header=$(printf 'marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p')
+header=$(printf 'marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p\tallele')
 
 for dir in "$cases"/*/; do
   name=$(basename "$dir")
@@ -40,8 +42,8 @@ for dir in "$cases"/*/; do
   [ "$(($(wc -l <"$run/ms.tsv") - 1))" = "$markers" ] || bad "$name: ms.tsv rows"
   # The sharing p-values are the report's (printed %f there, %.6g here).
   paste <(tail -n +2 "$run/ms.tsv") <(grep 'th marker' "$dir/expected/stdout" | awk '{ print $3 }') |
-    awk -F'\t' -v n="$name" '{ d = $5 - $7; if (d < 0) d = -d
-      if ($1 != NR || $3 != "NA" || $6 != "NA" || d > 5e-7 || $4 !~ /^[0-9]+$/) { print "FAIL " n ": ms.tsv row " NR ": " $0; bad = 1 } }
+    awk -F'\t' -v n="$name" '{ d = $5 - $8; if (d < 0) d = -d
+      if ($1 != NR || $3 != "NA" || $6 != "NA" || $7 != "NA" || d > 5e-7 || $4 !~ /^[0-9]+$/) { print "FAIL " n ": ms.tsv row " NR ": " $0; bad = 1 } }
       END { exit bad }' || failures=$((failures + 1))
   [ "$(log "$run" allele_test)" = 0 ] || bad "$name: qtshare.log allele_test"
   [ -n "$(log "$run" phase_confident)" ] || bad "$name: qtshare.log has no phase_confident"
@@ -63,6 +65,28 @@ diff <(sed -E 's/[0-9]+\.[0-9]{6}$/P/' "$work/allele-1/stdout") \
 tail -n +2 "$work/allele-1/ms.tsv" | awk -F'\t' '$3 == "NA" || $6 == "NA" || $6 < 0 || $6 > 1 { bad = 1 } END { exit bad }' ||
   bad "allele test: allele columns"
 [ "$(log "$work/allele-1" allele_test)" = 1 ] || bad "allele test: qtshare.log allele_test"
+
+# The allele each statistic counts, at biallelic markers and at markers of up
+# to 4 alleles: 1 where there are two; otherwise a code below the marker's
+# allele count (line 13 of parameters) that a haplotype of the run's table
+# carries there; NA exactly where the statistic is 0.
+for name in large-families large-lowpos multiallelic; do
+  run=$work/named-$name
+  cp -r "$cases/$name/input" "$run"
+  output=$(sed -n 5p "$run/parameters" | awk '{ print $2 }')
+  (cd "$run" && "$qtshare" --allele-test --marker-stats ms.tsv </dev/null >stdout 2>stderr) || bad "$name, allele test: exit status"
+  [ "$(head -1 "$run/ms.tsv")" = "$header" ] || bad "$name, allele test: ms.tsv header"
+  awk -F'\t' -v n="$name" -v counts="$(sed -n 13p "$run/parameters")" '
+    FILENAME == ARGV[1] && /^Haplotype No\./ { table = 1; next }
+    FILENAME == ARGV[1] && table && /^Then/ { table = 0 }
+    FILENAME == ARGV[1] { if (table) for (m = 2; m < split($0, h, " "); m++) carried[m - 1, h[m]] = 1; next }
+    FNR == 1 { split(counts, K, " "); next }
+    { m = $1; named++
+      ok = $7 == "NA" ? $3 == 0 : $3 != 0 && $7 ~ /^[0-9]+$/ && (K[m] == 2 ? $7 == 1 : $7 < K[m] && carried[m, $7])
+      if (!ok) { print "FAIL " n ": ms.tsv marker " m " (" K[m] " alleles): " $0; bad = 1 } }
+    END { if (named == 0) { print "FAIL " n ": no markers"; bad = 1 }; exit bad }' "$run/$output" "$run/ms.tsv" ||
+    failures=$((failures + 1))
+done
 
 # Refusals: a name that is an input, the output or a folder, or none at all.
 output=$(sed -n 5p "$cases/effect/input/parameters" | awk '{ print $2 }')

@@ -52,6 +52,7 @@ struct Generator {
 
 struct Expected {
   std::vector<double> sharing, allele;        // observed statistics
+  std::vector<int> allele_code;               // the allele that allele counts, -1 where it is 0
   std::vector<double> pvalue, sharing_p, allele_p;
   double overall = 0;
   int done = 0;
@@ -109,6 +110,7 @@ Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
   // The statistics of one sign pattern (all +1 for the observed ones); a
   // marker's allele statistic is its column's largest in size, the first of
   // those that tie.
+  std::vector<int> code(n, -1);
   const auto stats = [&](const std::vector<double>& fs, const std::vector<double>& ms, std::vector<double>& t,
                          std::vector<double>& a) {
     for (int p = 1; p <= n; ++p) {
@@ -130,7 +132,11 @@ Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
       }
       const double u = stat_of(SA, QA, sample);
       const int p = cols[i].first - 1;
-      if (!seen[p] || std::fabs(u) > std::fabs(a[p])) a[p] = u;
+      if (!seen[p] || std::fabs(u) > std::fabs(a[p])) {
+        a[p] = u;
+        // The one column of a biallelic marker counts allele 1.
+        code[p] = cols[i].second < 0 ? 1 : cols[i].second;
+      }
       seen[p] = true;
     }
   };
@@ -139,6 +145,7 @@ Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
   e.allele.resize(n);
   std::vector<double> plus(sample + 1, 1.0);
   stats(plus, plus, e.sharing, e.allele);
+  for (int p = 0; p < n; ++p) e.allele_code.push_back(e.allele[p] == 0 ? -1 : code[p]);
   const auto side = [two_sided](double t) { return two_sided ? std::fabs(t) : t; };
   std::vector<double> obs(n);
   double obsmax = -1000;
@@ -204,6 +211,7 @@ void expect_plain(const std::vector<ResolvedFamily>& fams, const std::vector<dou
   const Sample again = testing::install(fams, pos, permutations);
   const Expected want = plain_combined(again, o.two_sided, o.adaptive);
   expect_bits(got.stats.allele, want.allele, label + ": allele statistic");
+  EXPECT_EQ(got.stats.allele_code, want.allele_code) << label << ": the allele counted";
   expect_bits(got.pvalue, want.pvalue, label + ": combined p-value");
   expect_bits(got.stats.sharing_p, want.sharing_p, label + ": sharing p-value");
   expect_bits(got.stats.allele_p, want.allele_p, label + ": allele p-value");
@@ -233,6 +241,7 @@ TEST(AlleleTest, TwoFamiliesWorkedByHand) {
   ASSERT_EQ(got.stats.allele.size(), 2u);
   EXPECT_EQ(got.stats.allele[0], 1 / std::sqrt(2.0));
   EXPECT_EQ(got.stats.allele[1], 1 / std::sqrt(10.0));
+  EXPECT_EQ(got.stats.allele_code, (std::vector<int>{1, 1})) << "biallelic markers count allele 1";
   EXPECT_EQ(got.stats.allele_p[0], 0.5);
   // Marker 2 ties (|S| = 1 with family 1's term +-2) half of the time a
   // sign pattern gives +-2 and is above otherwise: p lies between.
@@ -270,6 +279,7 @@ TEST(AlleleTest, EachAlleleOfAMarkerOfThreeCountedOnItsOwn) {
   ASSERT_EQ(got.stats.allele.size(), 2u);
   EXPECT_EQ(got.stats.allele[0], 1.0);
   EXPECT_EQ(got.stats.allele[1], 1.0);
+  EXPECT_EQ(got.stats.allele_code, (std::vector<int>{1, 2})) << "marker 2's largest is allele 2's";
   Generator g;
   int first = 0, second = 0;
   for (int b = 0; b < permutations; ++b) {
@@ -281,6 +291,40 @@ TEST(AlleleTest, EachAlleleOfAMarkerOfThreeCountedOnItsOwn) {
   EXPECT_EQ(got.stats.allele_p[1], 0.5 * second / permutations);
   for (const PermutationOptions& o : {PermutationOptions{}, PermutationOptions{.two_sided = true}})
     expect_plain(fams, pos, permutations, o, o.two_sided ? "three alleles by hand, two-sided" : "three alleles by hand");
+}
+
+// Which allele a marker's allele statistic counts, worked by hand: two
+// families of one offspring of trait 1, each parent's first haplotype the
+// one passed on; family 2 is homozygous for allele 0 at markers 1 to 7 and
+// informs none of them, so there each allele's T is family 1's term d over
+// |d| sqrt(2): +-1/sqrt(2) or 0.  The alleles of a parent's two haplotypes
+// at each marker (passed/kept):
+//   1  father 1/0, mother 0/0: biallelic, allele 1 passed: +, allele 1
+//   2  father 0/1: allele 1 kept: -, still allele 1
+//   3  father 1/2: allele 1 +, allele 2 - (allele 0's 0): a tie in size,
+//      the lowest code, allele 1, with its sign +
+//   4  father 2/1: allele 1 -, allele 2 +: the tie gives allele 1, -
+//   5  father 0/2, mother 1/1: allele 0 +, allele 2 -: allele 0, +
+//   6  father 2/2, mother 0/0: every allele's statistic 0: none (-1)
+//   7  father 1/1: biallelic, nothing transmitted differs: none
+//   8  family 1's father 0/1, family 2's 2/1, mothers 0/0: allele 0 (1, 0)
+//      and allele 2 (0, 1) give 1/sqrt(2), allele 1 (-1, -1) gives
+//      -2/sqrt(2 * 2) = -1, the largest: allele 1, -
+TEST(AlleleTest, TheAlleleCountedWorkedByHand) {
+  std::vector<ResolvedFamily> fams(2);
+  fams[0] = {hap("10120210"), hap("01212211"), hap("00001000"), hap("00001000"),
+             {hap("10120210")}, {hap("00001000")}, {1.0}};
+  fams[1] = {hap("00000002"), hap("00000001"), hap("00000000"), hap("00000000"),
+             {hap("00000002")}, {hap("00000000")}, {1.0}};
+  const std::vector<double> pos = {0, 1, 2, 3, 4, 5, 6, 7};
+  const Sample s = testing::install(fams, pos, 20);
+  const Got got = run_allele_test(s, {});
+  const double h = 1 / std::sqrt(2.0);
+  const std::vector<double> want = {h, -h, h, -h, h, 0, 0, -1};
+  expect_bits(got.stats.allele, want, "the allele statistic");
+  EXPECT_EQ(got.stats.allele_code, (std::vector<int>{1, 1, 1, 1, 0, -1, -1, 1}));
+  for (const PermutationOptions& o : {PermutationOptions{}, PermutationOptions{.two_sided = true}})
+    expect_plain(fams, pos, 20, o, o.two_sided ? "the allele counted, two-sided" : "the allele counted");
 }
 
 // Random samples on exact and fine grids (where the sharing scores are swept
@@ -334,6 +378,7 @@ TEST(AlleleTest, OffLeavesTheSharingTestAsItIs) {
       EXPECT_EQ(bits(stats.sharing_p[p - 1]), bits(pw[p])) << p;
     }
     EXPECT_TRUE(stats.allele.empty());
+    EXPECT_TRUE(stats.allele_code.empty());
     const Expected plain = plain_combined(testing::install(fams, pos, 0), false, 0);
     for (int p = 1; p <= I.nmarker; ++p) EXPECT_NEAR(stats.sharing[p - 1], plain.sharing[p - 1], 1e-12) << p;
   }
