@@ -6,7 +6,9 @@
 #include <new>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "estimation/code_check.h"
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
@@ -18,17 +20,22 @@ namespace {
 
 using Code = std::int64_t;
 
-// The four haplotypes of one configuration as allele vectors over the block.
+// The four haplotypes of one configuration as allele vectors over the block,
+// indexed 1..n_b.
 struct Decoded {
-  explicit Decoded(int n) : ff(ivector(1, n)), fs(ivector(1, n)), mf(ivector(1, n)), ms(ivector(1, n)) {}
-  void load(Code a, Code b, Code c, Code d, const BlockGenotypes& g) {
-    Arrayindex(a, ff, g.nmark, g.nall);
-    Arrayindex(b, fs, g.nmark, g.nall);
-    Arrayindex(c, mf, g.nmark, g.nall);
-    Arrayindex(d, ms, g.nmark, g.nall);
+  explicit Decoded(const BlockGenotypes& g)
+      : codes(g.nmark, g.nall), ff(static_cast<std::size_t>(g.nmark) + 1), fs(ff.size()), mf(ff.size()),
+        ms(ff.size()) {}
+  void load(Code a, Code b, Code c, Code d) {
+    codes.decode(a, ff.data());
+    codes.decode(b, fs.data());
+    codes.decode(c, mf.data());
+    codes.decode(d, ms.data());
   }
-  void load(const CodeConfig& c, const BlockGenotypes& g) { load(c.ff, c.fs, c.mf, c.ms, g); }
-  IVector ff, fs, mf, ms;
+  void load(const CodeConfig& c) { load(c.ff, c.fs, c.mf, c.ms); }
+  CIRow row(const std::vector<int>& v) const { return CIRow(v.data() + 1, 1, codes.markers()); }
+  CodeDecoder codes;
+  std::vector<int> ff, fs, mf, ms;
 };
 
 // Whether each parent's two haplotypes agree with every known allele of
@@ -37,23 +44,28 @@ struct Agreement {
   bool father, mother;
 };
 Agreement parents_agree(const BlockGenotypes& g, int i, const Decoded& d) {
-  return {compgens(d.ff, d.fs, g.father1[i], g.father2[i], g.nmark, 0) == 1,
-          compgens(d.mf, d.ms, g.mother1[i], g.mother2[i], g.nmark, 0) == 1};
+  return {pairs_explain(d.ff.data(), d.fs.data(), g.father1[i], g.father2[i], g.nmark),
+          pairs_explain(d.mf.data(), d.ms.data(), g.mother1[i], g.mother2[i], g.nmark)};
 }
 
-// The self-checks on codes, before and after the filter (tag "1error" and
-// "error").
-void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs, Decoded& d,
-                 const char* tag, Sink& out) {
+// The self-check of the configurations' codes against the parents'
+// genotypes (tag "1error" before the filter, "error" after it): each
+// parent's two haplotypes, decoded from the codes, must make up that
+// parent's genotype at every marker.  True when nothing was printed.
+bool check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs, Decoded& d, const char* tag,
+                 Sink& out) {
+  bool clean = true;
   for (int i = 1; i <= g.families; ++i) {
     const FamilyConfigs& f = cfgs[i - 1];
     for (std::size_t j = 1; j <= f.size(); ++j) {
-      d.load(f[j - 1], g);
+      d.load(f[j - 1]);
       const Agreement a = parents_agree(g, i, d);
       if (!a.father) out.printf("%s", frozen::parent_mismatch(g.b, tag, i, static_cast<int>(j), true).c_str());
       if (!a.mother) out.printf("%s", frozen::parent_mismatch(g.b, tag, i, static_cast<int>(j), false).c_str());
+      clean = clean && a.father && a.mother;
     }
   }
+  return clean;
 }
 
 // 1 if every child k = 2..numch[i] is within t mismatches of one of the
@@ -64,9 +76,10 @@ void check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs
 bool forms_children(const BlockGenotypes& g, int i, const Decoded& d, int t) {
   const int n = g.nmark;
   for (int k = 2; k <= g.numch[i]; ++k) {
-    const CIRow e1 = g.is_son(i, k) ? CIRow(d.ff) : CIRow(g.child1[i][k]), e2 = g.child2[i][k];
-    const bool formed = compgens(d.ff, d.mf, e1, e2, n, t) || compgens(d.ff, d.ms, e1, e2, n, t) ||
-                        compgens(d.fs, d.mf, e1, e2, n, t) || compgens(d.fs, d.ms, e1, e2, n, t);
+    const CIRow ff = d.row(d.ff), fs = d.row(d.fs), mf = d.row(d.mf), ms = d.row(d.ms);
+    const CIRow e1 = g.is_son(i, k) ? ff : CIRow(g.child1[i][k]), e2 = g.child2[i][k];
+    const bool formed = compgens(ff, mf, e1, e2, n, t) || compgens(ff, ms, e1, e2, n, t) ||
+                        compgens(fs, mf, e1, e2, n, t) || compgens(fs, ms, e1, e2, n, t);
     if (!formed) return false;
   }
   return true;
@@ -79,7 +92,7 @@ FamilyConfigs filter_family(const BlockGenotypes& g, int i, FamilyConfigs& all, 
   for (int t = 0;; ++t) {
     FamilyConfigs kept;
     for (const CodeConfig& c : all) {
-      d.load(c, g);
+      d.load(c);
       if (forms_children(g, i, d, t)) kept.push_back(c);
     }
     if (!kept.empty()) return kept;
@@ -120,8 +133,7 @@ void check_positions(const BlockGenotypes& g, const BlockConfigs& out, Decoded& 
   for (int i = 1; i <= g.families; ++i) {
     for (int j = 1; j <= out.cfg.n[i]; ++j) {
       const CfgTable& c = out.cfg;
-      d.load(out.hapcode[c.ff[i][j]], out.hapcode[c.fs[i][j]], out.hapcode[c.mf[i][j]], out.hapcode[c.ms[i][j]],
-             g);
+      d.load(out.hapcode[c.ff[i][j]], out.hapcode[c.fs[i][j]], out.hapcode[c.mf[i][j]], out.hapcode[c.ms[i][j]]);
       const Agreement a = parents_agree(g, i, d);
       if (!a.father) sink.printf("%s", frozen::parent_mismatch(i, j, true).c_str());
       if (!a.mother) sink.printf("%s", frozen::parent_mismatch(i, j, false).c_str());
@@ -132,8 +144,15 @@ void check_positions(const BlockGenotypes& g, const BlockConfigs& out, Decoded& 
 }  // namespace
 
 BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs>& cfgs, Sink& sink) {
-  Decoded d(g.nmark);
-  check_codes(g, cfgs, d, "1error", sink);
+  Decoded d(g);
+  // The codes are checked once, as they come from the enumeration: that is
+  // where a parent's haplotypes could fail to make up the parent's genotype.
+  // The filter below only keeps or drops whole configurations, their codes
+  // untouched, and the candidate list numbers each distinct code once, so
+  // that hapcode[position] is the code it replaced: when this check is clean
+  // the two after it are too.  When it is not, they run as well and say what
+  // became of the faulty configurations.
+  const bool clean = check_codes(g, cfgs, d, "1error", sink);
   BlockConfigs out;
   IVector ncfg = ivector(1, g.families);
   for (int i = 1; i <= g.families; ++i) {
@@ -146,7 +165,7 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
     }
     ncfg[i] = static_cast<int>(cfgs[i - 1].size());
   }
-  check_codes(g, cfgs, d, "error", sink);
+  if (!clean) check_codes(g, cfgs, d, "error", sink);
   out.cfg = cfgtable(ncfg);
   try {
     const CatchOutOfMemory name_what_ran_out;
@@ -155,7 +174,7 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
     fail(block_label(g) + ": out of memory while listing the candidate haplotypes; use a smaller block");
   }
   std::vector<FamilyConfigs>().swap(cfgs);
-  check_positions(g, out, d, sink);
+  if (!clean) check_positions(g, out, d, sink);
   return out;
 }
 
