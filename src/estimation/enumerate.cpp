@@ -25,7 +25,14 @@ struct ParentPair {
 struct ChildPair {
   int s, l;
 };
-using MarkerLists = std::vector<std::vector<ParentPair>>;  // [marker - 1]
+// One family's parental pairs, marker after marker: marker m's are
+// pairs[start[m - 1]] .. pairs[start[m] - 1].
+struct MarkerLists {
+  std::vector<ParentPair> pairs;
+  std::vector<std::size_t> start;  // [0..n_b]
+  std::size_t size(int m) const { return start[m] - start[m - 1]; }
+  const ParentPair& at(int m, int j) const { return pairs[start[m - 1] + static_cast<std::size_t>(j)]; }
+};
 
 // The genotypes (x, y) that a person typed (g1, g2), ordered, can have at a
 // marker with K alleles: x over {g1}, or 0..K-1 when g1 is missing (outer
@@ -121,10 +128,10 @@ ChildPair child_genotype(const BlockGenotypes& g, int i, int k, int m, int pater
   return {std::min(paternal, c2), std::max(paternal, c2)};
 }
 
-// The parental genotype pairs of family i at marker m from which every
-// child's genotype can arise: father outer (x, then y), mother inner (u,
-// then v), children tested in order.
-std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int m) {
+// Appends to `list` the parental genotype pairs of family i at marker m from
+// which every child's genotype can arise: father outer (x, then y), mother
+// inner (u, then v), children tested in order.
+void parental_candidates(const BlockGenotypes& g, int i, int m, std::vector<ParentPair>& list) {
   const int f1 = g.father1[i][m], f2 = g.father2[i][m], g1 = g.mother1[i][m], g2 = g.mother2[i][m];
   const int K = g.nall[m];
   // Two untyped parents at a marker of 2^31 - 1 alleles pass 2^63: such a
@@ -138,7 +145,6 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
          (past ? std::to_string(father) + " x " + std::to_string(mother) : std::to_string(pairs)) +
          " genotype pairs to test, more than " + std::to_string(kMaxParentalPairs) +
          "; type the parents or merge rare alleles of this marker");
-  std::vector<ParentPair> list;
   for_each_candidate(f1, f2, K, [&](int x, int y) {
     if (!compgp(x, y, f1, f2)) return;
     if (g.x_chromosome && x != y) return;  // a father's one X: his allele twice
@@ -151,7 +157,6 @@ std::vector<ParentPair> parental_candidates(const BlockGenotypes& g, int i, int 
       list.push_back({std::min(x, y), std::max(x, y), std::min(u, v), std::max(u, v)});
     });
   });
-  return list;
 }
 
 // Every family's per-marker lists; the first empty one (families, then
@@ -161,13 +166,17 @@ std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
   for (int i = 1; i <= g.families; ++i) {
     try {
       const CatchOutOfMemory name_what_ran_out;
-      lists[i - 1].resize(g.nmark);
-      for (int m = 1; m <= g.nmark; ++m) lists[i - 1][m - 1] = parental_candidates(g, i, m);
+      MarkerLists& l = lists[i - 1];
+      l.start.assign(static_cast<std::size_t>(g.nmark) + 1, 0);
+      for (int m = 1; m <= g.nmark; ++m) {
+        parental_candidates(g, i, m, l.pairs);
+        l.start[m] = l.pairs.size();
+      }
     } catch (const std::bad_alloc&) {
       family_out_of_memory(g, i);
     }
     for (int m = 1; m <= g.nmark; ++m) {
-      if (lists[i - 1][m - 1].empty()) {
+      if (lists[i - 1].size(m) == 0) {
         out.printf("%s", frozen::typing_error_at(g.b, i, g.first + m - 1).c_str());
         end_run(1);
       }
@@ -176,18 +185,19 @@ std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
   return lists;
 }
 
-// Builds one family's configurations: completion j (marker 1's parental
-// choice fastest), then child-1 completion s (marker 1 fastest), then the
-// phase pattern t.
+// Builds one family's configurations at a time: completion j (marker 1's
+// parental choice fastest), then child-1 completion s (marker 1 fastest),
+// then the phase pattern t.  One enumerator serves every family of a block.
 class FamilyEnumerator {
  public:
-  FamilyEnumerator(const BlockGenotypes& g, int i, FamilyConfigs& out, ListCharge& charge)
-      : g_(g), i_(i), n_(g.nmark), out_(out), charge_(charge), Fs_(ivector(1, n_)), Fl_(ivector(1, n_)),
+  FamilyEnumerator(const BlockGenotypes& g, ListCharge& charge)
+      : g_(g), n_(g.nmark), charge_(charge), Fs_(ivector(1, n_)), Fl_(ivector(1, n_)),
         Ms_(ivector(1, n_)), Ml_(ivector(1, n_)), ff_(ivector(1, n_)), fs_(ivector(1, n_)),
         mf_(ivector(1, n_)), ms_(ivector(1, n_)), L_(ivector(1, n_)), L1_(ivector(1, n_)),
         digit_(ivector(1, n_)), child_(n_) {}
 
-  void run(const MarkerLists& lists);
+  // Family i's configurations into `out`.
+  void run(int i, const MarkerLists& lists, FamilyConfigs& out);
 
  private:
   void child_completions();
@@ -197,8 +207,8 @@ class FamilyEnumerator {
   void store();
 
   const BlockGenotypes& g_;
-  int i_, n_;
-  FamilyConfigs& out_;
+  int i_ = 0, n_;
+  FamilyConfigs* out_ = nullptr;
   ListCharge& charge_;
   IVector Fs_, Fl_, Ms_, Ml_;  // completion j: each parent's smaller and larger allele
   IVector ff_, fs_, mf_, ms_;  // the configuration being built, allele by marker
@@ -208,8 +218,9 @@ class FamilyEnumerator {
   std::vector<int> amb_;                       // a(1) < ... < a(h)
 };
 
-void FamilyEnumerator::run(const MarkerLists& lists) {
-  for (int m = 1; m <= n_; ++m) L_[m] = static_cast<int>(lists[m - 1].size());
+void FamilyEnumerator::run(int i, const MarkerLists& lists, FamilyConfigs& out) {
+  i_ = i, out_ = &out;
+  for (int m = 1; m <= n_; ++m) L_[m] = static_cast<int>(lists.size(m));
   Code P = 1;
   for (int m = 1; m <= n_; ++m)
     if ((P = capped(P, L_[m])) < 0) family_too_large(g_, i_);
@@ -217,7 +228,7 @@ void FamilyEnumerator::run(const MarkerLists& lists) {
   for (Code j = 1; j <= P; ++j) {
     Arrayindex(j - 1, digit_, n_, L_);
     for (int m = 1; m <= n_; ++m) {
-      const ParentPair& p = lists[m - 1][digit_[m]];
+      const ParentPair& p = lists.at(m, digit_[m]);
       Fs_[m] = p.fs, Fl_[m] = p.fl, Ms_[m] = p.ms, Ml_[m] = p.ml;
     }
     child_completions();
@@ -239,7 +250,7 @@ void FamilyEnumerator::child_completions() {
   Code Q = 1;
   for (int m = 1; m <= n_; ++m)
     if ((Q = capped(Q, L1_[m])) < 0) family_too_large(g_, i_);
-  if (capped(Q, 1, static_cast<Code>(out_.size())) < 0) family_too_large(g_, i_);
+  if (capped(Q, 1, static_cast<Code>(out_->size())) < 0) family_too_large(g_, i_);
   for (Code s = 1; s <= Q; ++s) {
     Arrayindex(s - 1, digit_, n_, L1_);
     amb_.clear();
@@ -293,7 +304,7 @@ void FamilyEnumerator::set_phase(int m, int phase) {
 void FamilyEnumerator::store_phases(bool halve) {
   const int h = static_cast<int>(amb_.size());
   const int digits = halve ? h - 1 : h;
-  if (digits >= 31 || capped(Code{1} << digits, 1, static_cast<Code>(out_.size())) < 0)
+  if (digits >= 31 || capped(Code{1} << digits, 1, static_cast<Code>(out_->size())) < 0)
     family_too_large(g_, i_);
   const Code count = Code{1} << digits;
   for (Code pattern = 0; pattern < count; ++pattern) {  // pattern = t - 1
@@ -307,11 +318,11 @@ void FamilyEnumerator::store_phases(bool halve) {
 
 void FamilyEnumerator::store() {
   const CIRow R = g_.nall;
-  if (out_.size() == out_.capacity()) {  // the list is about to grow: it doubles
-    const std::size_t grown = std::max<std::size_t>(1, 2 * out_.capacity());
-    charge_.add(i_, static_cast<std::int64_t>((grown - out_.capacity()) * sizeof(CodeConfig)));
+  if (out_->size() == out_->capacity()) {  // the list is about to grow: it doubles
+    const std::size_t grown = std::max<std::size_t>(1, 2 * out_->capacity());
+    charge_.add(i_, static_cast<std::int64_t>((grown - out_->capacity()) * sizeof(CodeConfig)));
   }
-  out_.push_back({INdex(ff_, n_, R), INdex(fs_, n_, R), INdex(mf_, n_, R), INdex(ms_, n_, R)});
+  out_->push_back({INdex(ff_, n_, R), INdex(fs_, n_, R), INdex(mf_, n_, R), INdex(ms_, n_, R)});
 }
 
 }  // namespace
@@ -327,14 +338,15 @@ std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out,
     if (g.numch[i] < 1) fail("family " + std::to_string(i) + " has no offspring; the phase cannot be set");
   std::vector<MarkerLists> lists = parental_lists(g, out);
   std::vector<FamilyConfigs> cfgs(g.families);
+  FamilyEnumerator enumerator(g, charge);
   for (int i = 1; i <= g.families; ++i) {
     try {
       const CatchOutOfMemory name_what_ran_out;
-      FamilyEnumerator(g, i, cfgs[i - 1], charge).run(lists[i - 1]);
+      enumerator.run(i, lists[i - 1], cfgs[i - 1]);
     } catch (const std::bad_alloc&) {
       family_out_of_memory(g, i);
     }
-    MarkerLists().swap(lists[i - 1]);
+    lists[i - 1] = MarkerLists();  // its lists are done with
   }
   return cfgs;
 }
