@@ -37,9 +37,13 @@ printf 'version\t0.1.0\ncommand\tqtshare --two-sided --adaptive 8\ntest\ttwo-sid
 printf 'version\t0.1.0\ncommand\tqtshare --two-sided\ntest\tone-sided\nadaptive\t0\npermutations\t400\npermu\t400\n' > win/w004/qtshare.log
 
 # Window 2 also ran the allele test with --marker-stats: its 4 markers (r2 to r5)
-# carry signed statistics and informative families; its log has diagnostics
-# and a key the collector does not know, which it passes over.
-printf 'marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p\n1\t0.5\t0.1\t2\t0.4\t0.9\n2\t-1.25\t0.75\t1\t0.1\t0.2\n3\t2\t-3e-05\t2\t0.05\t0.5\n4\t0\t0\t0\t1\t1\n' > win/w002/marker_stats.tsv
+# carry signed statistics, informative families and the code of the allele
+# counted (1 where there is a statistic, NA where it is 0); its log has
+# diagnostics and a key the collector does not know, which it passes over.
+# Window 4's file is of a run without the allele test from before qtshare
+# named the allele: no allele column, whose allele is then NA.
+printf 'marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p\tallele\n1\t0.5\t0.1\t2\t0.4\t0.9\t1\n2\t-1.25\t0.75\t1\t0.1\t0.2\t1\n3\t2\t-3e-05\t2\t0.05\t0.5\t1\n4\t0\t0\t0\t1\t1\tNA\n' > win/w002/marker_stats.tsv
+printf 'marker\tsharing_statistic\tallele_statistic\tinformative_families\tsharing_p\tallele_p\n1\t0.25\tNA\t1\t0.5\tNA\n2\t-0.5\tNA\t2\t1\tNA\n' > win/w004/marker_stats.tsv
 printf 'allele_test\t1\nhaplotypes\t3\nfounder_chromosomes\t4\nphase_confident\t0.5000\nphase_warning\t1\nlater_key\tx\n' >> win/w002/qtshare.log
 for w in 1 3 4; do write_record win/w00$w; done
 write_record win/w002 two-sided 8 100
@@ -50,16 +54,17 @@ write_record win/w002 two-sided 8 100
 # 0.6 of 400 -> 0.0244949.  Window 2's flank markers r2 (0.9) and r5 (0.04)
 # are not its SNPs; r3 and r4 tie at its smallest p, r3 comes first.  The
 # founders f (0/1) and m (0/0) carry 3 A and 1 C at every marker: A is code 0
-# (A2, 0.75), C is A1 (0.25).  Without marker_stats.tsv or log keys: NA.
+# (A2, 0.75), C is A1 (0.25), and allele code 1 is named C in ALLELE.  Without
+# marker_stats.tsv or log keys: NA.
 cat > snps.expected <<'TSV'
-CHR	BP	SNP	A1	A2	A1_FREQ	A2_FREQ	STAT	DIRECTION	ALLELE_STAT	NFAM	P	P_BOUND	SE	PERMUTATIONS	TEST	WINDOW
-chr1	100	r1	C	A	0.2500	0.7500	NA	NA	NA	NA	0.25	=	0.0217	400	one-sided	1
-chr1	200	r2	C	A	0.2500	0.7500	NA	NA	NA	NA	0.0025	<	0	400	one-sided	1
-chr1	300	r3	C	A	0.2500	0.7500	-1.25	-	0.75	1	0.1	=	0.03	100	two-sided+allele	2
-chr1	400	r4	C	A	0.2500	0.7500	2	+	-3e-05	2	0.1	=	0.03	100	two-sided+allele	2
-chr1	500	r5	C	A	0.2500	0.7500	NA	NA	NA	NA	1	=	0	400	one-sided	3
-chr2	100	s1	C	A	0.2500	0.7500	NA	NA	NA	NA	0.0025	<	0	400	one-sided	4
-chr2	200	s2	C	A	0.2500	0.7500	NA	NA	NA	NA	0.0025	<	0	400	one-sided	4
+CHR	BP	SNP	A1	A2	A1_FREQ	A2_FREQ	STAT	DIRECTION	ALLELE_STAT	NFAM	P	P_BOUND	SE	PERMUTATIONS	TEST	WINDOW	ALLELE
+chr1	100	r1	C	A	0.2500	0.7500	NA	NA	NA	NA	0.25	=	0.0217	400	one-sided	1	NA
+chr1	200	r2	C	A	0.2500	0.7500	NA	NA	NA	NA	0.0025	<	0	400	one-sided	1	NA
+chr1	300	r3	C	A	0.2500	0.7500	-1.25	-	0.75	1	0.1	=	0.03	100	two-sided+allele	2	C
+chr1	400	r4	C	A	0.2500	0.7500	2	+	-3e-05	2	0.1	=	0.03	100	two-sided+allele	2	C
+chr1	500	r5	C	A	0.2500	0.7500	NA	NA	NA	NA	1	=	0	400	one-sided	3	NA
+chr2	100	s1	C	A	0.2500	0.7500	0.25	+	NA	1	0.0025	<	0	400	one-sided	4	NA
+chr2	200	s2	C	A	0.2500	0.7500	-0.5	-	NA	2	0.0025	<	0	400	one-sided	4	NA
 TSV
 cat > windows.expected <<'TSV'
 WINDOW	CHR	FIRST_BP	LAST_BP	MARKERS	CORE_MARKERS	P	P_BOUND	SE	PERMUTATIONS	MIN_P	MIN_P_BOUND	MIN_P_SNP	TEST	HAPLOTYPES	FOUNDER_CHROMOSOMES	PHASE_CONFIDENT	PHASE_WARNING
@@ -204,6 +209,15 @@ allele_test	0|allele_test|7
 later_key	y|later_key|12
 CASES
 cp w002.log win/w002/qtshare.log && write_record win/w002 two-sided 8 100
+# An allele that is not one of the marker's (r4 has two, codes 0 and 1), and
+# one named where the allele test gave no statistic.
+cp win/w002/marker_stats.tsv w002.stats
+sed -i '4s/\t1$/\t2/' win/w002/marker_stats.tsv && write_record win/w002 two-sided 8 100
+refuses "qtshare-import: win/w002/marker_stats.tsv:4: expected the allele of marker 3: the code of one of its alleles A,C in markers.tsv (0 to 1), or NA (always NA where the allele statistic is NA), found \"2\"" win
+cp w002.stats win/w002/marker_stats.tsv && sed -i '2s/\t0.1\t2\t0.4\t0.9\t1$/\tNA\t2\t0.4\tNA\t0/' win/w002/marker_stats.tsv &&
+  write_record win/w002 two-sided 8 100
+refuses "qtshare-import: win/w002/marker_stats.tsv:2: expected the allele of marker 1: the code of one of its alleles A,C in markers.tsv (0 to 1), or NA (always NA where the allele statistic is NA), found \"0\"" win
+cp w002.stats win/w002/marker_stats.tsv && write_record win/w002 two-sided 8 100
 # A result converted to CRLF line ends after the run: said so, not "not finished".
 cp win/w003/result.txt w003.result && sed -i 's/$/\r/' win/w003/result.txt
 refuses "qtshare-import: win/w003/result.txt:1: expected the line ends \\n that qtshare writes, found CRLF (\\r\\n): the file was converted after the run (a text-mode transfer, an editor, git's autocrlf); convert it back (dos2unix) or run qtshare in win/w003 again" win

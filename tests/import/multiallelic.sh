@@ -39,4 +39,26 @@ run "$import_bin" --vcf sites.vcf --fam sites.fam --out out
 same_file "markers.tsv" expected.tsv out/markers.tsv
 same_file "pedigree.dat" expected.dat out/pedigree.dat
 [ "$(sed -n 13p out/parameters)" = "3 2 3" ] && pass || fail "allele counts: $(sed -n 13p out/parameters)"
+
+# The allele test names the allele each statistic counts, through the run and
+# collect.  The offspring fix the phase: the father passes (m1, 1:200, m4) =
+# (1, 0, 2) to c1 and (0, 1, 1) to c2, the mother (2, 1, 0) and (0, 1, 0).
+# With one family each allele's statistic is the sign of its term: c2's
+# trait is the higher, so an allele counts + when c2 received it and c1 kept
+# it.  m1: allele 0 + (from both parents), 1 - (c1's from the father), 2 -
+# (c1's from the mother), all of size 1: the lowest code, 0 (A), +.  1:200:
+# allele 1 (G), the father's to c2: +.  m4: allele 1 (C) +, allele 2 (G) -,
+# allele 0 0: the tie gives 1 (C), +.
+if [ -n "$qtshare_bin" ]; then
+  (cd out && "$qtshare_bin" --allele-test --marker-stats marker_stats.tsv </dev/null >/dev/null 2>&1) || fail "qtshare"
+  [ "$(tail -n +2 out/marker_stats.tsv | cut -f1,3,7 | tr '\t\n' ', ')" = "1,1,0 2,1,1 3,1,1 " ] && pass ||
+    fail "marker_stats.tsv: $(cat out/marker_stats.tsv)"
+  run "$import_bin" collect out --out tables/
+  [ "$status" = 0 ] && pass || fail "collect: $(cat err)"
+  [ "$(cut -f3-5,10,18 tables/snps.tsv | tr '\t\n' ', ')" = "SNP,A1,A2,ALLELE_STAT,ALLELE m1,C,G,A,1,A 1:200,G,A,1,G m4,C,G,A,1,C " ] &&
+    pass || fail "snps.tsv: $(cat tables/snps.tsv)"
+elif [ "$failures" = 0 ]; then
+  echo "$checks passed; SKIP: the allele named needs the qtshare binary (bash multiallelic.sh QTSHARE_IMPORT QTSHARE)"
+  exit 77
+fi
 finish

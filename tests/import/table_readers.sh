@@ -9,7 +9,7 @@ run "$import_bin" --file "$here/../../examples/plink/study" --window 20 --permu 
 for d in w/w001 w/w002; do (cd "$d" && "$qtshare_bin" </dev/null >/dev/null 2>&1) || fail "qtshare in $d"; done
 run "$import_bin" collect w --out w/
 [ "$status" = 0 ] && pass || fail "collect: $(cat err)"
-snp_columns="CHR BP SNP A1 A2 A1_FREQ A2_FREQ STAT DIRECTION ALLELE_STAT NFAM P P_BOUND SE PERMUTATIONS TEST WINDOW"
+snp_columns="CHR BP SNP A1 A2 A1_FREQ A2_FREQ STAT DIRECTION ALLELE_STAT NFAM P P_BOUND SE PERMUTATIONS TEST WINDOW ALLELE"
 missing=""
 
 # pandas, from whichever python3 has it

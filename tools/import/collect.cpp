@@ -215,8 +215,23 @@ void read_run_log(const std::string& file, long permu, FinishedRun& run) {
     if (!from->empty()) *to = *from;
 }
 
+// A marker's allele names in code order, from markers.tsv's "A,C,G".
+std::vector<std::string> allele_names(const std::string& alleles) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = alleles.find(',', at);
+    names.push_back(alleles.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) return names;
+    at = comma + 1;
+  }
+}
+
 // marker_stats.tsv, written by a run given --marker-stats: per marker the
-// signed statistics and the informative families, found by column name.
+// signed statistics, the informative families and the code of the allele
+// that the allele statistic counts, found by column name.  A file written
+// before qtshare named that allele has no `allele` column: its alleles are
+// NA, as the runs did not give them.
 void read_marker_stats(const std::string& file, FinishedRun& run) {
   TextFile in(file);
   std::string text;
@@ -230,6 +245,9 @@ void read_marker_stats(const std::string& file, FinishedRun& run) {
   };
   const std::size_t marker = column("marker"), sharing = column("sharing_statistic"),
                     allele = column("allele_statistic"), informative = column("informative_families");
+  const auto named = std::find(header.begin(), header.end(), "allele");
+  const bool coded = named != header.end();
+  const std::size_t code = static_cast<std::size_t>(named - header.begin());
   std::size_t m = 0;
   while (in.next_line(text)) {
     if (text.empty()) continue;
@@ -249,6 +267,16 @@ void read_marker_stats(const std::string& file, FinishedRun& run) {
     mk.statistic = f[sharing];
     mk.allele_statistic = f[allele];
     mk.informative = f[informative];
+    if (!coded || f[code] == "NA") continue;
+    // The allele's name, by its code: the table names alleles as A1 and A2 do.
+    const std::vector<std::string> names = allele_names(mk.alleles);
+    if (mk.allele_statistic == "NA" || !parse_long(f[code], v) || v < 0 || v >= static_cast<long>(names.size()))
+      input_error(file, in.line(),
+                  "the allele of marker " + std::to_string(m) + ": the code of one of its alleles " + mk.alleles +
+                      " in markers.tsv (0 to " + std::to_string(names.size() - 1) +
+                      "), or NA (always NA where the allele statistic is NA)",
+                  shown(f[code]));
+    mk.allele = names[static_cast<std::size_t>(v)];
   }
   if (m != run.markers.size())
     input_error(file, in.line() + 1, "marker " + std::to_string(m + 1) + " of " + std::to_string(run.markers.size()),
@@ -437,14 +465,7 @@ std::string frequency(long count, long total) {
 // frequent among the founders; A1 the other (at a marker with more than two
 // alleles, the others comma-separated, frequencies likewise).
 std::string allele_fields(const FinishedRun::Marker& mk) {
-  std::vector<std::string> names;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t comma = mk.alleles.find(',', at);
-    names.push_back(mk.alleles.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
+  const std::vector<std::string> names = allele_names(mk.alleles);
   long total = 0;
   for (long c : mk.founder_alleles) total += c;
   std::string a1, f1;
@@ -469,7 +490,7 @@ std::string test_name(const FinishedRun& run) {
 
 const char* const kSnpsHeader =
     "CHR\tBP\tSNP\tA1\tA2\tA1_FREQ\tA2_FREQ\tSTAT\tDIRECTION\tALLELE_STAT\tNFAM\tP\tP_BOUND\tSE\tPERMUTATIONS\tTEST\t"
-    "WINDOW\n";
+    "WINDOW\tALLELE\n";
 const char* const kWindowsHeader =
     "WINDOW\tCHR\tFIRST_BP\tLAST_BP\tMARKERS\tCORE_MARKERS\tP\tP_BOUND\tSE\tPERMUTATIONS\tMIN_P\tMIN_P_BOUND\t"
     "MIN_P_SNP\tTEST\tHAPLOTYPES\tFOUNDER_CHROMOSOMES\tPHASE_CONFIDENT\tPHASE_WARNING\n";
@@ -492,7 +513,7 @@ void make_tables(const std::vector<CollectedWindow>& windows, std::string& snps,
       const TablePValue& t = core.back();
       snps += mk.chrom + "\t" + mk.pos + "\t" + mk.id + "\t" + allele_fields(mk) + "\t" + mk.statistic + "\t" +
               direction(mk.statistic) + "\t" + mk.allele_statistic + "\t" + mk.informative + "\t" + t.p + "\t" +
-              bound_mark(t) + "\t" + t.se + "\t" + done + "\t" + test + "\t" + window + "\n";
+              bound_mark(t) + "\t" + t.se + "\t" + done + "\t" + test + "\t" + window + "\t" + mk.allele + "\n";
     }
     std::size_t best = 0;
     for (std::size_t k = 1; k < core.size(); ++k)

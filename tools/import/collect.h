@@ -26,8 +26,9 @@ struct FinishedRun {
   struct Marker {
     std::string id, chrom, pos, alleles, p;  // p as qtshare printed it
     // From marker_stats.tsv when the run wrote one, else "NA": the signed
-    // sharing and allele statistics and the informative families.
-    std::string statistic = "NA", allele_statistic = "NA", informative = "NA";
+    // sharing and allele statistics, the informative families, and the name
+    // (from alleles) of the allele that the allele statistic counts.
+    std::string statistic = "NA", allele_statistic = "NA", informative = "NA", allele = "NA";
     std::vector<long> founder_alleles;  // founders' copies of each allele code, missing ones left out
   };
   std::vector<Marker> markers;
