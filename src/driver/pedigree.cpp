@@ -42,6 +42,20 @@ void split_fields(const std::string& text, std::vector<std::string_view>& fields
   }
 }
 
+// parse_int for an allele field, with the usual one-digit alleles and -1
+// read on the spot.
+bool allele(std::string_view field, int& value) {
+  if (field.size() == 1 && field[0] >= '0' && field[0] <= '9') {
+    value = field[0] - '0';
+    return true;
+  }
+  if (field.size() == 2 && field[0] == '-' && field[1] == '1') {
+    value = -1;
+    return true;
+  }
+  return parse_int(field, value);
+}
+
 // One member line: its family number, trait and alleles (2 per marker).
 struct Member {
   int family = 0;
@@ -77,11 +91,11 @@ class MemberReader {
     if (!parse_double(fields_[4], m.trait))
       fail_at(in_.name(), m.line, "the trait value (a finite number)", describe_field(std::string(fields_[4]), false));
     m.alleles.resize(2 * static_cast<std::size_t>(nmarker_));
+    int a = 0;
     for (int k = 1; k <= nmarker_; ++k) {
       for (int s = 0; s < 2; ++s) {
         const std::size_t f = 5 + 2 * static_cast<std::size_t>(k - 1) + s;
-        int a = 0;
-        if (!parse_int(fields_[f], a) || a < -1 || a >= numall_[k]) fail_allele(k, f, m.line);
+        if (!allele(fields_[f], a) || a < -1 || a >= numall_[k]) fail_allele(k, f, m.line);
         m.alleles[f - 5] = a;
       }
     }

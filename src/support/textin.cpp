@@ -1,9 +1,13 @@
 #include "support/textin.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <new>
+
+#include <sys/types.h>
 
 #include "support/fail.h"
 
@@ -13,6 +17,7 @@ TextIn::TextIn(const std::string& name) : f_(std::fopen(name.c_str(), "r")), nam
 
 TextIn::~TextIn() {
   if (f_ != nullptr) std::fclose(f_);
+  std::free(line_buffer_);
 }
 
 void TextIn::rewind() {
@@ -63,14 +68,18 @@ std::string TextIn::read_word(const std::string& what) {
 }
 
 bool TextIn::read_line(std::string& text) {
+  // getdelim reads the line a stdio buffer at a time, NUL bytes included,
+  // where a getc loop took a call a character.
   text.clear();
-  int c = getc_unlocked(f_);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    text.push_back(static_cast<char>(c));
-    c = getc_unlocked(f_);
+  errno = 0;
+  const ssize_t n = getdelim(&line_buffer_, &line_capacity_, '\n', f_);
+  if (n <= 0) {
+    if (errno == ENOMEM) throw std::bad_alloc();  // as the string's growth would have
+    return false;
   }
-  if (c == '\n') ++line_;
+  const bool ended = line_buffer_[n - 1] == '\n';
+  text.assign(line_buffer_, static_cast<std::size_t>(n) - (ended ? 1 : 0));
+  if (ended) ++line_;
   return true;
 }
 

@@ -38,6 +38,8 @@ class TextIn {
   std::FILE* f_ = nullptr;
   std::string name_;
   long line_ = 1;
+  char* line_buffer_ = nullptr;  // read_line's, grown by getdelim
+  std::size_t line_capacity_ = 0;
 };
 
 // Skips input up to and including the n-th next line end.  Returns n, or
