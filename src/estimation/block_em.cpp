@@ -1,5 +1,6 @@
 #include "estimation/block_em.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -70,6 +71,26 @@ ByHaplotype by_haplotype(int H, const UsedHaplotypes& used) {
   return t;
 }
 
+// Every family's configurations as one run of memory, family after family:
+// family i's at cfg[first[i - 1]] .. cfg[first[i] - 1], each (ff, fs, mf, ms).
+// The table is read once an iteration; this spares its row lookups.
+struct PackedConfigs {
+  std::vector<int> first;  // [0..nfam]
+  std::vector<std::array<int, 4>> cfg;
+};
+
+PackedConfigs packed_configs(const CfgTable& c) {
+  const int nfam = static_cast<int>(c.n.hi());
+  PackedConfigs packed;
+  packed.first.reserve(static_cast<std::size_t>(nfam) + 1);
+  packed.first.push_back(0);
+  for (int i = 1; i <= nfam; ++i) {
+    for (int j = 1; j <= c.n[i]; ++j) packed.cfg.push_back({c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j]});
+    packed.first.push_back(static_cast<int>(packed.cfg.size()));
+  }
+  return packed;
+}
+
 // Working space of the E-step: one zeroed posterior vector per thread, and
 // per family its total weight and the logarithm of that, and the families'
 // posterior shares (one per used haplotype, in the places of ByHaplotype).
@@ -128,11 +149,11 @@ EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used)
 // (a, b, c, d), divided by the total.  On the X chromosome the father's one
 // haplotype (a = b) is counted once: a family holds three X chromosomes, not
 // four.
-void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, const ByHaplotype& byhap, CDRow p,
+void family_posterior(const PackedConfigs& c, int i, const UsedHaplotypes& used, const ByHaplotype& byhap, CDRow p,
                       bool x_chromosome, EStepScratch& s, std::vector<double>& post) {
   double tot = 0.0;
-  for (int j = 1; j <= c.n[i]; ++j) {
-    const int a = c.ff[i][j], b = c.fs[i][j], cc = c.mf[i][j], d = c.ms[i][j];
+  for (int j = c.first[i - 1]; j < c.first[i]; ++j) {
+    const auto [a, b, cc, d] = c.cfg[j];
     const double w = cfgweight(a, b, cc, d, p, x_chromosome);
     tot = tot + w;
     post[a] += w;
@@ -157,16 +178,17 @@ void family_posterior(const CfgTable& c, int i, const UsedHaplotypes& used, cons
 // independent, and so are the haplotypes' counts, each its families' shares
 // added in family order; the log-likelihood is summed in family order.  So
 // every sum is that of a sequential pass.
-double iteration(const CfgTable& c, const UsedHaplotypes& used, const ByHaplotype& byhap, DRow p,
+double iteration(const PackedConfigs& c, const UsedHaplotypes& used, const ByHaplotype& byhap, DRow p,
                  bool x_chromosome, EStepScratch& s) {
-  const int nfam = static_cast<int>(c.n.hi());
+  const int nfam = static_cast<int>(c.first.size()) - 1;
   const int H = static_cast<int>(byhap.first.size()) - 1;
   // Parental haplotypes per family: four, or three on the X chromosome.
   const double per_family = x_chromosome ? 3.0 : 4.0;
 #pragma omp parallel if (s.parallel)
   {
+    std::vector<double>& post = s.post[thread_id()];
 #pragma omp for schedule(static)
-    for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, byhap, p, x_chromosome, s, s.post[thread_id()]);
+    for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, byhap, p, x_chromosome, s, post);
 #pragma omp for schedule(static)
     for (int k = 1; k <= H; ++k) {
       double a = 0.0;
@@ -186,12 +208,13 @@ EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& ou
   const UsedHaplotypes used = used_haplotypes(H, c);
   const ByHaplotype byhap = by_haplotype(H, used);
   EStepScratch scratch = estep_scratch(H, c, used);
+  const PackedConfigs packed = packed_configs(c);
   EmResult r;
   r.p = dvector(1, H);
   for (int k = 1; k <= H; ++k) r.p[k] = p0;
   double Lprev = 0.0;
   for (int it = 1; it <= maxiter; ++it) {
-    const double L = iteration(c, used, byhap, r.p, x_chromosome, scratch);
+    const double L = iteration(packed, used, byhap, r.p, x_chromosome, scratch);
     r.iterations = it;
     if (std::fabs(L - Lprev) < tol) {
       r.converged = true;
