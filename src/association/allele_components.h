@@ -37,7 +37,9 @@ struct AlleleComponents {
 AlleleComponents allele_components(const Sample& s, const RoleHaplotypes& set, int npoint);
 
 // The column of marker p (1-based) whose statistic is largest in size, the
-// first of those that tie: the one a marker's allele statistic reports.
+// first of those that tie (a marker's columns run in allele order: the
+// lowest code), by exact comparison of the sizes, so the same at every
+// thread count: the one a marker's allele statistic reports.
 int largest_column(const AlleleComponents& a, const std::vector<double>& stat, int p);
 
 }  // namespace qt
