@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 
+#include "estimation/block_codes.h"
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
@@ -45,6 +46,15 @@ void for_each_candidate(int g1, int g2, int K, Visit visit) {
     const int ylo = g2 != -1 ? g2 : (g1 == -1 ? x : 0);
     const int yhi = g2 != -1 ? g2 : K - 1;
     for (int y = ylo; y <= yhi; ++y) visit(x, y);
+  }
+}
+
+// The digits of the next number in the mixed radix L[1..n], digit 1 the
+// least significant: counting 0, 1, 2, ... so gives Arrayindex of each.
+void next_digits(IRow d, CIRow L, int n) {
+  for (int m = 1; m <= n; ++m) {
+    if (++d[m] < L[m]) return;
+    d[m] = 0;
   }
 }
 
@@ -194,7 +204,7 @@ class FamilyEnumerator {
       : g_(g), n_(g.nmark), charge_(charge), Fs_(ivector(1, n_)), Fl_(ivector(1, n_)),
         Ms_(ivector(1, n_)), Ml_(ivector(1, n_)), ff_(ivector(1, n_)), fs_(ivector(1, n_)),
         mf_(ivector(1, n_)), ms_(ivector(1, n_)), L_(ivector(1, n_)), L1_(ivector(1, n_)),
-        digit_(ivector(1, n_)), child_(n_) {}
+        digit_(ivector(1, n_)), child_digit_(ivector(1, n_)), codes_(n_, g.nall), child_(n_) {}
 
   // Family i's configurations into `out`.
   void run(int i, const MarkerLists& lists, FamilyConfigs& out);
@@ -213,7 +223,8 @@ class FamilyEnumerator {
   IVector Fs_, Fl_, Ms_, Ml_;  // completion j: each parent's smaller and larger allele
   IVector ff_, fs_, mf_, ms_;  // the configuration being built, allele by marker
   IVector L_, L1_;             // parental and child-1 list lengths: the radices of j - 1, s - 1
-  IVector digit_;
+  IVector digit_, child_digit_;  // j - 1 and s - 1 as digits over L_ and L1_, marker 1 first
+  BlockCodes codes_;
   std::vector<std::vector<ChildPair>> child_;  // [marker - 1] child 1's genotypes
   std::vector<int> amb_;                       // a(1) < ... < a(h)
 };
@@ -225,8 +236,8 @@ void FamilyEnumerator::run(int i, const MarkerLists& lists, FamilyConfigs& out) 
   for (int m = 1; m <= n_; ++m)
     if ((P = capped(P, L_[m])) < 0) family_too_large(g_, i_);
   // Completion j is the digit vector of j - 1 over the list lengths.
-  for (Code j = 1; j <= P; ++j) {
-    Arrayindex(j - 1, digit_, n_, L_);
+  for (int m = 1; m <= n_; ++m) digit_[m] = 0;
+  for (Code j = 1; j <= P; j++, next_digits(digit_, L_, n_)) {
     for (int m = 1; m <= n_; ++m) {
       const ParentPair& p = lists.at(m, digit_[m]);
       Fs_[m] = p.fs, Fl_[m] = p.fl, Ms_[m] = p.ms, Ml_[m] = p.ml;
@@ -251,12 +262,12 @@ void FamilyEnumerator::child_completions() {
   for (int m = 1; m <= n_; ++m)
     if ((Q = capped(Q, L1_[m])) < 0) family_too_large(g_, i_);
   if (capped(Q, 1, static_cast<Code>(out_->size())) < 0) family_too_large(g_, i_);
-  for (Code s = 1; s <= Q; ++s) {
-    Arrayindex(s - 1, digit_, n_, L1_);
+  for (int m = 1; m <= n_; ++m) child_digit_[m] = 0;
+  for (Code s = 1; s <= Q; s++, next_digits(child_digit_, L1_, n_)) {
     amb_.clear();
     bool halve = true;  // both parents homozygous at every marker that is not ambiguous
     for (int m = 1; m <= n_; ++m) {
-      const ChildPair c = child_[m - 1][digit_[m]];
+      const ChildPair c = child_[m - 1][child_digit_[m]];
       const bool ambiguous = Fs_[m] != Fl_[m] && c.s != c.l && Fs_[m] == Ms_[m] && Fs_[m] == c.s &&
                              Fl_[m] == Ml_[m] && Fl_[m] == c.l;
       if (ambiguous) {
@@ -317,12 +328,11 @@ void FamilyEnumerator::store_phases(bool halve) {
 }
 
 void FamilyEnumerator::store() {
-  const CIRow R = g_.nall;
   if (out_->size() == out_->capacity()) {  // the list is about to grow: it doubles
     const std::size_t grown = std::max<std::size_t>(1, 2 * out_->capacity());
     charge_.add(i_, static_cast<std::int64_t>((grown - out_->capacity()) * sizeof(CodeConfig)));
   }
-  out_->push_back({INdex(ff_, n_, R), INdex(fs_, n_, R), INdex(mf_, n_, R), INdex(ms_, n_, R)});
+  out_->push_back({codes_.encode(ff_), codes_.encode(fs_), codes_.encode(mf_), codes_.encode(ms_)});
 }
 
 }  // namespace

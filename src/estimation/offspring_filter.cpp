@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "estimation/code_check.h"
+#include "estimation/block_codes.h"
 #include "estimation/enumerate.h"
 #include "haplotype/primitives.h"
 #include "support/fail.h"
@@ -34,7 +34,7 @@ struct Decoded {
   }
   void load(const CodeConfig& c) { load(c.ff, c.fs, c.mf, c.ms); }
   CIRow row(const std::vector<int>& v) const { return CIRow(v.data() + 1, 1, codes.markers()); }
-  CodeDecoder codes;
+  BlockCodes codes;
   std::vector<int> ff, fs, mf, ms;
 };
 

@@ -1,4 +1,4 @@
-#include "estimation/code_check.h"
+#include "estimation/block_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@ IVector radix_vector(const std::vector<int>& r) {
   return v;
 }
 
-// Every code of each radix set decodes as Arrayindex decodes it: radices that
-// are all powers of two (shifts), mixed ones (divisions), a radix of 1 and a
-// single marker.
-TEST(CodeCheck, DecodesEveryCodeAsArrayindex) {
+// Every code of each radix set decodes as Arrayindex decodes it, and encodes
+// back as INdex encodes it: radices that are all powers of two (shifts),
+// mixed ones (divisions), a radix of 1 and a single marker.
+TEST(BlockCodes, CodesEveryAlleleVectorAsIndexAndArrayindex) {
   const std::vector<std::vector<int>> radix_sets = {
       {2, 2, 2, 2, 2}, {3, 2, 5}, {4, 1, 8}, {2, 3}, {7}, {1, 1}, {5, 4, 3, 2}};
   for (const std::vector<int>& radices : radix_sets) {
@@ -25,13 +25,15 @@ TEST(CodeCheck, DecodesEveryCodeAsArrayindex) {
     const IVector R = radix_vector(radices);
     std::int64_t codes = 1;
     for (int r : radices) codes *= r;
-    const CodeDecoder decoder(n, R);
+    const BlockCodes decoder(n, R);
     IVector plain = ivector(1, n);
     std::vector<int> fast(static_cast<std::size_t>(n) + 1, -7);
     for (std::int64_t code = 0; code < codes; ++code) {
       Arrayindex(code, plain, n, R);
       decoder.decode(code, fast.data());
       for (int m = 1; m <= n; ++m) ASSERT_EQ(fast[m], plain[m]) << "code " << code << " marker " << m;
+      ASSERT_EQ(decoder.encode(plain), INdex(plain, n, R)) << "code " << code;
+      ASSERT_EQ(decoder.encode(plain), code);
     }
   }
 }
@@ -39,7 +41,7 @@ TEST(CodeCheck, DecodesEveryCodeAsArrayindex) {
 // pairs_explain is compgens at tolerance 0 for every pair of haplotype and
 // genotype alleles over {-1, 0, 1} at two markers (3^8 cases), so each
 // marker's way to match or miss meets each other's.
-TEST(CodeCheck, AgreesWithCompgensAtToleranceZero) {
+TEST(BlockCodes, AgreesWithCompgensAtToleranceZero) {
   const int n = 2;
   std::vector<int> A(n + 1), B(n + 1);  // indexed 1..n
   IVector C = ivector(1, n), D = ivector(1, n);

@@ -1,9 +1,10 @@
-// The pieces of the enumeration's self-check that run once per configuration:
-// decoding a block's haplotype codes with the place values worked out once per
-// block, and the zero-mismatch agreement of a parent's two haplotypes with the
-// parent's genotype on plain arrays.  Arrayindex and compgens (t = 0) give the
-// same answers; these only spare the per-call radix products, the divisions
-// by radices that are powers of two and the one-based views.
+// What the enumeration and its self-check do once per configuration:
+// encoding and decoding a block's haplotype codes with the place values
+// worked out once per block, and the zero-mismatch agreement of a parent's
+// two haplotypes with the parent's genotype on plain arrays.  INdex,
+// Arrayindex and compgens (t = 0) give the same answers; these only spare
+// the per-call radix products, the divisions by radices that are powers of
+// two and the one-based views.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,10 @@
 
 namespace qt {
 
-class CodeDecoder {
+class BlockCodes {
  public:
   // Codes over markers 1..n of radices R[1..n].
-  CodeDecoder(int n, CIRow R) : n_(n), place_(static_cast<std::size_t>(n) + 1, 1), shift_(place_.size(), 0) {
+  BlockCodes(int n, CIRow R) : n_(n), place_(static_cast<std::size_t>(n) + 1, 1), shift_(place_.size(), 0) {
     for (int m = 2; m <= n; ++m) place_[m] = place_[m - 1] * R[m - 1];
     for (int m = 1; m <= n && powers_of_two_; ++m) {
       const int r = R[m];
@@ -26,6 +27,13 @@ class CodeDecoder {
       for (int m = 1; m <= n; ++m) shift_[m] = __builtin_ctzll(static_cast<std::uint64_t>(place_[m]));
   }
   int markers() const { return n_; }
+
+  // The code of alleles v[1..n], as INdex (codes that fit in 64 bits).
+  std::int64_t encode(CIRow v) const {
+    std::int64_t code = v[1];
+    for (int m = 2; m <= n_; ++m) code += place_[m] * v[m];
+    return code;
+  }
 
   // v[1..n] from a code >= 0, as Arrayindex (the top digit not reduced).
   void decode(std::int64_t code, int* v) const {
