@@ -1,6 +1,6 @@
 // The permutation kernels' shared parts: the sign bits of a block of
-// permutations, drawn in eight chains, and the tabled sums over pairs of
-// families.
+// permutations, drawn side by side (a permutation to a vector lane), and the
+// tabled sums over pairs of families.
 //
 // Families are taken two at a time: the 16 sign patterns of a pair give 16
 // sums d1 + d2 of their family terms (and 16 sums of squares), tabled once

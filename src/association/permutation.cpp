@@ -458,95 +458,162 @@ double permutation_pvalues(const Components& c, const std::vector<double>& stat,
 
 namespace {
 
-// A permutation's 2 * sample draws.  Each generator's state is its
-// predecessor's times the multiplier, so the state eight draws on is the
-// state times the multiplier's 8th power: eight chains side by side instead
-// of one.  The reals are then formed from the states and compared with 1/2
-// with the very operations of next_uniform.
-constexpr unsigned kStride = 8;
+// A block's draws run in 64 lanes, one permutation each: lane b steps through
+// permutation first + b's 2 * sample draws, so that draw i of every
+// permutation of the block comes out of one step, as one word of sign bits
+// (bit b: permutation first + b), the word of family i / 2 + 1's paternal
+// (i even) or maternal component.  Each generator's state is its
+// predecessor's times the multiplier, so lane b starts from the block's first
+// states times the multiplier's (2 * sample * b)-th power.
+//
+// The states are held in floats, exactly (below 2^15).  A step s' = a s mod m
+// forms a s, below 2^23 and exact, and floor(a s / m) as the truncation of
+// fl(s fl(a / m)): that is within (a s / m) 2^-23 < 172 * 2^-23 < 2.1e-5 of
+// a s / m, which lies at least 1 / m > 3.2e-5 from every integer (a is prime
+// to m and 0 < s < m, so m does not divide a s): the truncation is the floor.  Its
+// product with m, and a s less that product, are exact again.
+//
+// The sign.  next_uniform's real is fl(x / m1 + y / m2 + z / m3) less its
+// whole part, and a draw negates when that is at least 1/2.  The exact sum is
+// N / M with M = m1 m2 m3 and N = x m2 m3 + y m1 m3 + z m1 m2, below 3M (the
+// products fit 32 bits, N 64).  It is never a multiple of 1/2: 2N = kM would
+// make 2 x m2 m3 a multiple of m1, which is prime to 2 m2 m3 and does not
+// divide 0 < x < m1.  So it lies at least 1 / (2M) > 2^-46 from every
+// multiple of 1/2, while the three rounded divisions and two rounded additions
+// stay within 2^-50 of it: the rounded real has the exact sum's whole part,
+// and its fraction is at least 1/2 exactly when N mod M is at least (M + 1) / 2
+// (M is odd), that is when the whole part of G = 2N / M is odd.  The lanes
+// form G in floats, g = x fl(2/m1) + y fl(2/m2) + z fl(2/m3), within 15 * 2^-24
+// < 2^-20 of G (each product within 3 * 2^-24, the two sums rounded within
+// 2^-23 and 2^-22): where g lies at least 2^-18 from every integer, its whole
+// part is G's.  The draws go in runs of kRun; a run with a draw nearer than
+// that (about one run in 500) is decided again on N, in integers.
+typedef float v8f __attribute__((vector_size(32)));
+typedef unsigned v8w __attribute__((vector_size(32)));
 
-constexpr unsigned power_mod(unsigned a, unsigned e, unsigned m) {
-  unsigned r = 1;
-  for (unsigned i = 0; i < e; ++i) r = r * a % m;
-  return r;
+constexpr int kHalf = kMaxBlock / 2;  // lanes stepped together: 4 vectors of 8
+constexpr int kRun = 8;
+constexpr unsigned kM1 = 30269, kM2 = 30309, kM3 = 30323;
+constexpr float kEdge = 0x1p-18f;
+
+QT_LANES_INLINE v8f load8f(const float* p) {
+  v8f v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
 }
 
-QT_KERNEL void permutation_signs(UniformStream& s, int sample, int b, std::uint64_t* flip_pat,
-                                 std::uint64_t* flip_mat, unsigned* states, unsigned char* flip) {
-  constexpr unsigned ax = power_mod(171, kStride, 30269), ay = power_mod(172, kStride, 30309),
-                     az = power_mod(170, kStride, 30323);
-  const int draws = 2 * sample;
-  unsigned* xs = states;
-  unsigned* ys = states + draws;
-  unsigned* zs = states + 2 * draws;
-  const int head = std::min<int>(draws, kStride);
-  for (int i = 0; i < head; ++i) {
-    s.x = static_cast<int>(171u * static_cast<unsigned>(s.x) % 30269u);
-    s.y = static_cast<int>(172u * static_cast<unsigned>(s.y) % 30309u);
-    s.z = static_cast<int>(170u * static_cast<unsigned>(s.z) % 30323u);
-    xs[i] = static_cast<unsigned>(s.x);
-    ys[i] = static_cast<unsigned>(s.y);
-    zs[i] = static_cast<unsigned>(s.z);
+// s' = a s mod m, lane by lane (ratio: fl(a / m)).
+QT_LANES_INLINE v8f step(v8f s, float a, float m, float ratio) {
+  const v8f q = __builtin_convertvector(__builtin_convertvector(s * ratio, v8s), v8f);
+  return s * a - q * m;
+}
+
+// Whether the draw whose states are x, y, z negates, decided on N.
+inline bool negates(unsigned x, unsigned y, unsigned z) {
+  constexpr long long m2m3 = 1LL * kM2 * kM3, m1m3 = 1LL * kM1 * kM3, m1m2 = 1LL * kM1 * kM2;
+  constexpr long long M = kM1 * m2m3, half = (M + 1) / 2;
+  const long long N = x * m2m3 + y * m1m3 + z * m1m2;
+  const long long r = N - (N >= M ? M : 0) - (N >= 2 * M ? M : 0);
+  return r >= half;
+}
+
+// The bits of permutations 32h .. 32h + 31 at draw `draw` (from 0), decided
+// on N from the states before the first draw, states[g][b] for permutation b.
+// Kept out of the lanes' loop, which then holds its states in registers only.
+__attribute__((noinline)) std::uint32_t exact_bits(const float (*states)[kMaxBlock], int h, int draw) {
+  const UniformStream power = skip_uniforms(UniformStream{1, 1, 1}, draw + 1);
+  const auto state = [&](int g, int b, int multiplier, unsigned m) {
+    return static_cast<unsigned>(static_cast<std::uint64_t>(states[g][b]) * static_cast<unsigned>(multiplier) % m);
+  };
+  std::uint32_t bits = 0;
+  for (int k = 0; k < kHalf; ++k) {
+    const int b = kHalf * h + k;
+    if (negates(state(0, b, power.x, kM1), state(1, b, power.y, kM2), state(2, b, power.z, kM3)))
+      bits |= std::uint32_t{1} << k;
   }
-  // Fewer than eight draws (one family) fill only `head` states: the chains
-  // then never step.
-  unsigned lx[kStride] = {}, ly[kStride] = {}, lz[kStride] = {};
-  for (int k = 0; k < head; ++k) {
-    lx[k] = xs[k];
-    ly[k] = ys[k];
-    lz[k] = zs[k];
+  return bits;
+}
+
+// Permutations 32h .. 32h + 31 of the block (vector v, lane l: permutation
+// 32h + 8v + l) through all their draws: bit 32h + b of words[i] is set when
+// draw i of permutation 32h + b negates.
+QT_LANES_INLINE void half_signs(const float (*states)[kMaxBlock], int h, int draws, std::uint64_t* words) {
+  constexpr float rx = 171.0f / kM1, ry = 172.0f / kM2, rz = 170.0f / kM3;
+  constexpr float cx = 2.0f / kM1, cy = 2.0f / kM2, cz = 2.0f / kM3;
+  constexpr int V = kHalf / 8;
+  v8f X[V], Y[V], Z[V];
+  for (int v = 0; v < V; ++v) {
+    X[v] = load8f(states[0] + kHalf * h + 8 * v);
+    Y[v] = load8f(states[1] + kHalf * h + 8 * v);
+    Z[v] = load8f(states[2] + kHalf * h + 8 * v);
   }
-  int i = head;
-  for (; i + static_cast<int>(kStride) <= draws; i += kStride) {
-    for (unsigned k = 0; k < kStride; ++k) {
-      lx[k] = ax * lx[k] % 30269u;
-      ly[k] = ay * ly[k] % 30309u;
-      lz[k] = az * lz[k] % 30323u;
+  for (int run = 0; run < draws; run += kRun) {
+    const int end = std::min(draws, run + kRun);
+    v8f lo = v8f{} + 1, hi = v8f{};  // the fractions' least and largest
+    for (int i = run; i < end; ++i) {
+      v8w bits = {};
+      for (int v = 0; v < V; ++v) {
+        X[v] = step(X[v], 171, kM1, rx);
+        Y[v] = step(Y[v], 172, kM2, ry);
+        Z[v] = step(Z[v], 170, kM3, rz);
+        const v8f g = X[v] * cx + Y[v] * cy + Z[v] * cz;
+        const v8s whole = __builtin_convertvector(g, v8s);
+        const v8f frac = g - __builtin_convertvector(whole, v8f);
+        lo = frac < lo ? frac : lo;
+        hi = frac > hi ? frac : hi;
+        bits |= (v8w)whole << (8 * v);  // below 6: three bits of each byte
+      }
+      // Lane l's byte v holds permutation 8v + l in its lowest bit: to bit
+      // 8v + l, then the eight lanes together.
+      bits = (bits & 0x01010101u) << v8w{0, 1, 2, 3, 4, 5, 6, 7};
+      bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
+      bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
+      words[i] |= static_cast<std::uint64_t>(bits[0] | bits[4]) << (kHalf * h);
     }
-    __builtin_memcpy(xs + i, lx, sizeof lx);
-    __builtin_memcpy(ys + i, ly, sizeof ly);
-    __builtin_memcpy(zs + i, lz, sizeof lz);
+    std::uint64_t near[4];
+    const v8s edge = (lo < kEdge) | (hi > 1 - kEdge);
+    __builtin_memcpy(near, &edge, sizeof near);
+    if ((near[0] | near[1] | near[2] | near[3]) != 0)
+      for (int i = run; i < end; ++i) {
+        const std::uint64_t mine = std::uint64_t{0xFFFFFFFF} << (kHalf * h);
+        words[i] = (words[i] & ~mine) | static_cast<std::uint64_t>(exact_bits(states, h, i)) << (kHalf * h);
+      }
   }
-  for (; i < draws; ++i) {
-    xs[i] = ax * xs[i - kStride] % 30269u;
-    ys[i] = ay * ys[i - kStride] % 30309u;
-    zs[i] = az * zs[i - kStride] % 30323u;
-  }
-  s = UniformStream{static_cast<int>(xs[draws - 1]), static_cast<int>(ys[draws - 1]), static_cast<int>(zs[draws - 1])};
-  // next_uniform's real is fl(x / m1 + y / m2 + z / m3) less its whole part,
-  // and a draw negates when that is at least 1/2.  The exact sum is N / M
-  // with M = m1 m2 m3 and N = x m2 m3 + y m1 m3 + z m1 m2, below 3M (the
-  // products fit 32 bits, N 64).  It is never a multiple of 1/2: 2N = kM
-  // would make 2 x m2 m3 a multiple of m1, which is prime to 2 m2 m3 and
-  // does not divide 0 < x < m1.  So it lies at least 1 / (2M) > 2^-46 from
-  // every multiple of 1/2, while the three rounded divisions and two
-  // rounded additions stay within 2^-50 of it: the rounded real has the
-  // exact sum's whole part, and its fraction is at least 1/2 exactly when
-  // N mod M is at least (M + 1) / 2 (M is odd).
-  constexpr long long m2m3 = 30309LL * 30323, m1m3 = 30269LL * 30323, m1m2 = 30269LL * 30309;
-  constexpr long long M = 30269LL * m2m3, half = (M + 1) / 2;
-  for (int i = 0; i < draws; ++i) {
-    const long long N = xs[i] * m2m3 + ys[i] * m1m3 + zs[i] * m1m2;
-    const long long r = N - (N >= M ? M : 0) - (N >= 2 * M ? M : 0);
-    flip[i] = r >= half;
-  }
-  for (int j = 0; j < sample; ++j) {
-    flip_pat[j] |= static_cast<std::uint64_t>(flip[2 * j]) << b;
-    flip_mat[j] |= static_cast<std::uint64_t>(flip[2 * j + 1]) << b;
-  }
+}
+
+// All the draws of a block's `count` permutations into words[i], draw i.
+QT_KERNEL void block_signs(const float (*states)[kMaxBlock], int draws, int count, std::uint64_t* words) {
+  half_signs(states, 0, draws, words);
+  if (count > kHalf) half_signs(states, 1, draws, words);
 }
 
 }  // namespace
 
 void draw_sign_bits(UniformStream start, int sample, int first, int count, std::vector<std::uint64_t>& flip_pat,
                     std::vector<std::uint64_t>& flip_mat) {
-  UniformStream s = skip_uniforms(start, 2LL * sample * first);
   flip_pat.assign(sample, 0);
   flip_mat.assign(sample, 0);
-  std::vector<unsigned> states(static_cast<std::size_t>(6) * sample);  // three per draw
-  std::vector<unsigned char> flip(static_cast<std::size_t>(2) * sample);
-  for (int b = 0; b < count; ++b)
-    permutation_signs(s, sample, b, flip_pat.data(), flip_mat.data(), states.data(), flip.data());
+  if (sample <= 0 || count <= 0) return;
+  // The multipliers' (2 * sample)-th powers: one permutation's states to the
+  // next one's.
+  const UniformStream jump = skip_uniforms(UniformStream{1, 1, 1}, 2LL * sample);
+  UniformStream s = skip_uniforms(start, 2LL * sample * first);
+  float states[3][kMaxBlock];
+  for (int b = 0; b < kMaxBlock; ++b) {  // every lane, the unused ones too
+    states[0][b] = static_cast<float>(s.x);
+    states[1][b] = static_cast<float>(s.y);
+    states[2][b] = static_cast<float>(s.z);
+    s.x = static_cast<int>(1LL * jump.x * s.x % kM1);
+    s.y = static_cast<int>(1LL * jump.y * s.y % kM2);
+    s.z = static_cast<int>(1LL * jump.z * s.z % kM3);
+  }
+  std::vector<std::uint64_t> words(static_cast<std::size_t>(2) * sample, 0);
+  block_signs(states, 2 * sample, count, words.data());
+  const std::uint64_t used = count >= kMaxBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  for (int j = 0; j < sample; ++j) {
+    flip_pat[j] = words[2 * j] & used;
+    flip_mat[j] = words[2 * j + 1] & used;
+  }
 }
 
 // Bounds from tabled to family-by-family sums; empty when some bound is not

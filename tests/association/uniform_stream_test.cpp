@@ -60,27 +60,44 @@ void expect_sign_bits(UniformStream start, int sample, int first, int count, con
     }
 }
 
-// The state before s under multiplier a modulo m.
-int state_before(int s, int a, int m) {
-  for (int x = 1; x < m; ++x)
-    if (a * x % m == s) return x;
-  return 0;
+// a^e mod m, plainly.
+long long power_mod(long long a, long long e, long long m) {
+  long long r = 1;
+  for (long long i = 0; i < e; ++i) r = r * a % m;
+  return r;
+}
+
+// The state `steps` draws before s under multiplier a modulo m: s times a's
+// inverse (a is prime to m), steps times.
+int state_before(int s, int a, int m, long long steps) {
+  long long inverse = 1;
+  while (a * inverse % m != 1) ++inverse;
+  return static_cast<int>(s * power_mod(inverse, steps, m) % m);
 }
 
 TEST(SignBits, MatchTheDrawsOneAfterAnother) {
-  // One family (fewer draws than the eight chains), a few, an odd number
-  // past the chains' width, blocks that do not start at 0 and part blocks.
+  // The permutations of a block are drawn side by side, 32 at a time, their
+  // draws checked in runs of 8.  One family (two draws, part of one run), a
+  // run's width and one more, an odd number past it; one permutation, part
+  // and whole halves of a block and both halves; blocks that do not start at
+  // 0.
   struct Case {
     int sample, first, count;
   };
-  for (const Case c : {Case{1, 0, 64}, Case{3, 5, 17}, Case{4, 0, 64}, Case{37, 128, 64}, Case{500, 1000, 3}})
+  for (const Case c : {Case{1, 0, 64}, Case{1, 3, 1}, Case{3, 5, 17}, Case{4, 0, 64}, Case{5, 1, 31},
+                       Case{4, 2, 32}, Case{9, 64, 33}, Case{37, 128, 64}, Case{16, 7, 63}, Case{500, 1000, 3},
+                       Case{2000, 40, 64}})
     expect_sign_bits(UniformStream{13, 11, 3}, c.sample, c.first, c.count,
-                     ("sample " + std::to_string(c.sample) + " from " + std::to_string(c.first)).c_str());
+                     ("sample " + std::to_string(c.sample) + " from " + std::to_string(c.first) + ", " +
+                      std::to_string(c.count))
+                         .c_str());
 }
 
 // Draws whose three states make the real closest to a multiple of 1/2 (a
 // sign's edge, where the rounded sum is least sure to fall on the side the
-// exact one does): found by search over the states, each then drawn first.
+// exact one does): found by search over the states, each then placed at some
+// draw of some permutation of a block (its first, in either half, mid-run or
+// at a run's end) by starting the stream that many draws before it.
 TEST(SignBits, MatchTheDrawsAtTheEdges) {
   const long long m1 = 30269, m2 = 30309, m3 = 30323, M = m1 * m2 * m3;
   struct Edge {
@@ -105,9 +122,21 @@ TEST(SignBits, MatchTheDrawsAtTheEdges) {
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.gap < b.gap; });
   edges.resize(400);
   EXPECT_LT(edges.back().gap, 2000000);  // all within 2^-24 of an edge, the closest within 2^-34
-  for (const Edge& e : edges) {
-    const UniformStream start{state_before(e.x, 171, 30269), state_before(e.y, 172, 30309), state_before(e.z, 170, 30323)};
-    expect_sign_bits(start, 1, 0, 1, "at an edge");
+  struct Place {
+    int sample, first, count, perm, draw;  // the edge is draw `draw` (from 0) of permutation first + perm
+  };
+  const Place places[] = {{1, 0, 1, 0, 0},   {3, 7, 64, 40, 5},  {20, 2, 33, 32, 39},
+                          {4, 0, 64, 63, 7}, {2, 5, 31, 30, 3}, {9, 1, 64, 17, 8}};
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const Place& p = places[e % std::size(places)];
+    const long long before = 2LL * p.sample * (p.first + p.perm) + p.draw + 1;
+    const UniformStream start{state_before(edges[e].x, 171, 30269, before), state_before(edges[e].y, 172, 30309, before),
+                              state_before(edges[e].z, 170, 30323, before)};
+    UniformStream check = skip_uniforms(start, before);
+    ASSERT_EQ(check.x, edges[e].x);
+    ASSERT_EQ(check.y, edges[e].y);
+    ASSERT_EQ(check.z, edges[e].z);
+    expect_sign_bits(start, p.sample, p.first, p.count, ("at an edge, place " + std::to_string(e % std::size(places))).c_str());
   }
 }
 
