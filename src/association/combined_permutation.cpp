@@ -19,6 +19,7 @@
 #include <omp.h>
 #endif
 
+#include "association/core_points.h"
 #include "association/lanes.h"
 #include "association/pair_tables.h"
 #include "association/uniform_stream.h"
@@ -474,6 +475,36 @@ PermutationOutcome combined_permutation_test(const Components& sharing, const Co
                                              const std::vector<double>& allele_stat,
                                              const PermutationOptions& options, UniformStream& random, DRow pvalue,
                                              MarkerPValues& own, const StatBounds* bounds, Undecided* undecided) {
+  if (tests_part(options, sharing.npoint)) {
+    // The core markers alone: their sharing points, and their allele
+    // columns first[core_first - 1] .. first[core_last] - 1.
+    const int lo = options.core_first, hi = options.core_last, k = hi - lo + 1;
+    PermutationOptions core = options;
+    core.core_first = core.core_last = 0;
+    std::vector<int> part_first(first.begin() + (lo - 1), first.begin() + hi + 1);
+    for (int& f : part_first) f -= first[lo - 1];
+    const int a = first[lo - 1] + 1, b = first[hi];
+    StatBounds part_bounds;
+    if (bounds != nullptr) part_bounds = point_range(*bounds, lo, hi);
+    DVector part_p = dvector(1, k);
+    MarkerPValues part_own;
+    const PermutationOutcome out = combined_permutation_test(
+        point_range(sharing, lo, hi), point_range(allele, a, b), part_first, point_range(sharing_stat, lo, hi),
+        point_range(allele_stat, a, b), core, random, part_p, part_own, bounds != nullptr ? &part_bounds : nullptr,
+        undecided);
+    if (undecided != nullptr)
+      for (int& p : undecided->points) p += lo - 1;
+    const double untested = std::nan("");
+    own.sharing.assign(sharing.npoint, untested);
+    own.allele.assign(sharing.npoint, untested);
+    for (int p = 1; p <= sharing.npoint; ++p) pvalue[p] = untested;
+    for (int p = lo; p <= hi; ++p) {
+      pvalue[p] = part_p[p - lo + 1];
+      own.sharing[p - 1] = part_own.sharing[p - lo];
+      own.allele[p - 1] = part_own.allele[p - lo];
+    }
+    return out;
+  }
   const int npoint = sharing.npoint, permu = options.permu;
   Observed obs;
   obs.two_sided = options.two_sided;

@@ -19,6 +19,7 @@
 #include <omp.h>
 #endif
 
+#include "association/core_points.h"
 #include "association/lanes.h"
 #include "association/pair_tables.h"
 #include "association/uniform_stream.h"
@@ -419,8 +420,35 @@ PermutationOutcome run_test(const Components& c, const Observed& given, int adap
 
 }  // namespace
 
+namespace {
+
+// The test over the core points alone (options.core_first..core_last): the
+// flank points get NaN p-values, and undecided points are named as points
+// of c.
+PermutationOutcome core_test(const Components& c, const std::vector<double>& stat, const PermutationOptions& options,
+                             UniformStream& random, DRow pvalue, const StatBounds* bounds, Undecided* undecided) {
+  const int first = options.core_first, last = options.core_last, k = last - first + 1;
+  PermutationOptions core = options;
+  core.core_first = core.core_last = 0;
+  const Components part = point_range(c, first, last);
+  const std::vector<double> part_stat = point_range(stat, first, last);
+  DVector part_p = dvector(1, k);
+  PermutationOutcome out;
+  if (bounds == nullptr) {
+    out = permutation_test(part, part_stat, core, random, part_p);
+  } else {
+    out = permutation_test(part, part_stat, core, random, part_p, point_range(*bounds, first, last), *undecided);
+    for (int& p : undecided->points) p += first - 1;
+  }
+  for (int p = 1; p <= c.npoint; ++p) pvalue[p] = p >= first && p <= last ? part_p[p - first + 1] : std::nan("");
+  return out;
+}
+
+}  // namespace
+
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
                                     const PermutationOptions& options, UniformStream& random, DRow pvalue) {
+  if (tests_part(options, c.npoint)) return core_test(c, stat, options, random, pvalue, nullptr, nullptr);
   std::vector<double> size = stat;
   if (options.two_sided)
     for (double& s : size) s = std::fabs(s);
@@ -433,6 +461,7 @@ PermutationOutcome permutation_test(const Components& c, const std::vector<doubl
 PermutationOutcome permutation_test(const Components& c, const std::vector<double>& stat,
                                     const PermutationOptions& options, UniformStream& random, DRow pvalue,
                                     const StatBounds& bounds, Undecided& undecided) {
+  if (tests_part(options, c.npoint)) return core_test(c, stat, options, random, pvalue, &bounds, &undecided);
   std::vector<double> size = stat;
   StatBounds sized = bounds;
   if (options.two_sided) {

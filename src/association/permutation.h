@@ -24,6 +24,11 @@ struct PermutationOptions {
   int adaptive = 0;
   // The permutations to run (the parameters' permu); with adaptive, the most.
   int permu = 0;
+  // The points tested, core_first..core_last (1-based): the overall
+  // statistic, its permutations and the sequential stop take these points
+  // only, and the p-values of the others are NaN (not tested).  0 tests
+  // every point.
+  int core_first = 0, core_last = 0;
 };
 
 struct PermutationOutcome {

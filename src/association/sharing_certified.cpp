@@ -102,8 +102,9 @@ StatBounds statistic_bounds(const Sample& s, const RoleHaplotypes& set, const Sw
 // statistic (or size): those whose interval reaches the largest lower end.
 // The statistics are those of the permutation kernel: the family terms
 // (+-f) + (+-m) added in family order.
+// Only the tested points first..last hold it.
 void mark_maximum_candidates(const Components& c, const StatBounds& bounds, bool two_sided, UniformStream start,
-                             int b, std::vector<unsigned char>& redo) {
+                             int b, int first, int last, std::vector<unsigned char>& redo) {
   const int sample = c.sample, npoint = c.npoint;
   UniformStream s = skip_uniforms(start, 2LL * sample * b);
   std::vector<unsigned char> flip_pat(sample + 1), flip_mat(sample + 1);
@@ -128,9 +129,9 @@ void mark_maximum_candidates(const Components& c, const StatBounds& bounds, bool
       lo[p - 1] = hi[p - 1] = Q < kStatFloor ? 0 : S / std::sqrt(n * Q);
     }
     if (two_sided) size_interval(lo[p - 1], hi[p - 1]);
-    if (lo[p - 1] > maxlo) maxlo = lo[p - 1];
+    if (p >= first && p <= last && lo[p - 1] > maxlo) maxlo = lo[p - 1];
   }
-  for (int p = 0; p < npoint; ++p)
+  for (int p = first - 1; p < last; ++p)
     if (bounds.approx[p] && !(hi[p] < maxlo)) redo[p] = 1;
 }
 
@@ -219,15 +220,19 @@ PermutationOutcome certified_test(const Sample& s, const RoleHaplotypes& set, co
     std::vector<unsigned char> redo(npoint, 0);
     for (int p : undecided.points) redo[p - 1] = 1;
     if (!undecided.permutations.empty()) {
+      // The largest statistic is taken over the tested points.
+      const int first = options.core_first > 0 ? options.core_first : 1;
+      const int last = options.core_first > 0 ? options.core_last : npoint;
       double maxlo = kBelowEveryStatistic;
       std::vector<double> lo = bounds.lo, hi = bounds.hi;
-      for (int p = 0; p < npoint; ++p) {
+      for (int p = first - 1; p < last; ++p) {
         if (options.two_sided) size_interval(lo[p], hi[p]);
         if (lo[p] > maxlo) maxlo = lo[p];
       }
-      for (int p = 0; p < npoint; ++p)
+      for (int p = first - 1; p < last; ++p)
         if (bounds.approx[p] && !(hi[p] < maxlo)) redo[p] = 1;
-      for (int b : undecided.permutations) mark_maximum_candidates(c, bounds, options.two_sided, start, b, redo);
+      for (int b : undecided.permutations)
+        mark_maximum_candidates(c, bounds, options.two_sided, start, b, first, last, redo);
     }
     std::vector<int> points;
     for (int p = 1; p <= npoint; ++p)

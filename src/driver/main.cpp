@@ -67,6 +67,13 @@ const std::vector<qt::OptionRow> kOptions = {
      "same permutations, so in a window that stops early they are coarse: use it to screen many "
      "windows, not for per-marker results. Writes qtshare.log",
      "all permu permutations"},
+    {"core-markers", "FIRST-LAST",
+     "test markers FIRST to LAST only (1-based, in the map order of the parameters file): the per-marker "
+     "p-values, the overall statistic, its permutations and the --adaptive stop take these markers alone, "
+     "while the estimation, phase, merging and the shared lengths use every marker. The other markers are "
+     "reported with the p-value NA (not tested). For the windows of an import, whose flanks the "
+     "neighbouring windows test as their core. Writes qtshare.log",
+     "every marker"},
     {"x-chromosome", "SEXES",
      "the markers lie on the X chromosome; SEXES gives the sex of every member line of the pedigree "
      "data file (family number, then 1 male or 2 female). Fathers and sons carry one X, written as "
@@ -115,6 +122,12 @@ int main(int argc, char** argv) {
       run.sexes = options.text("x-chromosome");
       if (run.sexes.empty()) throw qt::UsageError("--x-chromosome: expected the name of a sexes file");
     }
+    if (options.given("core-markers")) {
+      const std::string range = options.text("core-markers");
+      if (!qt::parse_marker_range(range, run.test.core_first, run.test.core_last))
+        throw qt::UsageError("--core-markers: expected FIRST-LAST, marker numbers with 1 <= FIRST <= LAST, found " +
+                             qt::quoted(range));
+    }
     run.allele_test = options.flag("allele-test");
     if (options.given("marker-stats")) {
       run.marker_stats = options.text("marker-stats");
@@ -139,7 +152,8 @@ int main(int argc, char** argv) {
   // Only the options that change the test leave a log; a run without them
   // leaves exactly the files it always left.
   run.log = options.given("two-sided") || options.given("adaptive") || options.given("allele-test") ||
-            options.given("marker-stats") || options.given("x-chromosome");
+            options.given("marker-stats") || options.given("x-chromosome") ||
+            options.given("core-markers");
   if (run.log) run.command = qt::command_line(argc, argv);
   qt::lock_run_folder();
   const int status = qt::run(run);

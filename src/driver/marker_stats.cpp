@@ -1,6 +1,7 @@
 #include "driver/marker_stats.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -48,8 +49,13 @@ void write_marker_stats(const std::string& file, const MarkerStatistics& stats) 
       std::fprintf(f, "%.6g", stats.allele[p]);
     else
       std::fputs("NA", f);
-    std::fprintf(f, "\t%d\t%.6g\t", stats.informative[p], stats.sharing_p[p]);
-    if (stats.allele_test)
+    // A marker not tested (--core-markers) has NA p-values.
+    std::fprintf(f, "\t%d\t", stats.informative[p]);
+    if (std::isnan(stats.sharing_p[p]))
+      std::fputs("NA\t", f);
+    else
+      std::fprintf(f, "%.6g\t", stats.sharing_p[p]);
+    if (stats.allele_test && !std::isnan(stats.allele_p[p]))
       std::fprintf(f, "%.6g\t", stats.allele_p[p]);
     else
       std::fputs("NA\t", f);

@@ -40,12 +40,15 @@ Report parse_report(const std::string& text, const std::string& file, int nmarke
     pos = end + 1;
     return true;
   };
-  // The value after `label` on the next line, or a ReportError expecting `what`.
-  const auto value_after = [&](const std::string& label, const std::string& what) {
+  // The value after `label` on the next line, or a ReportError expecting
+  // `what`; with untested, NA (a marker that a run with --core-markers did
+  // not test) too.
+  const auto value_after = [&](const std::string& label, const std::string& what, bool untested) {
     const long line = line_of(pos);
     std::string l;
     const bool got = next_line(l);
-    if (!got || l.rfind(label, 0) != 0 || !is_pvalue(l.substr(label.size())))
+    const std::string value = got && l.rfind(label, 0) == 0 ? l.substr(label.size()) : std::string();
+    if (!got || l.rfind(label, 0) != 0 || !(is_pvalue(value) || (untested && value == kUntested)))
       throw ReportError(expected_at(file, line, what, got ? quoted(l) : std::string("the end of the file")));
     return l.substr(label.size());
   };
@@ -61,9 +64,10 @@ Report parse_report(const std::string& text, const std::string& file, int nmarke
   for (int m = 1; m <= nmarker; ++m) {
     const std::string label = marker_label(m);
     report.pvalues.push_back(
-        value_after(label, line_shape(label) + " for marker " + std::to_string(m) + " of " + std::to_string(nmarker)));
+        value_after(label, line_shape(label) + " for marker " + std::to_string(m) + " of " + std::to_string(nmarker),
+                    true));
   }
-  report.overall = value_after(kOverallLabel, line_shape(kOverallLabel));
+  report.overall = value_after(kOverallLabel, line_shape(kOverallLabel), false);
   return report;
 }
 

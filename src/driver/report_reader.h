@@ -16,12 +16,13 @@ struct ReportError : std::runtime_error {
 };
 
 struct Report {
-  std::vector<std::string> pvalues;  // marker 1, 2, ... as printed ("%f")
+  std::vector<std::string> pvalues;  // marker 1, 2, ... as printed ("%f"), or kUntested
   std::string overall;
 };
 
 // The report in `text`, the content of the output file `file`, of a run
-// over nmarker markers.  Every p-value must be a number from 0 to 1.
+// over nmarker markers.  Every p-value must be a number from 0 to 1, or
+// NA at a marker the run did not test; the overall one is always a number.
 Report parse_report(const std::string& text, const std::string& file, int nmarker);
 
 }  // namespace qt

@@ -53,6 +53,9 @@ void write_record() {
   text += "adaptive\t" + std::to_string(pending.test.adaptive) + "\n";
   text += "permutations\t" + std::to_string(pending.done) + "\n";
   text += "permu\t" + std::to_string(pending.permu) + "\n";
+  if (pending.test.core_first > 0)
+    text += "core_markers\t" + std::to_string(pending.test.core_first) + "-" + std::to_string(pending.test.core_last) +
+            "\n";
   for (const auto& [name, partial] : staged_files()) {
     if (name == partial || access(partial.c_str(), F_OK) != 0) continue;  // written directly, or never
     text += "file\t" + checksum_or_fail(partial) + "  " + name + "\n";

@@ -2,6 +2,8 @@
 // ones when asked, test and report when asked, then the final prompt.
 #include "driver/run.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +28,18 @@
 #include "support/staged_output.h"
 
 namespace qt {
+
+bool parse_marker_range(const std::string& text, int& first, int& last) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos) return false;
+  const auto whole = [](const char* from, const char* to, int& v) {
+    if (from == to || *from < '0' || *from > '9') return false;
+    const auto [end, ec] = std::from_chars(from, to, v);
+    return ec == std::errc() && end == to;
+  };
+  const char* s = text.data();
+  return whole(s, s + dash, first) && whole(s + dash + 1, s + text.size(), last) && first >= 1 && first <= last;
+}
 
 // Positions are measured from the first marker; one analysis point per marker.
 void set_points(RunParameters& p) {
@@ -59,6 +73,16 @@ int run(RunHooks& hooks, const RunOptions& options) {
       fail("--marker-stats: the parameters ask for no test (analysis type " + std::to_string(p.FT) +
            ", not 2), so there are no statistics to write");
     refuse_marker_stats_file(options.marker_stats, p.pedigree_file, p.output);
+  }
+  const int core_first = options.test.core_first, core_last = options.test.core_last;
+  if (core_first > 0) {
+    if (p.FT != 2)
+      fail("--core-markers: the parameters ask for no test (analysis type " + std::to_string(p.FT) +
+           ", not 2), so there are no markers to test");
+    if (core_last > p.nmarker)
+      fail("--core-markers: expected markers from 1 to " + std::to_string(p.nmarker) +
+           ", the markers of the parameters file, found \"" + std::to_string(core_first) + "-" +
+           std::to_string(core_last) + "\"");
   }
   // The log of an earlier run would describe the results this run replaces;
   // it goes once the input is accepted, before anything is written.
@@ -107,9 +131,12 @@ int run(RunHooks& hooks, const RunOptions& options) {
       if (!options.marker_stats.empty()) write_marker_stats(options.marker_stats, stats);
       done = outcome.done;
       if (!options.test.two_sided) {
+        // Over the markers tested: the bound counts them.
+        const int first = core_first > 0 ? core_first : 1, last = core_first > 0 ? core_last : p.nmarker;
+        const std::vector<double> tested(stats.sharing.begin() + (first - 1), stats.sharing.begin() + last);
         double bound = 1;
-        const int marker = strongly_negative_marker(stats.sharing, s.families, outcome.overall, bound);
-        if (marker > 0) print_error("qtshare", negative_note_text(marker, bound, outcome.overall));
+        const int marker = strongly_negative_marker(tested, s.families, outcome.overall, bound);
+        if (marker > 0) print_error("qtshare", negative_note_text(marker + first - 1, bound, outcome.overall));
       }
     });
   }
@@ -117,13 +144,14 @@ int run(RunHooks& hooks, const RunOptions& options) {
   if (options.log) {
     char share[32];
     std::snprintf(share, sizeof share, "%.4f", phase.confident);
-    write_run_log(options.command, test_options, done,
-                  {{"allele_test", options.allele_test ? "1" : "0"},
-                   {"haplotypes", std::to_string(phase.haplotypes)},
-                   {"founder_chromosomes", std::to_string(phase.founder_chromosomes)},
-                   {"phase_confident", share},
-                   {"phase_warning", phase.warning ? "1" : "0"},
-                   {"x_chromosome", p.x_chromosome ? "1" : "0"}});
+    LogLines lines = {{"allele_test", options.allele_test ? "1" : "0"},
+                      {"haplotypes", std::to_string(phase.haplotypes)},
+                      {"founder_chromosomes", std::to_string(phase.founder_chromosomes)},
+                      {"phase_confident", share},
+                      {"phase_warning", phase.warning ? "1" : "0"},
+                      {"x_chromosome", p.x_chromosome ? "1" : "0"}};
+    if (core_first > 0) lines.emplace_back("core_markers", std::to_string(core_first) + "-" + std::to_string(core_last));
+    write_run_log(options.command, test_options, done, lines);
   }
   commit_outputs();
   if (hooks.final_prompt()) {

@@ -15,7 +15,7 @@ namespace qt {
 
 // What the command line asks of a run beyond ./parameters.
 struct RunOptions {
-  PermutationOptions test;   // --two-sided, --adaptive H
+  PermutationOptions test;   // --two-sided, --adaptive H, --core-markers FIRST-LAST
   bool allele_test = false;  // --allele-test
   std::string marker_stats;  // --marker-stats FILE; empty writes none
   bool log = false;          // write qtshare.log; set when any such option is given
@@ -23,6 +23,10 @@ struct RunOptions {
   std::string sexes;        // --x-chromosome: the sexes file of a run on the X chromosome
   std::int64_t max_memory = 0;  // --max-memory in bytes; 0: what the process may use
 };
+
+// "FIRST-LAST", two whole numbers with 1 <= FIRST <= LAST (decimal digits,
+// nothing else): the markers of --core-markers.  False for anything else.
+bool parse_marker_range(const std::string& text, int& first, int& last);
 
 // Rebases the positions on the first marker and sets one analysis point per
 // marker (npoint, loc1).

@@ -60,8 +60,11 @@ struct Expected {
 
 double stat_of(double S, double Q, int n) { return Q < 1e-10 ? 0 : S / std::sqrt(n * Q); }
 
-Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
+// With first > 0, only markers first..last are tested: the overall value
+// and the stop take them alone, and the others' p-values are NaN.
+Expected plain_combined(const Sample& s, bool two_sided, int adaptive, int first = 0, int last = 0) {
   const int sample = s.families, n = I.nmarker;
+  if (first == 0) first = 1, last = n;
   const plain::Roles r = plain::roles(s, I.nmarker);
   plain::Scores sc = plain::score_tables(sample, s.maxnumch);
   // The allele columns: marker and counted allele (-1: every allele but 0).
@@ -151,7 +154,7 @@ Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
   double obsmax = -1000;
   for (int p = 0; p < n; ++p) {
     obs[p] = std::max(side(e.sharing[p]), std::fabs(e.allele[p]));
-    obsmax = std::max(obsmax, obs[p]);
+    if (p + 1 >= first && p + 1 <= last) obsmax = std::max(obsmax, obs[p]);
   }
   std::vector<double> c(n, 0), cs(n, 0), ca(n, 0);
   double overall = 0;
@@ -169,16 +172,17 @@ Expected plain_combined(const Sample& s, bool two_sided, int adaptive) {
       c[p] += v > obs[p] ? 1 : v == obs[p] ? 0.5 : 0;
       cs[p] += side(t[p]) > side(e.sharing[p]) ? 1 : side(t[p]) == side(e.sharing[p]) ? 0.5 : 0;
       ca[p] += std::fabs(a[p]) > std::fabs(e.allele[p]) ? 1 : std::fabs(a[p]) == std::fabs(e.allele[p]) ? 0.5 : 0;
-      top = std::max(top, v);
+      if (p + 1 >= first && p + 1 <= last) top = std::max(top, v);
     }
     overall += top > obsmax ? 1 : top == obsmax ? 0.5 : 0;
     e.done = b;
     if (adaptive > 0 && overall >= adaptive) break;
   }
   for (int p = 0; p < n; ++p) {
-    e.pvalue.push_back(c[p] / e.done);
-    e.sharing_p.push_back(cs[p] / e.done);
-    e.allele_p.push_back(ca[p] / e.done);
+    const bool tested = p + 1 >= first && p + 1 <= last;
+    e.pvalue.push_back(tested ? c[p] / e.done : std::nan(""));
+    e.sharing_p.push_back(tested ? cs[p] / e.done : std::nan(""));
+    e.allele_p.push_back(tested ? ca[p] / e.done : std::nan(""));
   }
   e.overall = overall / e.done;
   return e;
@@ -209,7 +213,7 @@ void expect_plain(const std::vector<ResolvedFamily>& fams, const std::vector<dou
   const Sample s = testing::install(fams, pos, permutations);
   const Got got = run_allele_test(s, o);
   const Sample again = testing::install(fams, pos, permutations);
-  const Expected want = plain_combined(again, o.two_sided, o.adaptive);
+  const Expected want = plain_combined(again, o.two_sided, o.adaptive, o.core_first, o.core_last);
   expect_bits(got.stats.allele, want.allele, label + ": allele statistic");
   EXPECT_EQ(got.stats.allele_code, want.allele_code) << label << ": the allele counted";
   expect_bits(got.pvalue, want.pvalue, label + ": combined p-value");
@@ -355,6 +359,36 @@ TEST(AlleleTest, MatchesThePlainPassBitForBit) {
       expect_plain(testing::random_families(c.d), testing::random_positions(c.d), c.permutations, o,
                    std::string(c.label) + (o.two_sided ? ", two-sided" : "") +
                        (o.adaptive > 0 ? ", H " + std::to_string(o.adaptive) : ""));
+}
+
+// A test over some of the markers (a window's core): the overall value and
+// the stop over those markers alone, the others untested.  Cores at either
+// end, inside, of one marker, and straddling the groups of four points and
+// a marker's allele columns.
+TEST(AlleleTest, CoreMarkersMatchThePlainPass) {
+  struct Case {
+    const char* label;
+    RandomDesign d;
+    int permutations;
+    int first, last;
+  };
+  const Case cases[] = {
+      {"inside", {25, 1, 3, 20, 2, 3, Spacing::regular, 71}, 60, 6, 15},
+      {"from the first", {60, 1, 3, 30, 2, 3, Spacing::gaps, 72}, 100, 1, 7},
+      {"to the last, three alleles", {30, 0, 3, 14, 3, 2, Spacing::unsorted, 73}, 50, 5, 14},
+      {"one marker, four alleles, tabled", {40, 1, 2, 9, 4, 3, Spacing::regular, 75}, 70, 4, 4},
+      {"four alleles, tabled", {40, 1, 2, 9, 4, 3, Spacing::regular, 75}, 70, 3, 8},
+  };
+  const PermutationOptions options[] = {
+      {}, {.two_sided = true}, {.adaptive = 3}, {.two_sided = true, .adaptive = 5}};
+  for (const Case& c : cases)
+    for (PermutationOptions o : options) {
+      o.core_first = c.first;
+      o.core_last = c.last;
+      expect_plain(testing::random_families(c.d), testing::random_positions(c.d), c.permutations, o,
+                   std::string(c.label) + (o.two_sided ? ", two-sided" : "") +
+                       (o.adaptive > 0 ? ", H " + std::to_string(o.adaptive) : ""));
+    }
 }
 
 // Without the allele test the detailed entry gives the sharing test's

@@ -60,10 +60,14 @@ Result plain_permutations(const Sample& s, const PermutationOptions& options) {
   const int sample = s.families;
   std::vector<double> stat = observed_statistics(c);
   const auto side = [&](double t) { return options.two_sided ? std::fabs(t) : t; };
+  // With a core, only its points are tested.
+  const int first = options.core_first > 0 ? options.core_first : 1;
+  const int last = options.core_first > 0 ? options.core_last : I.npoint;
+  const auto tested = [&](int p) { return p + 1 >= first && p + 1 <= last; };
   double maxstat = -1000;
-  for (double& t : stat) {
-    t = side(t);
-    if (t > maxstat) maxstat = t;
+  for (int p = 0; p < I.npoint; ++p) {
+    stat[p] = side(stat[p]);
+    if (tested(p) && stat[p] > maxstat) maxstat = stat[p];
   }
   std::vector<double> count(I.npoint, 0);
   double overall = 0;
@@ -83,13 +87,13 @@ Result plain_permutations(const Sample& s, const PermutationOptions& options) {
     for (int p = 0; p < I.npoint; ++p) {
       const double t = side(Q[p] < 1e-10 ? 0 : S[p] / std::sqrt(sample * Q[p]));
       count[p] += t > stat[p] ? 1 : t == stat[p] ? 0.5 : 0;
-      if (t > maxperm) maxperm = t;
+      if (tested(p) && t > maxperm) maxperm = t;
     }
     overall += maxperm > maxstat ? 1 : maxperm == maxstat ? 0.5 : 0;
     r.done = b;
     if (options.adaptive > 0 && overall >= options.adaptive) break;
   }
-  for (double n : count) r.pvalue.push_back(n / r.done);
+  for (int p = 0; p < I.npoint; ++p) r.pvalue.push_back(tested(p) ? count[p] / r.done : std::nan(""));
   r.overall = overall / r.done;
   r.rx = I.random.x;
   r.ry = I.random.y;
@@ -210,6 +214,15 @@ TEST(PermutationOptionsTest, MatchThePlainPassAtAnyThreadCount) {
       {"two-sided, H beyond I.permu", {20, 1, 3, 10, 3, 2, Spacing::clustered, 44}, 200,
        {.two_sided = true, .adaptive = 10000}},
       {"no permutation", {5, 1, 1, 3, 2, 0, Spacing::regular, 36}, 0, {.two_sided = true, .adaptive = 3}},
+      // A window's core: the overall statistic and the stop over its points.
+      {"core 6-15", {30, 1, 3, 21, 2, 3, Spacing::gaps, 32}, 37, {.core_first = 6, .core_last = 15}},
+      {"two-sided core 1-4, fine grid", {20, 0, 3, 10, 3, 2, Spacing::unsorted, 33}, 16,
+       {.two_sided = true, .core_first = 1, .core_last = 4}},
+      {"core of one point", {25, 1, 2, 13, 2, 2, Spacing::regular, 42}, 50, {.core_first = 13, .core_last = 13}},
+      {"core 3-9 stop at H = 7", {25, 1, 2, 13, 2, 2, Spacing::regular, 42}, 2000,
+       {.adaptive = 7, .core_first = 3, .core_last = 9}},
+      {"two-sided core 5-17 stop at H = 60", {40, 1, 3, 17, 2, 3, Spacing::gaps, 43}, 4000,
+       {.two_sided = true, .adaptive = 60, .core_first = 5, .core_last = 17}},
   };
   int stopped = 0, ran_out = 0;
   for (const Case& c : cases) {

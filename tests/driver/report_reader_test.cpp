@@ -17,6 +17,15 @@ TEST(ReportReader, ReadsTheValuesAsPrinted) {
   EXPECT_EQ(r.overall, "1.000000");
 }
 
+// A run with --core-markers writes NA for the markers it did not test.
+TEST(ReportReader, ReadsUntestedMarkersAsNA) {
+  const Report r = parse_report(
+      kTable + "\n\nThe pvalues of the tests\n\n1th marker  NA\n2th marker  0.250000\nOverall     0.500000\n",
+      "result.txt", 2);
+  EXPECT_EQ(r.pvalues, (std::vector<std::string>{"NA", "0.250000"}));
+  EXPECT_EQ(r.overall, "0.500000");
+}
+
 TEST(ReportReader, RefusesFaultyReports) {
   const std::string head = kTable + "\n\nThe pvalues of the tests\n\n";  // the report starts on line 7
   const struct {
@@ -33,6 +42,10 @@ TEST(ReportReader, RefusesFaultyReports) {
       {head + "1th marker  1.5\n", "result.txt:7: expected \"1th marker  <p-value>\" for marker 1 of 2, found \"1th marker  1.5\""},
       {head + "1th marker  -nan\n", "result.txt:7: expected \"1th marker  <p-value>\" for marker 1 of 2, found \"1th marker  -nan\""},
       {head + "1th marker  0.5 x\n", "result.txt:7: expected \"1th marker  <p-value>\" for marker 1 of 2, found \"1th marker  0.5 x\""},
+      {head + "1th marker  na\n", "result.txt:7: expected \"1th marker  <p-value>\" for marker 1 of 2, found \"1th marker  na\""},
+      // The overall p-value is always a number: some marker was tested.
+      {head + "1th marker  NA\n2th marker  0.25\nOverall     NA\n",
+       "result.txt:9: expected \"Overall     <p-value>\", found \"Overall     NA\""},
       {head + "1th marker  0.5\n2th marker  0.25\nOverall     \n",
        "result.txt:9: expected \"Overall     <p-value>\", found \"Overall     \""},
   };

@@ -90,6 +90,25 @@ for manifest in win/manifest.tsv win; do
   [ "$status" = 0 ] && pass || fail "collect $manifest: $(cat err)"
   tables collected. "collect $manifest"
 done
+# A window run with --core-markers writes NA for its flanks (r2 and r5 in
+# window 2): the same tables.  Collected on its own, such a folder reports
+# the markers it tested; a window whose core was not tested is refused.
+cp -r win wincore
+report wincore/w002 0.080000 NA 0.100000 0.100000 NA
+write_record wincore/w002 two-sided 8 100
+run "$import_bin" collect --out collected-core wincore
+[ "$status" = 0 ] && pass || fail "collect, flanks untested: $(cat err)"
+tables collected-core. "collect, flanks untested"
+run "$import_bin" collect --out alone wincore/w002
+[ "$status" = 0 ] && [ "$(tail -n +2 alone.snps.tsv | cut -f3 | tr '\n' ' ')" = "r3 r4 " ] &&
+  [ "$(tail -n +2 alone.windows.tsv | cut -f5,6)" = "$(printf '4\t2')" ] && pass ||
+  fail "collect of a folder run with --core-markers: status $status, $(cat err), $(cat alone.snps.tsv)"
+report wincore/w002 0.080000 NA NA 0.100000 NA
+write_record wincore/w002 two-sided 8 100
+run "$import_bin" collect --out refused wincore
+[ "$status" = 1 ] && [ "$(cat err)" = "qtshare-import: wincore/w002: marker 2 (r3) lies in the window's core but was not tested (p-value NA): run qtshare there again with --core-markers 2-3 or without it" ] &&
+  [ ! -e refused.snps.tsv ] && pass || fail "an untested core marker: status $status, $(cat err)"
+
 mkdir tables
 run "$import_bin" collect win --out tables
 tables tables/ "collect --out FOLDER"

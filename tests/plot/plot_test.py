@@ -316,6 +316,22 @@ try:
           "five tied markers: all ringed, named once as a group")
     check_layout(root, "five ties")
 
+    # A run with --core-markers 2-4: the untested flanks (NA) are not drawn,
+    # and the region-wide line counts the three markers tested.
+    cored = os.path.join(d, "cored")
+    shutil.copytree(run_dir, cored)
+    result = open(os.path.join(cored, "result.txt")).read()
+    result = re.sub(r"^([15])th marker  [0-9.]+$", r"\1th marker  NA", result, flags=re.M)
+    open(os.path.join(cored, "result.txt"), "w").write(result)
+    write_record(cored)
+    r = run(cored, "-o", os.path.join(work, "cored.svg"))
+    check(r.returncode == 0, f"a run with untested flanks is drawn: {r.stderr}")
+    root = parse(os.path.join(work, "cored.svg"))
+    check(sorted(e.get("data-marker") for e in by_class(root, "point")) == ["2", "3", "4"],
+          "only the tested markers are drawn")
+    check(all_text(root).count("3 markers;") == 1 and not by_class(root, "flank"), "the region is the tested markers")
+    check_layout(root, "untested flanks")
+
     # A window folder of an import: the manifest beside it gives the core (markers 2-4 here).
     manifest = os.path.join(d, "manifest.tsv")
     mheader = ["window", "folder", "chrom", "first", "last", "core_first", "core_last", "first_id", "last_id"]

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/parameters_file.h"
+#include "driver/report_format.h"
 #include "driver/report_reader.h"
 #include "driver/result_record.h"
 #include "driver/runlog.h"
@@ -509,6 +510,13 @@ void make_tables(const std::vector<CollectedWindow>& windows, std::string& snps,
     core.reserve(w.core_last - w.core_first + 1);
     for (int m = w.core_first; m <= w.core_last; ++m) {
       const FinishedRun::Marker& mk = run.markers[m - w.first];
+      // A run with --core-markers reports its flanks untested; the core
+      // must have been tested.
+      if (mk.p == kUntested)
+        throw ImportError(w.folder + ": marker " + std::to_string(m - w.first + 1) + " (" + mk.id +
+                          ") lies in the window's core but was not tested (p-value NA): run qtshare there " +
+                          "again with --core-markers " + std::to_string(w.core_first - w.first + 1) + "-" +
+                          std::to_string(w.core_last - w.first + 1) + " or without it");
       core.push_back(table_pvalue(mk.p, run.permutations));
       const TablePValue& t = core.back();
       snps += mk.chrom + "\t" + mk.pos + "\t" + mk.id + "\t" + allele_fields(mk) + "\t" + mk.statistic + "\t" +
@@ -647,7 +655,11 @@ int run_collect(int argc, char** argv, int first) {
     for (std::size_t k = 0; k < paths.size(); ++k) {
       FinishedRun run = std::move(runs[k]);
       const int n = static_cast<int>(run.markers.size());
-      ManifestWindow w{static_cast<int>(k + 1), paths[k], run.markers.front().chrom, 1, n, 1, n,
+      // A run with --core-markers tested its core alone: that is reported.
+      int core_first = 1, core_last = n;
+      while (core_first < n && run.markers[core_first - 1].p == kUntested) ++core_first;
+      while (core_last > core_first && run.markers[core_last - 1].p == kUntested) --core_last;
+      ManifestWindow w{static_cast<int>(k + 1), paths[k], run.markers.front().chrom, 1, n, core_first, core_last,
                        run.markers.front().id, run.markers.back().id};
       windows.push_back({std::move(w), std::move(run)});
     }

@@ -17,6 +17,7 @@ struct Point {
   double p = 1;       // per-marker p-value; a p of 0 is drawn at 1 / permutations
   bool below = false; // true p below 1 / permutations (no permutation reached the statistic)
   double se = 0;      // permutation standard error sqrt(p(1-p)/permutations)
+  bool tested = true; // false for a marker a run with --core-markers did not test (p NA)
 };
 
 struct Region {

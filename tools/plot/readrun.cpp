@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "driver/input.h"
+#include "driver/report_format.h"
 #include "driver/report_reader.h"
 #include "driver/result_record.h"
 #include "driver/runlog.h"
@@ -34,7 +35,10 @@ void read_report(const std::string& file, Region& s) {
                            std::filesystem::path(file).parent_path().string() + " again"));
   try {
     const Report report = parse_report(text, file, static_cast<int>(s.points.size()));
-    for (std::size_t m = 0; m < s.points.size(); ++m) s.points[m].p = std::strtod(report.pvalues[m].c_str(), nullptr);
+    for (std::size_t m = 0; m < s.points.size(); ++m) {
+      s.points[m].tested = report.pvalues[m] != kUntested;
+      s.points[m].p = s.points[m].tested ? std::strtod(report.pvalues[m].c_str(), nullptr) : 1;
+    }
     s.overall = std::strtod(report.overall.c_str(), nullptr);
   } catch (const ReportError& e) {
     // A missing or cut report is a run that did not finish; a bad value is said as it is.
@@ -129,6 +133,14 @@ Region read_run_folder(const std::string& folder) {
   const fs::path manifest = fs::weakly_canonical(fs::absolute(dir)).parent_path() / "manifest.tsv";
   if (fs::is_regular_file(manifest)) read_core(manifest.string(), s.name, s);
   if (s.permutations < 1) refuse(folder + ": the run did no permutations");
+  // A run with --core-markers tested its core alone: the region drawn is
+  // the markers tested, and its region-wide line counts them only.
+  if (std::any_of(s.points.begin(), s.points.end(), [](const Point& pt) { return !pt.tested; })) {
+    std::erase_if(s.points, [](const Point& pt) { return !pt.tested; });
+    if (s.points.empty()) refuse(folder + ": the run tested no marker");
+    s.core_first = 1;
+    s.core_last = static_cast<int>(s.points.size());
+  }
   // As the collected tables give them: a printed 0 is below 1/permutations.
   const double n = static_cast<double>(s.permutations);
   for (Point& pt : s.points) {
