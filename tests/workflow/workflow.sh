@@ -78,7 +78,7 @@ workflow() {
   snakemake -s "$source_dir/workflow/Snakefile" --directory "$dir" \
     --config out="${OUT_NAME:-genome}" qtshare="$work/qtshare-wrapper" qtshare_import="$import_bin" qtshare_plot="$plot_bin" \
     import_options="$import_options" window=$window flank=$flank permutations=$permutations threads=2 import_threads=2 \
-    qtshare_options="${QTSHARE_OPTIONS:-}" window_jobs="${WINDOW_JOBS:-4}" \
+    qtshare_options="${QTSHARE_OPTIONS:-}" window_jobs="${WINDOW_JOBS:-4}" core_markers="${CORE_MARKERS:-true}" \
     "$@" >>"$dir/snake.log" 2>&1
 }
 # workflow_killed DIR [snakemake options...]: as workflow, in its own process group, killed by the wrapper
@@ -114,11 +114,25 @@ mkdir -p byhand
 "$import_bin" $import_options --window $window --flank $flank --permu $permutations --out byhand/import 2>byhand/import.err ||
   { fail "import: $(cat byhand/import.err)"; finish; }
 windows=$(($(grep -vc '^#' byhand/import/manifest.tsv) - 1))
-for folder in $(tail -n +2 byhand/import/manifest.tsv | cut -f2); do
-  (cd "byhand/import/$folder" && "$qtshare_bin" --marker-stats marker_stats.tsv </dev/null >stdout.txt 2>&1) || fail "qtshare in $folder"
+# Each window tested over its core: markers core_first - first + 1 to
+# core_last - first + 1 of its folder.  byhand-all tests every marker, as
+# the workflow does with core_markers=false.
+cp -r byhand byhand-all
+while IFS=$'\t' read -r _ folder _ first _ core_first core_last _; do
+  (cd "byhand/import/$folder" && "$qtshare_bin" --marker-stats marker_stats.tsv \
+    --core-markers $((core_first - first + 1))-$((core_last - first + 1)) </dev/null >stdout.txt 2>&1) ||
+    fail "qtshare in $folder"
+  (cd "byhand-all/import/$folder" && "$qtshare_bin" --marker-stats marker_stats.tsv </dev/null >stdout.txt 2>&1) ||
+    fail "qtshare in $folder, every marker"
+done < <(tail -n +2 byhand/import/manifest.tsv)
+for recipe in byhand byhand-all; do
+  "$import_bin" collect --out $recipe/genome $recipe/import/manifest.tsv 2>$recipe/collect.err ||
+    { fail "collect: $(cat $recipe/collect.err)"; finish; }
 done
-"$import_bin" collect --out byhand/genome byhand/import/manifest.tsv 2>byhand/collect.err ||
-  { fail "collect: $(cat byhand/collect.err)"; finish; }
+# The flanks are untested (NA), the core's markers have their p-values.
+[ "$(grep -c 'th marker  NA$' byhand/import/w002/stdout.txt)" = $((2 * flank)) ] &&
+  [ "$(grep -c 'th marker  [0-9]' byhand/import/w002/stdout.txt)" = "$window" ] && pass ||
+  fail "a window's core run: $(grep 'th marker' byhand/import/w002/stdout.txt | tr '\n' ' ')"
 [ "$windows" = 10 ] && pass || fail "expected 10 windows, 5 on each chromosome, found $windows"
 
 if [ "$mode" = local ]; then
@@ -133,6 +147,8 @@ flank=-1|config flank: -1 is below 0
 import_options=--file study --window=3|config import_options: --window is set by the workflow
 import_options=--file study --threads 3|config import_options: --threads is set by the workflow
 qtshare_options=--two-sided --threads 3|config qtshare_options: --threads is set by the workflow
+qtshare_options=--core-markers 1-4|config qtshare_options: --core-markers is set by the workflow
+core_markers=sometimes|config core_markers: expected true or false, found 'sometimes'
 qtshare=no/such/qtshare|config qtshare: no/such/qtshare is not a program here
 window=abc|config window: expected a whole number, found 'abc'
 permutations=999.9|config permutations: expected a whole number, found 999.9
@@ -194,6 +210,14 @@ if [ "$mode" = local ]; then
   [ "$(computed full)" = "$windows" ] && [ "$(grep -c kept full/genome/runs.log)" = "$windows" ] && pass ||
     fail "forced rerun: $(grep -c kept full/genome/runs.log) of $windows runs kept"
   same_tables "forced rerun" byhand full/genome
+
+  # Every marker tested (core_markers=false): the tables of the recipe
+  # without cores, every window computed again.
+  CORE_MARKERS=false workflow allmarkers --cores 3 && pass || fail "core_markers=false: $(tail -20 allmarkers/snake.log)"
+  same_tables "core_markers=false" byhand-all allmarkers/genome
+  grep -q 'core_markers' allmarkers/genome/runs/w001/qtshare.log 2>/dev/null && fail "core_markers=false passed a core" || pass
+  grep -qx 'core_markers	3-6' full/genome/runs/w002/qtshare.log && grep -q "options:.*--core-markers 3-6" full/genome/runs/w002/inputs &&
+    pass || fail "the window's core is not in its log and inputs: $(cat full/genome/runs/w002/inputs | head -3)"
 
   # Other qtshare options: every window is computed again, none of the old
   # runs is kept, and the tables show what the runs did (qtshare.log).
@@ -321,7 +345,9 @@ else
   each_once "Slurm run" cluster "cluster/$odd"
   grep -q "Submitted job .* with external jobid" cluster/snake.log && pass || fail "no job went to Slurm"
   # threads: 2 asks Slurm for 2 CPUs a job, and each run uses the CPUs of its job.
-  [ "$(cut -d' ' -f2- args.log | sort -u)" = "2 --threads 2 --progress /dev/fd/3 --marker-stats marker_stats.tsv" ] && [ "$(wc -l <args.log)" = "$windows" ] && pass ||
+  # Each window's own core: w002's markers 3-6 (1-4 on chromosome 1's first).
+  [ "$(cut -d' ' -f2- args.log | sed 's/ [0-9]*-[0-9]*$//' | sort -u)" = "2 --threads 2 --progress /dev/fd/3 --marker-stats marker_stats.tsv --core-markers" ] &&
+    [ "$(wc -l <args.log)" = "$windows" ] && grep -q '^w002 .* --core-markers 3-6$' args.log && pass ||
     fail "the runs' CPUs and options: $(sort args.log | head -3)"
   # The import and 4 batches of windows went to Slurm (collect and the plots run where snakemake runs).
   [ "$(grep -c 'Submitted job .* with external jobid' cluster/snake.log)" = 5 ] && pass ||

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The qtshare runs of a batch of windows, one after another:
-#   run_window.sh QTSHARE IMPORT_DIR RUNS_DIR LOGS_DIR THREADS RUNS_LOG FIRST LAST [QTSHARE_OPTION...]
+#   run_window.sh QTSHARE IMPORT_DIR RUNS_DIR LOGS_DIR THREADS RUNS_LOG FIRST LAST [--window-core] [QTSHARE_OPTION...]
 # runs windows FIRST..LAST (their numbers in IMPORT_DIR/manifest.tsv) with
-# THREADS threads each; the run of window wNNN goes to RUNS_DIR/wNNN, and
+# THREADS threads each; with --window-core each window is tested over its
+# core alone (qtshare --core-markers A-B, A and B the core's first and last
+# marker within the window, from the manifest's first, core_first and
+# core_last), the flanks giving the estimation and phase their context.  The
+# run of window wNNN goes to RUNS_DIR/wNNN, and
 # qtshare's progress lines (each long stage's start, a line every 5 seconds,
 # its end) to LOGS_DIR/wNNN.log.
 #
@@ -25,6 +29,11 @@
 set -euo pipefail
 qtshare=$1 import_dir=$2 runs_dir=$3 logs_dir=$4 threads=$5 runs_log=$6 first=$7 last=$8
 shift 8
+window_core=0
+if [ "${1:-}" = --window-core ]; then
+  window_core=1
+  shift
+fi
 
 program=$(
   "$qtshare" --version
@@ -36,10 +45,12 @@ scratch=
 trap '[ -z "$scratch" ] || rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 
-# run WINDOW [QTSHARE_OPTION...]: one window's run, kept or computed; false when qtshare failed.
+# run WINDOW CORE [QTSHARE_OPTION...]: one window's run, kept or computed
+# (CORE: A-B for --core-markers, or - for none); false when qtshare failed.
 run() {
   local window=$1 window_dir=$import_dir/$1 run_dir=$runs_dir/$1 inputs status=0 stale
   shift
+  if [ "$1" != - ]; then set -- "${@:2}" --core-markers "$1"; else shift; fi
   # A window on X carries the sexes of its families: qtshare reads it by X
   # inheritance (fathers and sons carry one X).
   if [ -f "$window_dir/x_sexes.txt" ]; then set -- "$@" --x-chromosome x_sexes.txt; fi
@@ -87,9 +98,18 @@ run() {
 }
 
 failed=0
-while read -r window; do
-  run "$window" "$@" || failed=1
-done < <(awk -F'\t' -v first="$first" -v last="$last" '
-  NR == 1 { for (c = 1; c <= NF; c++) if ($c == "folder") column = c; next }
-  NR - 1 >= first && NR - 1 <= last { print $column }' "$import_dir/manifest.tsv")
+while read -r window core; do
+  run "$window" "$core" "$@" || failed=1
+done < <(awk -F'\t' -v first="$first" -v last="$last" -v window_core="$window_core" '
+  NR == 1 {
+    for (c = 1; c <= NF; c++) column[$c] = c
+    if (window_core && !("core_first" in column && "core_last" in column && "first" in column)) {
+      print "run_window.sh: " FILENAME " gives no cores (columns first, core_first, core_last) for --window-core" >"/dev/stderr"
+      exit 2
+    }
+    next }
+  NR - 1 >= first && NR - 1 <= last {
+    core = "-"
+    if (window_core) core = ($column["core_first"] - $column["first"] + 1) "-" ($column["core_last"] - $column["first"] + 1)
+    print $column["folder"] "\t" core }' "$import_dir/manifest.tsv")
 exit "$failed"
