@@ -86,8 +86,8 @@ class MemberReader {
               std::to_string(want) + " fields (5 + 2 per marker for " + std::to_string(nmarker_) +
                   " markers)",
               std::to_string(fields_.size()));
-    m.family = field_int(0, "the family number (an integer)", m.line);
-    for (int f = 1; f <= 3; ++f) field_int(f, "an integer in field " + std::to_string(f + 1), m.line);
+    m.family = field_int(0, m.line);
+    for (int f = 1; f <= 3; ++f) field_int(f, m.line);
     if (!parse_double(fields_[4], m.trait))
       fail_at(in_.name(), m.line, "the trait value (a finite number)", describe_field(std::string(fields_[4]), false));
     m.alleles.resize(2 * static_cast<std::size_t>(nmarker_));
@@ -102,9 +102,14 @@ class MemberReader {
   }
 
  private:
-  int field_int(std::size_t f, const std::string& what, long line) {
+  // Field f (0: the family number, 1-3: the unused integers) as an
+  // integer; what it should have been is worded only when it is not one.
+  int field_int(std::size_t f, long line) {
     int v = 0;
-    if (!parse_int(fields_[f], v)) fail_at(in_.name(), line, what, describe_field(std::string(fields_[f]), false));
+    if (!parse_int(fields_[f], v))
+      fail_at(in_.name(), line, f == 0 ? std::string("the family number (an integer)")
+                                       : "an integer in field " + std::to_string(f + 1),
+              describe_field(std::string(fields_[f]), false));
     return v;
   }
 
