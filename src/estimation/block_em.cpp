@@ -238,6 +238,7 @@ std::vector<int> keep_by_share(CDRow w, int n) {
   for (int j = 1; j <= n; ++j) tot = tot + w[j];
   std::vector<int> kept;
   if (!(tot > 0)) return kept;
+  kept.reserve(static_cast<std::size_t>(n));
   for (int j = 1; j <= n; ++j)
     if (w[j] / tot > minpost) kept.push_back(j);
   return kept;
@@ -290,7 +291,9 @@ BlockKept estimate_block(const BlockConfigs& bc, Sink& out) {
   const EmResult em = emfreq(bc.nh, 1.0 / bc.nh, c, bc.x_chromosome, out);
   std::vector<std::vector<Quad>> kept(c.n.hi());
   for (int i = 1; i <= c.n.hi(); ++i) {
-    for (int j : keepcfg(c, i, em.p, bc.x_chromosome)) {
+    const std::vector<int> keep = keepcfg(c, i, em.p, bc.x_chromosome);
+    kept[i - 1].reserve(keep.size());
+    for (int j : keep) {
       const LVector& code = bc.hapcode;
       kept[i - 1].push_back(
           Quad{code[c.ff[i][j]], code[c.fs[i][j]], code[c.mf[i][j]], code[c.ms[i][j]]});

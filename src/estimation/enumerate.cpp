@@ -178,6 +178,7 @@ std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
       const CatchOutOfMemory name_what_ran_out;
       MarkerLists& l = lists[i - 1];
       l.start.assign(static_cast<std::size_t>(g.nmark) + 1, 0);
+      l.pairs.reserve(static_cast<std::size_t>(g.nmark));  // one pair a marker where all are typed
       for (int m = 1; m <= g.nmark; ++m) {
         parental_candidates(g, i, m, l.pairs);
         l.start[m] = l.pairs.size();
