@@ -55,7 +55,7 @@ mkdir -p "$work"
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 
 echo "shipped settings ($config):"
-grep -E '^(window|flank|permutations|qtshare_options):' "$config" | sed 's/^/  /'
+grep -E '^(window|flank|core_markers|permutations|qtshare_options):' "$config" | sed 's/^/  /'
 echo "study: $families families x $offspring offspring, $chromosomes chromosomes x $((markers / chromosomes)) markers," \
      "effect $effect on allele $effect_allele of marker m$effect_marker; load $(cut -d' ' -f1-3 /proc/loadavg)"
 

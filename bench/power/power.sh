@@ -31,6 +31,9 @@
 #   JOBS [6, at most the processors]  every run uses one thread
 #   RAW [none]       also append every replicate's row to this file (with the
 #                    header first when the file is new), as it finishes
+#   CORE [0]         1 tests each window over its core alone (qtshare
+#                    --core-markers), as the workflow does; the rows say so
+#                    in their last column, core
 #   WORK [a new temporary folder]  KEEP [0]: 1 keeps the replicate folders
 # Needs GNU parallel (Debian package parallel) and plink1.9 (Debian package
 # plink1.9; without it the PLINK column stays empty).
@@ -49,7 +52,7 @@ seed=${SEED:-1000}
 tests=${TESTS:-one-sided,two-sided}
 plink_perm=${PLINK_PERM:-1000}
 jobs=${JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}
-export FAMILIES=${FAMILIES:-200} QTSHARE_PERM=${QTSHARE_PERM:-1000} KEEP=${KEEP:-0}
+export FAMILIES=${FAMILIES:-200} QTSHARE_PERM=${QTSHARE_PERM:-1000} KEEP=${KEEP:-0} CORE=${CORE:-0}
 
 for tool in "$sim" "$qtshare"; do
   [ -x "$tool" ] || { echo "power.sh: $tool not found; build first" >&2; exit 1; }
@@ -107,9 +110,9 @@ for window in $(printf '%s\n' $windows | sort -rn); do
   done
 done >"$work/runs"
 
-columns="kind design window flank effect families seed effect_marker one_sided two_sided allele allele_two_sided plink_bonferroni plink_min_p plink_snps plink_min_emp1 within_bonferroni within_min_p haplotypes founder_chromosomes phase_confident phase_warning seconds"
+columns="kind design window flank effect families seed effect_marker one_sided two_sided allele allele_two_sided plink_bonferroni plink_min_p plink_snps plink_min_emp1 within_bonferroni within_min_p haplotypes founder_chromosomes phase_confident phase_warning seconds core"
 echo "power study: $(wc -l <"$work/runs") replicates ($replicates per cell) of $FAMILIES families," \
-     "flank $flank, qtshare $QTSHARE_PERM permutations, PLINK mperm $plink_perm, tests $tests, seeds $((seed + 1))..$((seed + replicates))"
+     "flank $flank$([ "$CORE" = 1 ] && echo ", the core tested alone"), qtshare $QTSHARE_PERM permutations, PLINK mperm $plink_perm, tests $tests, seeds $((seed + 1))..$((seed + replicates))"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 start=$(date +%s)
 echo "$columns" | tr ' ' '\t' >"$work/results.tsv"

@@ -15,10 +15,12 @@
 # TESTS    comma-separated: one-sided, two-sided, allele (--allele-test), allele-two-sided
 # PLINK_PERM  PLINK's --qfam-total mperm (it refuses to run without permutations);
 #          0 leaves PLINK out
-# Settings from the environment: FAMILIES [200], QTSHARE_PERM [1000], KEEP [0].
+# Settings from the environment: FAMILIES [200], QTSHARE_PERM [1000], KEEP [0],
+# CORE [0]: 1 tests the core alone (qtshare --core-markers FLANK+1-FLANK+WINDOW),
+# as the workflow tests its windows.
 #
-# qtshare's figure is the overall p-value of the window (all its markers under
-# the same permutations). PLINK's is the smallest asymptotic per-SNP p-value
+# qtshare's figure is the overall p-value of the window (all its markers, or
+# with CORE=1 its core markers, under the same permutations). PLINK's is the smallest asymptotic per-SNP p-value
 # (RAW_P) over the window's core SNPs times their number (Bonferroni), for
 # --qfam-total (the total association) and for --qfam (within families, as
 # qtshare's tests are); --qfam-total's smallest permutation p-value (EMP1) is
@@ -88,6 +90,7 @@ for t in ${tests//,/ }; do
     allele-two-sided) opts=(--allele-test --two-sided) ;;
     *) echo "replicate.sh: unknown test '$t'" >&2; exit 2 ;;
   esac
+  [ "${CORE:-0}" = 1 ] && opts+=(--core-markers "$((flank + 1))-$((flank + window))")
   if (cd "$dir" && OMP_NUM_THREADS=1 "$qtshare" "${opts[@]}" </dev/null >"stdout.$t" 2>"stderr.$t"); then
     overall[$t]=$(awk '$1 == "Overall" { print $2 }' "$dir/stdout.$t")
   else
@@ -146,6 +149,6 @@ row=("$kind" "$design" "$window" "$flank" "$effect" "$families" "$seed" "$effect
 for t in one-sided two-sided allele allele-two-sided; do row+=("${overall[$t]:-NA}"); done
 row+=("$plink_bonf" "$plink_minp" "$plink_snps" "$plink_emp1" "$within_bonf" "$within_minp")
 for k in $phase_keys; do row+=("${phase[$k]:-NA}"); done
-row+=("$seconds")
+row+=("$seconds" "${CORE:-0}")
 (IFS=$'\t'; echo "${row[*]}")
 [ "${KEEP:-0}" = 1 ] || rm -rf "$dir"

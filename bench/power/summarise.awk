@@ -11,7 +11,10 @@
 BEGIN { FS = "\t"; ntests = split("one_sided two_sided allele allele_two_sided plink_bonferroni within_bonferroni", tests, " ") }
 FNR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
 {
-  cell = $col["kind"] FS $col["design"] FS $col["window"] FS $col["flank"] FS $col["effect"] FS $col["families"]
+  # Rows of a study that tested the core alone (a column core of 1) are
+  # cells of their own.
+  core = ("core" in col) && $col["core"] == 1
+  cell = $col["kind"] FS $col["design"] FS $col["window"] (core ? " core" : "") FS $col["flank"] FS $col["effect"] FS $col["families"]
   if (!(cell in seen)) { seen[cell] = 1; order[++ncells] = cell }
   reps[cell]++
   for (t = 1; t <= ntests; t++) {
