@@ -4,15 +4,16 @@
 # --plink, then qtshare-import --window 20 --flank 5, as the workflow
 # imports it), run on one thread with --allele-test and PERMUTATIONS
 # permutations, over every marker and over its core.  Prints each run's
-# seconds (wall, user) and the overall p-values, then the median of the
-# runs and the ratio.
+# seconds (wall, user) and the overall p-values, then the mean of the runs
+# and the ratio (the user seconds are counted in hundredths: many short runs
+# give their mean to a few thousandths).
 #
 # Usage: bench/power/core_cost.sh [BUILD_DIR] [FAMILIES] [PERMUTATIONS] [RUNS]
-#        defaults: build 2000 10000 5 (trios, 60 markers simulated; the
+#        defaults: build 2000 10000 10 (trios, 60 markers simulated; the
 #        second window holds 30 markers, its core markers 6-25)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-families=${2:-2000} permutations=${3:-10000} runs=${4:-5}
+families=${2:-2000} permutations=${3:-10000} runs=${4:-10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -35,10 +36,7 @@ for r in $(seq 1 "$runs"); do
   done
 done | tee times.tsv
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -F'\t' '{ w[$1, ++n[$1]] = $2; u[$1, n[$1]] = $3 }
-  function median(m, a,    i, j, v, k, s) {
-    k = n[m]; for (i = 1; i <= k; i++) s[i] = a[m, i]
-    for (i = 2; i <= k; i++) { v = s[i]; for (j = i - 1; j >= 1 && s[j] > v; j--) s[j + 1] = s[j]; s[j + 1] = v }
-    return k % 2 ? s[(k + 1) / 2] : (s[k / 2] + s[k / 2 + 1]) / 2 }
-  END { wa = median("all", w); wc = median("core", w); ua = median("all", u); uc = median("core", u)
-        printf "median wall: every marker %.2f s, core %.2f s (%.2f x); user: %.2f s, %.2f s (%.2f x)\n", wa, wc, wc / wa, ua, uc, uc / ua }' times.tsv
+awk -F'\t' '{ w[$1] += $2; u[$1] += $3; n[$1]++ }
+  END { wa = w["all"] / n["all"]; wc = w["core"] / n["core"]; ua = u["all"] / n["all"]; uc = u["core"] / n["core"]
+        printf "mean of %d runs each: wall every marker %.3f s, core %.3f s (%.2f x); user %.3f s, %.3f s (%.2f x)\n",
+               n["all"], wa, wc, wc / wa, ua, uc, uc / ua }' times.tsv

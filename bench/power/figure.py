@@ -33,11 +33,15 @@ def read(paths):
     for path in paths:
         with open(path, newline="") as f:
             for row in csv.DictReader(f, delimiter="\t"):
-                key = tuple(row[k] for k in KEY)
+                # Rows of a study that tested the core alone (core 1) are
+                # other replicates than those that tested every marker.
+                key = tuple(row[k] for k in KEY) + (row.get("core") or "0",)
                 merged = rows.setdefault(key, dict(row))
                 for column, value in row.items():
                     if merged.get(column) in (None, "", "NA") and value not in ("", "NA"):
                         merged[column] = value
+    if len({key[-1] for key in rows}) > 1:
+        sys.exit("figure.py: the rows mix studies that tested the core alone (core 1) and every marker: draw each apart")
     return rows.values()
 
 
@@ -53,6 +57,8 @@ def rates(rows):
             k, n = cell.get(int(row["window"]), (0, 0))
             cell[int(row["window"])] = (k + (float(value) < 0.05), n + 1)
             effects.setdefault((row["kind"], row["design"]), row["effect"])
+            if row.get("core") == "1" and not core_alone:
+                core_alone.append(True)
     out = {}
     for panel, tests in counts.items():
         for test, windows in tests.items():
@@ -63,6 +69,7 @@ def rates(rows):
 
 
 effects = {}
+core_alone = []  # set when the rows tested the core alone
 
 
 def draw(out, data):
@@ -109,7 +116,7 @@ def draw(out, data):
         svg.append(f'<text x="14" y="{top + r * (ph + gap + 20) + ph / 2}" text-anchor="middle" '
                    f'transform="rotate(-90 14 {top + r * (ph + gap + 20) + ph / 2})">{DESIGNS[design]}: rejection rate at 0.05</text>')
     ly = height - 40
-    svg.append(f'<text x="{width / 2}" y="{ly - 12}" text-anchor="middle">core markers of the window</text>')
+    svg.append(f'<text x="{width / 2}" y="{ly - 12}" text-anchor="middle">core markers of the window{" (qtshare tests the core alone)" if core_alone else ""}</text>')
     lx = left
     for test, (label, colour, dash) in TESTS.items():
         svg.append(f'<line x1="{lx}" x2="{lx + 24}" y1="{ly + 10}" y2="{ly + 10}" stroke="{colour}" stroke-width="1.5"'
