@@ -98,7 +98,31 @@ int available_threads() {
   return std::max(n, 1);
 }
 
+void drop_unreadable_thread_count() {
+  const char* s = std::getenv("OMP_NUM_THREADS");
+  if (s == nullptr) return;
+  // Counts separated by commas: digits with blanks around them, not 0.
+  bool readable = true, digits = false, ended = false, nonzero = false;
+  for (const char* c = s;; ++c) {
+    if (*c >= '0' && *c <= '9') {
+      if (ended) readable = false;  // "4 4": two numbers in one place
+      digits = true;
+      nonzero = nonzero || *c != '0';
+    } else if (*c == ' ' || *c == '\t') {
+      ended = digits;
+    } else if (*c == ',' || *c == '\0') {
+      readable = readable && digits && nonzero;
+      digits = ended = nonzero = false;
+      if (*c == '\0') break;
+    } else {
+      readable = false;
+    }
+  }
+  if (!readable) unsetenv("OMP_NUM_THREADS");
+}
+
 void use_threads(int n) {
+  drop_unreadable_thread_count();
 #ifdef _OPENMP
   omp_set_num_threads(std::max(n, 1));
 #else

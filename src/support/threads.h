@@ -9,8 +9,17 @@ namespace qt {
 // (ulimit -v).  At least 1.
 int available_threads();
 
-// Every later parallel region runs on n threads (n >= 1).
+// Every later parallel region runs on n threads (n >= 1).  Drops an
+// OMP_NUM_THREADS that the runtime cannot read first (see below).
 void use_threads(int n);
+
+// Takes OMP_NUM_THREADS out of the environment unless it is a list of
+// positive counts ("4", "8,2"): given one it cannot read, LLVM's OpenMP
+// runtime warns and then, at times, aborts in its first parallel region
+// once the count has been set.  available_threads() has already read what
+// it could of the value.  The runtime reads the variable at its first call,
+// so call this before any OpenMP call.
+void drop_unreadable_thread_count();
 
 // The threads the next parallel region may use (1 without OpenMP).
 int max_threads();

@@ -46,11 +46,18 @@ else
   echo "note: no dynamic loader found to start qtshare through"
 fi
 
-# The runtime's warning, once.
-in_case one-family
-OMP_NUM_THREADS=abc "$bin" </dev/null >stdout 2>stderr
-n=$(grep -c 'OMP_NUM_THREADS' stderr)
-[ "$n" -le 1 ] && cmp -s stdout "$cases/one-family/expected/stdout" || bad "OMP_NUM_THREADS=abc: $n warnings: $(cat stderr)"
+# The runtime's warning, once, and the run as without the variable.  LLVM's
+# runtime aborted in about half the runs of a build with it, so: 20 runs.
+for _ in $(seq 20); do
+  in_case one-family
+  OMP_NUM_THREADS=abc "$bin" </dev/null >stdout 2>stderr
+  status=$?
+  n=$(grep -c 'OMP_NUM_THREADS' stderr)
+  if [ "$status" != 0 ] || [ "$n" -gt 1 ] || ! cmp -s stdout "$cases/one-family/expected/stdout"; then
+    bad "OMP_NUM_THREADS=abc: status $status, $n warnings: $(head -c 300 stderr)"
+    break
+  fi
+done
 
 # A 250-byte output name.
 in_case one-family

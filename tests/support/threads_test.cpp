@@ -65,4 +65,31 @@ TEST(AvailableThreads, SmallestOfTheLimitsThatAreSet) {
   }
 }
 
+// A count list the OpenMP runtime reads stays; anything else leaves the
+// environment before the runtime sees it (LLVM's runtime can abort on one).
+TEST(DropUnreadableThreadCount, KeepsOnlyListsOfPositiveCounts) {
+  struct Case {
+    const char* value;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"4", true},     {"8,2", true},  {" 4 ", true},  {"4 , 2", true}, {"16\t", true},
+      {"abc", false},  {"", false},    {"0", false},   {"4,0", false},  {"4 4", false},
+      {"4abc", false}, {"4,", false},  {",4", false},  {"-4", false},   {"+4", false},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv omp("OMP_NUM_THREADS", c.value);
+    qt::drop_unreadable_thread_count();
+    SCOPED_TRACE(std::string("\"") + c.value + "\"");
+    const char* after = std::getenv("OMP_NUM_THREADS");
+    EXPECT_EQ(after != nullptr, c.kept);
+    if (after != nullptr) {
+      EXPECT_STREQ(after, c.value);
+    }
+  }
+  ScopedEnv unset("OMP_NUM_THREADS", nullptr);
+  qt::drop_unreadable_thread_count();
+  EXPECT_EQ(std::getenv("OMP_NUM_THREADS"), nullptr);
+}
+
 }  // namespace

@@ -27,6 +27,7 @@
 #include "support/folder_lock.h"
 #include "support/staged_output.h"
 #include "support/text_format.h"
+#include "support/threads.h"
 #include "tabix.h"
 #include "options.h"
 #include "textfile.h"
@@ -628,6 +629,7 @@ std::string collect_log(int argc, char** argv, const std::vector<CollectedWindow
 }
 
 int run_collect(int argc, char** argv, int first) {
+  qt::drop_unreadable_thread_count();  // before the windows are read in parallel
   Options options = collect_command_line();
   if (!options.parse(argc, argv, first)) return 0;
   const std::string prefix = options.text("out");
