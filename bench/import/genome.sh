@@ -14,6 +14,11 @@
 # Extra options go to qtshare-import (e.g. --chr 1 to write one chromosome of the genome read).
 # Prints the command, its wall time, its peak resident memory (GNU time's
 # "Maximum resident set size") and the load average before and after.
+# With BY_CHROMOSOME=1 the genome is imported one chromosome at a time (--chr
+# 1, 2, ...), each chromosome's folders removed before the next is written,
+# so that a genome whose folders need more disk than the machine has can be
+# imported whole: a line per chromosome, then the sum of the wall times and
+# the largest peak.
 # Needs plink1.9 (Debian package plink1.9) and GNU time (Debian package time).
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR [IMPORT_OPTION...]}" && pwd)
@@ -43,14 +48,37 @@ awk -v snps="$snps" -v block="$block" -v per=$(((snps + chromosomes - 1) / chrom
   END { for (i = 0; i < snps; i++) { c = 1 + int(i / per); print c, "s" i + 1, 0, 1000 + 1000 * (i - (c - 1) * per), a1[1 + i % block], a2[1 + i % block] } }
 ' "$work/block.bim" >"$work/genome.bim"
 
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-command=("$build/tools/import/qtshare-import" --bfile "$work/genome" --window "$window" --flank "$flank"
-  --threads "$threads" --out "$work/out" "$@")
-echo "+ ${command[*]}"
-/usr/bin/time -v "${command[@]}" 2>"$work/time.txt" >/dev/null || { tail -5 "$work/time.txt"; exit 1; }
-wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
-peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-written=$(du -sh "$work/out" | cut -f1)
-printf '%s SNPs x %s trios on %s chromosomes, %s threads: %s wall, peak %.2f GB resident, %s written (load before %s, after %s)\n' \
-  "$snps" "$families" "$chromosomes" "$threads" "$wall" "$(awk -v k="$peak" 'BEGIN { print k * 1024 / 1e9 }')" "$written" \
-  "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
+# import LABEL [IMPORT_OPTION...]: one import into $work/out, its figures in
+# $wall_s (seconds), $peak (kB) and $written
+import() {
+  local label=$1 load_before
+  shift
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+  command=("$build/tools/import/qtshare-import" --bfile "$work/genome" --window "$window" --flank "$flank"
+    --threads "$threads" --out "$work/out" "$@")
+  echo "+ ${command[*]}"
+  /usr/bin/time -v "${command[@]}" 2>"$work/time.txt" >/dev/null || { tail -5 "$work/time.txt"; exit 1; }
+  wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
+  wall_s=$(awk -v t="$wall" 'BEGIN { n = split(t, p, ":"); s = 0; for (i = 1; i <= n; i++) s = 60 * s + p[i]; print s }')
+  peak=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  written=$(du -sh "$work/out" | cut -f1)
+  printf '%s, %s threads: %s wall, peak %.2f GB resident, %s written (load before %s, after %s)\n' \
+    "$label" "$threads" "$wall" "$(awk -v k="$peak" 'BEGIN { print k * 1024 / 1e9 }')" "$written" \
+    "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+what="$snps SNPs x $families trios on $chromosomes chromosomes"
+if [ "${BY_CHROMOSOME:-0}" != 1 ]; then
+  import "$what" "$@"
+  exit 0
+fi
+total=0 top=0
+for c in $(seq "$chromosomes"); do
+  rm -rf "$work/out"
+  import "$what, chromosome $c" --chr "$c" "$@"
+  total=$(awk -v a="$total" -v b="$wall_s" 'BEGIN { print a + b }')
+  [ "$peak" -le "$top" ] || top=$peak
+done
+rm -rf "$work/out"
+printf '%s, one chromosome at a time, %s threads: %.1f s wall in all, largest peak %.2f GB resident\n' \
+  "$what" "$threads" "$total" "$(awk -v k="$top" 'BEGIN { print k * 1024 / 1e9 }')"
