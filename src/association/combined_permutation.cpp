@@ -242,26 +242,50 @@ QT_LANES_INLINE double stepwise_allele(const Components& allele, const Block& bl
   return top;
 }
 
-// The allele statistics' sizes of the block's permutations from the tables
-// on the pair patterns idx, each marker's largest over its columns, as
-// intervals that hold the family-by-family values: permutation first + b's
-// at marker p - 1 in [alo, ahi][b * npoint + p - 1] (which start below every
+// Blocks counted in one pass of the tabled kernel: block k's permutations
+// are the pass's columns column[k] .. column[k] + count - 1, and its counts
+// go to *out[k].
+struct Span {
+  int n = 0;
+  const Block* blk[kSpanBlocks] = {};
+  Counts* out[kSpanBlocks] = {};
+  int column[kSpanBlocks] = {};
+  int width = 0;                   // the columns in use, a multiple of 4
+  std::vector<unsigned char> idx;  // the pair patterns, kept from pass to pass
+  std::vector<double> alo, ahi;    // the allele values, [column * npoint + p]
+};
+
+// Sets the span's patterns from its blocks' signs.
+void span_patterns(Span& sp, int sample) {
+  sp.width = 0;
+  for (int k = 0; k < sp.n; ++k) {
+    sp.column[k] = sp.width;
+    sp.width += (sp.blk[k]->count + 3) / 4 * 4;
+  }
+  sp.idx.assign(static_cast<std::size_t>((sample + 1) / 2) * kSpanWidth, 0);
+  for (int k = 0; k < sp.n; ++k)
+    pair_patterns(sp.blk[k]->flip_pat, sp.blk[k]->flip_mat, sp.blk[k]->count, sample, sp.column[k], sp.idx.data());
+}
+
+// The allele statistics' sizes of the span's permutations from the tables
+// on its pair patterns, each marker's largest over its columns, as
+// intervals that hold the family-by-family values: column s's at marker
+// p - 1 in [alo, ahi][s * npoint + p - 1] (which start below every
 // statistic).
-QT_KERNEL void tabled_alleles(const Components& allele, const std::vector<unsigned char>& idx, const Block& blk,
-                              const Observed& obs, double* alo, double* ahi) {
+QT_KERNEL void tabled_alleles(const Components& allele, const Span& sp, const Observed& obs, double* alo,
+                              double* ahi) {
   using namespace lanes;
   const double n = allele.sample;
   const int npoint = static_cast<int>(obs.a.size());
   const TableBounds& ta = *obs.allele_tables;
-  const int quads = (blk.count + 3) / 4;
-  v4d accSA[kMaxBlock], accQA[kMaxBlock];
+  v4d accSA[kSpanWidth], accQA[kSpanWidth];
   for (int v = 0; v < allele.groups; ++v) {
-    pair_table_sums(allele, idx, v, quads, accSA, accQA);
-    for (int b = 0; b < blk.count; ++b) {
+    pair_table_sums(allele, sp.idx.data(), v, sp.width / 4, accSA, accQA);
+    for (int s = 0; s < sp.width; ++s) {
       for (int l = 0; l < 4 && 4 * v + l < allele.npoint; ++l) {
-        const int i = 4 * v + l, at = b * npoint + obs.marker_of[i];
+        const int i = 4 * v + l, at = s * npoint + obs.marker_of[i];
         double lo, hi;
-        stat_interval(accSA[b][l], accQA[b][l], ta.tes[i], ta.teq[i], n, lo, hi);
+        stat_interval(accSA[s][l], accQA[s][l], ta.tes[i], ta.teq[i], n, lo, hi);
         size_interval(lo, hi);
         if (lo > alo[at]) alo[at] = lo;
         if (hi > ahi[at]) ahi[at] = hi;
@@ -274,52 +298,58 @@ QT_KERNEL void tabled_alleles(const Components& allele, const std::vector<unsign
 // the same pair patterns: each value is an interval that holds the
 // family-by-family one, and a point whose comparisons an interval leaves
 // open is counted on the family-by-family sums of that permutation.
-QT_KERNEL void tabled_block(const Components& sharing, const Components& allele, const Block& blk,
-                            const Observed& obs, Counts& out, double* maxlo, double* maxhi) {
+// maxlo[k][b] and maxhi[k][b] are block k's.
+QT_KERNEL void tabled_block(const Components& sharing, const Components& allele, Span& sp, const Observed& obs,
+                            double (*maxlo)[kMaxBlock], double (*maxhi)[kMaxBlock]) {
   using namespace lanes;
   const double n = sharing.sample;
   const int npoint = sharing.npoint;
   const TableBounds& ts = *obs.sharing_tables;
-  const std::vector<unsigned char> idx = pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sharing.sample);
-  const int quads = (blk.count + 3) / 4;
-  std::vector<double> alo_of(static_cast<std::size_t>(blk.count) * npoint, kBelowEveryStatistic), ahi_of = alo_of;
-  tabled_alleles(allele, idx, blk, obs, alo_of.data(), ahi_of.data());
-  v4d accS[kMaxBlock], accQ[kMaxBlock];
+  span_patterns(sp, sharing.sample);
+  sp.alo.assign(static_cast<std::size_t>(sp.width) * npoint, kBelowEveryStatistic);
+  sp.ahi.assign(sp.alo.size(), kBelowEveryStatistic);
+  tabled_alleles(allele, sp, obs, sp.alo.data(), sp.ahi.data());
+  v4d accS[kSpanWidth], accQ[kSpanWidth];
   for (int v = 0; v < sharing.groups; ++v) {
-    pair_table_sums(sharing, idx, v, quads, accS, accQ);
-    for (int b = 0; b < blk.count; ++b) {
-      bool stepwise = false;  // the family-by-family sums of (v, b), once computed
-      v4d sS{}, sQ{};
-      for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
-        const int p = 4 * v + l;
-        const bool approx = obs.bounds != nullptr && obs.bounds->approx[p];
-        const double es = approx ? (obs.bounds->es[p] + ts.tes[p]) * (1 + 0x1p-50) : ts.tes[p];
-        const double eq = approx ? (obs.bounds->eq[p] + ts.teq[p]) * (1 + 0x1p-50) : ts.teq[p];
-        double lo, hi;
-        stat_interval(accS[b][l], accQ[b][l], es, eq, n, lo, hi);
-        if (obs.two_sided) size_interval(lo, hi);
-        const double alo = alo_of[b * npoint + p], ahi = ahi_of[b * npoint + p];
-        const double clo = std::max(lo, alo), chi = std::max(hi, ahi);
-        const Order os = order(lo, hi, obs.s_lo[p], obs.s_hi[p]);
-        const Order oa = order(alo, ahi, obs.a[p], obs.a[p]);
-        const Order oc = order(clo, chi, obs.c_lo[p], obs.c_hi[p]);
-        if (os == Order::unsure || oa == Order::unsure || oc == Order::unsure) {
-          if (!stepwise) {
-            stepwise_sums(sharing, blk, v, b, sS, sQ);
-            stepwise = true;
+    pair_table_sums(sharing, sp.idx.data(), v, sp.width / 4, accS, accQ);
+    for (int k = 0; k < sp.n; ++k) {
+      const Block& blk = *sp.blk[k];
+      Counts& out = *sp.out[k];
+      for (int b = 0; b < blk.count; ++b) {
+        const int col = sp.column[k] + b;
+        bool stepwise = false;  // the family-by-family sums of (v, b), once computed
+        v4d sS{}, sQ{};
+        for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
+          const int p = 4 * v + l;
+          const bool approx = obs.bounds != nullptr && obs.bounds->approx[p];
+          const double es = approx ? (obs.bounds->es[p] + ts.tes[p]) * (1 + 0x1p-50) : ts.tes[p];
+          const double eq = approx ? (obs.bounds->eq[p] + ts.teq[p]) * (1 + 0x1p-50) : ts.teq[p];
+          double lo, hi;
+          stat_interval(accS[col][l], accQ[col][l], es, eq, n, lo, hi);
+          if (obs.two_sided) size_interval(lo, hi);
+          const double alo = sp.alo[col * npoint + p], ahi = sp.ahi[col * npoint + p];
+          const double clo = std::max(lo, alo), chi = std::max(hi, ahi);
+          const Order os = order(lo, hi, obs.s_lo[p], obs.s_hi[p]);
+          const Order oa = order(alo, ahi, obs.a[p], obs.a[p]);
+          const Order oc = order(clo, chi, obs.c_lo[p], obs.c_hi[p]);
+          if (os == Order::unsure || oa == Order::unsure || oc == Order::unsure) {
+            if (!stepwise) {
+              stepwise_sums(sharing, blk, v, b, sS, sQ);
+              stepwise = true;
+            }
+            count_point(point_values(sS[l], sQ[l], stepwise_allele(allele, blk, b, p, obs), p, obs, n), p, obs,
+                        out, maxlo[k][b], maxhi[k][b]);
+            continue;
           }
-          count_point(point_values(sS[l], sQ[l], stepwise_allele(allele, blk, b, p, obs), p, obs, n), p, obs, out,
-                      maxlo[b], maxhi[b]);
-          continue;
+          tally(os, out.sg[p], out.st[p], out.unsure[p]);
+          if (oa == Order::above)
+            ++out.ag[p];
+          else if (oa == Order::tie)
+            ++out.at[p];
+          tally(oc, out.cg[p], out.ct[p], out.unsure[p]);
+          if (clo > maxlo[k][b]) maxlo[k][b] = clo;
+          if (chi > maxhi[k][b]) maxhi[k][b] = chi;
         }
-        tally(os, out.sg[p], out.st[p], out.unsure[p]);
-        if (oa == Order::above)
-          ++out.ag[p];
-        else if (oa == Order::tie)
-          ++out.at[p];
-        tally(oc, out.cg[p], out.ct[p], out.unsure[p]);
-        if (clo > maxlo[b]) maxlo[b] = clo;
-        if (chi > maxhi[b]) maxhi[b] = chi;
       }
     }
   }
@@ -350,58 +380,92 @@ void stepwise_maximum(const Components& sharing, const Components& allele, const
   }
 }
 
-// The block's counts; tally[b] = 2, 1 or 0 as permutation first + b's
-// largest value is above, equal to or below the observed largest, -1 when
-// the bounds leave that open.
-void count_block(const Components& sharing, const Components& allele, const Block& blk, const Observed& obs,
-                 Counts& out, signed char* tally) {
-  double maxlo[kMaxBlock], maxhi[kMaxBlock];
-  for (int b = 0; b < blk.count; ++b) maxlo[b] = maxhi[b] = kBelowEveryStatistic;
+// The counts of the span's blocks into *out[k]; tally[k][b] = 2, 1 or 0
+// as permutation first + b of block k has its largest value above, equal
+// to or below the observed largest, -1 when the bounds leave that open.
+void count_span(const Components& sharing, const Components& allele, Span& sp, const Observed& obs,
+                signed char* const* tally) {
+  double maxlo[kSpanBlocks][kMaxBlock], maxhi[kSpanBlocks][kMaxBlock];
+  for (int k = 0; k < sp.n; ++k)
+    for (int b = 0; b < sp.blk[k]->count; ++b) maxlo[k][b] = maxhi[k][b] = kBelowEveryStatistic;
   const bool tabled = obs.sharing_tables != nullptr;
   if (tabled)
-    tabled_block(sharing, allele, blk, obs, out, maxlo, maxhi);
+    tabled_block(sharing, allele, sp, obs, maxlo, maxhi);
   else
-    stepwise_block(sharing, allele, blk, obs, out, maxlo, maxhi);
-  for (int b = 0; b < blk.count; ++b) {
-    Order o = order(maxlo[b], maxhi[b], obs.max_lo, obs.max_hi);
-    if (o == Order::unsure && tabled) {
-      // The tables' intervals leave it open: as the family-by-family sums
-      // place it.
-      stepwise_maximum(sharing, allele, blk, b, obs, maxlo[b], maxhi[b]);
-      o = order(maxlo[b], maxhi[b], obs.max_lo, obs.max_hi);
+    for (int k = 0; k < sp.n; ++k) stepwise_block(sharing, allele, *sp.blk[k], obs, *sp.out[k], maxlo[k], maxhi[k]);
+  for (int k = 0; k < sp.n; ++k) {
+    const Block& blk = *sp.blk[k];
+    Counts& out = *sp.out[k];
+    for (int b = 0; b < blk.count; ++b) {
+      Order o = order(maxlo[k][b], maxhi[k][b], obs.max_lo, obs.max_hi);
+      if (o == Order::unsure && tabled) {
+        // The tables' intervals leave it open: as the family-by-family sums
+        // place it.
+        stepwise_maximum(sharing, allele, blk, b, obs, maxlo[k][b], maxhi[k][b]);
+        o = order(maxlo[k][b], maxhi[k][b], obs.max_lo, obs.max_hi);
+      }
+      signed char& t = tally[k][b];
+      t = o == Order::above ? 2 : o == Order::tie ? 1 : o == Order::below ? 0 : -1;
+      if (t == 2)
+        ++out.overall_greater;
+      else if (t == 1)
+        ++out.overall_ties;
+      else if (t < 0)
+        out.unsure_perms.push_back(blk.first + b);
     }
-    tally[b] = o == Order::above ? 2 : o == Order::tie ? 1 : o == Order::below ? 0 : -1;
-    if (tally[b] == 2)
-      ++out.overall_greater;
-    else if (tally[b] == 1)
-      ++out.overall_ties;
-    else if (tally[b] < 0)
-      out.unsure_perms.push_back(blk.first + b);
   }
+}
+
+// One block counted on its own (a span of one) into out and tally.
+void count_block(const Components& sharing, const Components& allele, const Block& blk, const Observed& obs,
+                 Counts& out, signed char* tally) {
+  Span sp;
+  sp.n = 1;
+  sp.blk[0] = &blk;
+  sp.out[0] = &out;
+  count_span(sharing, allele, sp, obs, &tally);
 }
 
 // Permutations per block: a multiple of 4 up to 64, fewer when that leaves
 // fewer than four blocks per thread.  The results do not depend on it.
 int block_size(int count) { return std::clamp(count / (16 * max_threads()) * 4, 4, kMaxBlock); }
 
+// Blocks per span out of nblock, when each thread should get `share` spans:
+// up to kSpanBlocks.  The results do not depend on it.
+int span_blocks(int nblock, int share) { return std::clamp(nblock / (share * max_threads()), 1, kSpanBlocks); }
+
 Counts run_all(const Components& sh, const Components& al, const Observed& obs, UniformStream start, int permu) {
   const int size = block_size(permu);
   const int nblock = permu > 0 ? blocks_of(permu, size) : 0;
+  const int per_span = span_blocks(nblock, 4);
+  const int nspan = blocks_of(nblock, per_span);
   Counts total(sh.npoint);
   Progress progress("permutations", permu);
   std::atomic<int> done{0};
 #pragma omp parallel
   {
     Counts mine(sh.npoint);
-    Block blk;
-    signed char tally[kMaxBlock];
+    Block blk[kSpanBlocks];
+    Span sp;
+    signed char tally[kSpanBlocks][kMaxBlock];
+    signed char* tallies[kSpanBlocks];
+    for (int k = 0; k < kSpanBlocks; ++k) {
+      sp.blk[k] = &blk[k];
+      sp.out[k] = &mine;
+      tallies[k] = tally[k];
+    }
 #pragma omp for schedule(dynamic, 1)
-    for (int i = 0; i < nblock; ++i) {
-      blk.first = i * size;
-      blk.count = std::min(size, permu - blk.first);
-      draw_signs(blk, start, sh.sample);
-      count_block(sh, al, blk, obs, mine, tally);
-      const int d = done += blk.count;
+    for (int s = 0; s < nspan; ++s) {
+      int count = 0;
+      sp.n = std::min(per_span, nblock - s * per_span);
+      for (int k = 0; k < sp.n; ++k) {
+        blk[k].first = (s * per_span + k) * size;
+        blk[k].count = std::min(size, permu - blk[k].first);
+        draw_signs(blk[k], start, sh.sample);
+        count += blk[k].count;
+      }
+      count_span(sh, al, sp, obs, tallies);
+      const int d = done += count;
       if (is_first_thread()) progress.update(d);
     }
 #pragma omp critical
@@ -411,8 +475,9 @@ Counts run_all(const Components& sh, const Components& al, const Observed& obs, 
 }
 
 // The sequential stop, decided on the largest values in permutation order:
-// waves of blocks run in parallel, then are tallied in order; the block that
-// holds the stop is counted again up to it and later ones are dropped.
+// waves of blocks run in parallel (in spans of blocks, each block counted
+// apart), then are tallied in order; the block that holds the stop is
+// counted again up to it and later ones are dropped.
 Counts run_until(const Components& sh, const Components& al, const Observed& obs, UniformStream start, int permu,
                  int adaptive, int& done) {
   const std::int64_t goal = 2 * static_cast<std::int64_t>(adaptive);  // in halves
@@ -424,16 +489,30 @@ Counts run_until(const Components& sh, const Components& al, const Observed& obs
     const int len = std::min(permu - done, std::clamp(done, kMaxBlock, widest));
     const int size = block_size(len);
     const int nblock = blocks_of(len, size);
+    const int per_span = span_blocks(nblock, 1);
+    const int nspan = blocks_of(nblock, per_span);
     std::vector<Block> blocks(nblock);
     std::vector<Counts> counts(nblock, Counts(sh.npoint));
     std::vector<signed char> tally(static_cast<std::size_t>(nblock) * kMaxBlock);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int i = 0; i < nblock; ++i) {
-      Block& blk = blocks[i];
-      blk.first = done + i * size;
-      blk.count = std::min(size, done + len - blk.first);
-      draw_signs(blk, start, sh.sample);
-      count_block(sh, al, blk, obs, counts[i], tally.data() + kMaxBlock * i);
+#pragma omp parallel
+    {
+      Span sp;
+      signed char* tallies[kSpanBlocks];
+#pragma omp for schedule(dynamic, 1)
+      for (int s = 0; s < nspan; ++s) {
+        sp.n = std::min(per_span, nblock - s * per_span);
+        for (int k = 0; k < sp.n; ++k) {
+          const int i = s * per_span + k;
+          Block& blk = blocks[i];
+          blk.first = done + i * size;
+          blk.count = std::min(size, done + len - blk.first);
+          draw_signs(blk, start, sh.sample);
+          sp.blk[k] = &blk;
+          sp.out[k] = &counts[i];
+          tallies[k] = tally.data() + kMaxBlock * i;
+        }
+        count_span(sh, al, sp, obs, tallies);
+      }
     }
     for (int i = 0; i < nblock; ++i) {
       Block& blk = blocks[i];

@@ -37,6 +37,10 @@ void draw_sign_bits(UniformStream start, int sample, int first, int count, std::
 
 inline constexpr int kPairGroups = 16;  // pairs whose tables are held at once (16 KiB)
 inline constexpr int kTabledFamilies = 16;  // from this many families on, the tables are the faster
+// Up to this many blocks of 64 permutations share one pass over the tables:
+// a table is built once per pass, and the components are read once per pass.
+inline constexpr int kSpanBlocks = 4;
+inline constexpr int kSpanWidth = 64 * kSpanBlocks;  // permutation columns of a pass
 
 // Bounds from tabled to family-by-family sums, per point.
 struct TableBounds {
@@ -47,16 +51,19 @@ struct TableBounds {
 // are then not used).
 TableBounds table_bounds(const Components& c);
 
-// The pattern of pair q (families 2q + 1, 2q + 2) under permutation b of the
-// block (b < count): bit 0 / 1 flips the first family's paternal / maternal
-// component, bits 2 / 3 the second's.  Held as [q * 64 + b].
-std::vector<unsigned char> pair_patterns(const std::vector<std::uint64_t>& flip_pat,
-                                         const std::vector<std::uint64_t>& flip_mat, int count, int sample);
+// The pattern of pair q (families 2q + 1, 2q + 2) under permutation b of a
+// block (b < count) into idx[q * kSpanWidth + column + b]: bit 0 / 1 flips
+// the first family's paternal / maternal component, bits 2 / 3 the
+// second's.  idx holds (sample + 1) / 2 rows; the other columns are left as
+// they are.
+void pair_patterns(const std::vector<std::uint64_t>& flip_pat, const std::vector<std::uint64_t>& flip_mat, int count,
+                   int sample, int column, unsigned char* idx);
 
-// The tabled S and Q of point group v for permutations 0 .. 4 * quads - 1 of
-// the block, into accS[b] and accQ[b] (lane l: point 4v + l + 1).
+// The tabled S and Q of point group v for the permutation columns
+// 0 .. 4 * quads - 1 of the pass, into accS[b] and accQ[b] (lane l: point
+// 4v + l + 1).
 static inline __attribute__((always_inline)) void pair_table_sums(const Components& c,
-                                                                  const std::vector<unsigned char>& idx, int v,
+                                                                  const unsigned char* idx, int v,
                                                                   int quads, lanes::v4d* accS, lanes::v4d* accQ) {
   using namespace lanes;
   constexpr long long kSign = static_cast<long long>(0x8000000000000000ULL);
@@ -92,7 +99,7 @@ static inline __attribute__((always_inline)) void pair_table_sums(const Componen
         Q[i] = accQ[4 * g + i];
       }
       for (int t = 0; t < qn; ++t) {
-        const unsigned char* row = idx.data() + static_cast<std::size_t>(q0 + t) * 64 + 4 * g;
+        const unsigned char* row = idx + static_cast<std::size_t>(q0 + t) * kSpanWidth + 4 * g;
         for (int i = 0; i < 4; ++i) {
           S[i] += TS[t][row[i]];
           Q[i] += TQ[t][row[i]];

@@ -161,51 +161,79 @@ QT_LANES_INLINE void stepwise_sums(const Components& c, const Block& blk, int v,
   }
 }
 
+// Blocks counted in one pass of the tabled kernel: block k's permutations
+// are the pass's columns column[k] .. column[k] + count - 1, and its counts
+// go to *out[k].
+struct Span {
+  int n = 0;
+  const Block* blk[kSpanBlocks] = {};
+  Counts* out[kSpanBlocks] = {};
+  int column[kSpanBlocks] = {};
+  int width = 0;                   // the columns in use, a multiple of 4
+  std::vector<unsigned char> idx;  // the pair patterns, kept from pass to pass
+};
+
+// Sets the span's patterns from its blocks' signs.
+void span_patterns(Span& sp, int sample) {
+  sp.width = 0;
+  for (int k = 0; k < sp.n; ++k) {
+    sp.column[k] = sp.width;
+    sp.width += (sp.blk[k]->count + 3) / 4 * 4;
+  }
+  sp.idx.assign(static_cast<std::size_t>((sample + 1) / 2) * kSpanWidth, 0);
+  for (int k = 0; k < sp.n; ++k)
+    pair_patterns(sp.blk[k]->flip_pat, sp.blk[k]->flip_mat, sp.blk[k]->count, sample, sp.column[k], sp.idx.data());
+}
+
 // The tabled kernel (association/pair_tables.h): a comparison the tables'
 // interval leaves open is made on the permutation's sums added family by
-// family, as above.
+// family, as above.  maxperm[k][b] and maxhi[k][b] are block k's.
 template <bool TwoSided>
-QT_LANES_INLINE void tabled_counts(const Components& c, const Block& blk, const std::vector<double>& stat,
-                                   const StatBounds* bounds, const TableBounds& tb, Counts& out, double* maxperm,
-                                   double* maxhi) {
-  const int sample = c.sample, npoint = c.npoint;
-  for (int b = 0; b < blk.count; ++b) maxperm[b] = maxhi[b] = kBelowEveryStatistic;
-  const double n = sample;
-  const std::vector<unsigned char> idx = pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample);
-  const int quads = (blk.count + 3) / 4;
-  v4d accS[kMaxBlock], accQ[kMaxBlock];
+QT_LANES_INLINE void tabled_counts(const Components& c, const Span& sp, const std::vector<double>& stat,
+                                   const StatBounds* bounds, const TableBounds& tb, double (*maxperm)[kMaxBlock],
+                                   double (*maxhi)[kMaxBlock]) {
+  const int npoint = c.npoint;
+  for (int k = 0; k < sp.n; ++k)
+    for (int b = 0; b < sp.blk[k]->count; ++b) maxperm[k][b] = maxhi[k][b] = kBelowEveryStatistic;
+  const double n = c.sample;
+  v4d accS[kSpanWidth], accQ[kSpanWidth];
   for (int v = 0; v < c.groups; ++v) {
-    pair_table_sums(c, idx, v, quads, accS, accQ);
-    for (int b = 0; b < blk.count; ++b) {
-      bool stepwise = false;  // the family-by-family sums of (v, b), once computed
-      v4d sS{}, sQ{};
-      for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
-        const int p = 4 * v + l;
-        const bool approx = bounds != nullptr && bounds->approx[p];
-        const double olo = approx ? bounds->lo[p] : stat[p], ohi = approx ? bounds->hi[p] : stat[p];
-        const double es = approx ? (bounds->es[p] + tb.tes[p]) * (1 + 0x1p-50) : tb.tes[p];
-        const double eq = approx ? (bounds->eq[p] + tb.teq[p]) * (1 + 0x1p-50) : tb.teq[p];
-        double lo, hi;
-        stat_interval(accS[b][l], accQ[b][l], es, eq, n, lo, hi);
-        if constexpr (TwoSided) size_interval(lo, hi);
-        Order o = order(lo, hi, olo, ohi);
-        if (o == Order::unsure) {
-          if (!stepwise) {
-            stepwise_sums(c, blk, v, b, sS, sQ);
-            stepwise = true;
+    pair_table_sums(c, sp.idx.data(), v, sp.width / 4, accS, accQ);
+    for (int k = 0; k < sp.n; ++k) {
+      const Block& blk = *sp.blk[k];
+      Counts& out = *sp.out[k];
+      for (int b = 0; b < blk.count; ++b) {
+        const int col = sp.column[k] + b;
+        bool stepwise = false;  // the family-by-family sums of (v, b), once computed
+        v4d sS{}, sQ{};
+        for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
+          const int p = 4 * v + l;
+          const bool approx = bounds != nullptr && bounds->approx[p];
+          const double olo = approx ? bounds->lo[p] : stat[p], ohi = approx ? bounds->hi[p] : stat[p];
+          const double es = approx ? (bounds->es[p] + tb.tes[p]) * (1 + 0x1p-50) : tb.tes[p];
+          const double eq = approx ? (bounds->eq[p] + tb.teq[p]) * (1 + 0x1p-50) : tb.teq[p];
+          double lo, hi;
+          stat_interval(accS[col][l], accQ[col][l], es, eq, n, lo, hi);
+          if constexpr (TwoSided) size_interval(lo, hi);
+          Order o = order(lo, hi, olo, ohi);
+          if (o == Order::unsure) {
+            if (!stepwise) {
+              stepwise_sums(c, blk, v, b, sS, sQ);
+              stepwise = true;
+            }
+            if (approx) {
+              stat_interval(sS[l], sQ[l], bounds->es[p], bounds->eq[p], n, lo, hi);
+              if constexpr (TwoSided) size_interval(lo, hi);
+            } else {
+              lo = hi = statistic(sS[l], sQ[l], n);
+              if constexpr (TwoSided) lo = hi = std::fabs(lo);
+            }
+            o = order(lo, hi, olo, ohi);
           }
-          if (approx) {
-            stat_interval(sS[l], sQ[l], bounds->es[p], bounds->eq[p], n, lo, hi);
-            if constexpr (TwoSided) size_interval(lo, hi);
-          } else {
-            lo = hi = statistic(sS[l], sQ[l], n);
-            if constexpr (TwoSided) lo = hi = std::fabs(lo);
-          }
-          o = order(lo, hi, olo, ohi);
+          tally(o, out.greater[p], out.ties[p], out.unsure[p]);
+          if (lo > maxperm[k][b]) maxperm[k][b] = lo;
+          if (hi > maxhi[k][b]) maxhi[k][b] = hi;
         }
-        tally(o, out.greater[p], out.ties[p], out.unsure[p]);
-        if (lo > maxperm[b]) maxperm[b] = lo;
-        if (hi > maxhi[b]) maxhi[b] = hi;
       }
     }
   }
@@ -223,16 +251,16 @@ QT_KERNEL void run_block_two_sided(const Components& c, const Block& blk, const 
   block_counts<true>(c, blk, stat, bounds, out, maxperm, maxhi);
 }
 
-QT_KERNEL void run_tabled_one_sided(const Components& c, const Block& blk, const std::vector<double>& stat,
-                                    const StatBounds* bounds, const TableBounds& tb, Counts& out,
-                                    double* maxperm, double* maxhi) {
-  tabled_counts<false>(c, blk, stat, bounds, tb, out, maxperm, maxhi);
+QT_KERNEL void run_tabled_one_sided(const Components& c, const Span& sp, const std::vector<double>& stat,
+                                    const StatBounds* bounds, const TableBounds& tb, double (*maxperm)[kMaxBlock],
+                                    double (*maxhi)[kMaxBlock]) {
+  tabled_counts<false>(c, sp, stat, bounds, tb, maxperm, maxhi);
 }
 
-QT_KERNEL void run_tabled_two_sided(const Components& c, const Block& blk, const std::vector<double>& stat,
-                                    const StatBounds* bounds, const TableBounds& tb, Counts& out,
-                                    double* maxperm, double* maxhi) {
-  tabled_counts<true>(c, blk, stat, bounds, tb, out, maxperm, maxhi);
+QT_KERNEL void run_tabled_two_sided(const Components& c, const Span& sp, const std::vector<double>& stat,
+                                    const StatBounds* bounds, const TableBounds& tb, double (*maxperm)[kMaxBlock],
+                                    double (*maxhi)[kMaxBlock]) {
+  tabled_counts<true>(c, sp, stat, bounds, tb, maxperm, maxhi);
 }
 
 // The largest statistic of permutation first + b (an interval at the
@@ -260,39 +288,53 @@ void stepwise_maximum(const Components& c, const Block& blk, int b, const Observ
   }
 }
 
-// The block's counts, the overall ones included; tally[b] = 2, 1 or 0 as
-// permutation first + b's largest statistic is above, equal to or below the
-// observed largest, -1 when the bounds leave that open.
-void count_block(const Components& c, const Block& blk, const Observed& obs, Counts& out,
-                 signed char* tally) {
-  double maxperm[kMaxBlock], maxhi[kMaxBlock];
-  const bool tabled = obs.tables != nullptr;
-  if (tabled)
-    (obs.two_sided ? run_tabled_two_sided : run_tabled_one_sided)(c, blk, obs.stat, obs.bounds, *obs.tables, out,
-                                                                  maxperm, maxhi);
-  else if (obs.two_sided)
-    run_block_two_sided(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
-  else
-    run_block_one_sided(c, blk, obs.stat, obs.bounds, out, maxperm, maxhi);
-  for (int b = 0; b < blk.count; ++b) {
-    const double olo = obs.bounds == nullptr ? obs.maxstat : obs.bounds->maxlo;
-    const double ohi = obs.bounds == nullptr ? obs.maxstat : obs.bounds->maxhi;
-    Order o = order(maxperm[b], maxhi[b], olo, ohi);
-    if (o == Order::unsure && tabled) {
-      // The tables' intervals leave it open: as the family-by-family sums
-      // place it.
-      stepwise_maximum(c, blk, b, obs, maxperm[b], maxhi[b]);
-      o = order(maxperm[b], maxhi[b], olo, ohi);
-    }
-    tally[b] = o == Order::above ? 2 : o == Order::tie ? 1 : o == Order::below ? 0 : -1;
-    if (tally[b] == 2)
-      ++out.overall_greater;
-    else if (tally[b] == 1)
-      ++out.overall_ties;
-    else if (tally[b] < 0)
-      out.unsure_perms.push_back(blk.first + b);
+// The overall comparison of permutation first + b of the block, whose
+// largest statistic lies in [maxperm, maxhi]; tally = 2, 1 or 0 as it is
+// above, equal to or below the observed largest, -1 when the bounds leave
+// that open.
+void overall_tally(const Components& c, const Block& blk, int b, const Observed& obs, bool tabled, double maxperm,
+                   double maxhi, Counts& out, signed char& tally) {
+  const double olo = obs.bounds == nullptr ? obs.maxstat : obs.bounds->maxlo;
+  const double ohi = obs.bounds == nullptr ? obs.maxstat : obs.bounds->maxhi;
+  Order o = order(maxperm, maxhi, olo, ohi);
+  if (o == Order::unsure && tabled) {
+    // The tables' intervals leave it open: as the family-by-family sums
+    // place it.
+    stepwise_maximum(c, blk, b, obs, maxperm, maxhi);
+    o = order(maxperm, maxhi, olo, ohi);
   }
+  tally = o == Order::above ? 2 : o == Order::tie ? 1 : o == Order::below ? 0 : -1;
+  if (tally == 2)
+    ++out.overall_greater;
+  else if (tally == 1)
+    ++out.overall_ties;
+  else if (tally < 0)
+    out.unsure_perms.push_back(blk.first + b);
 }
+
+// The counts of the span's blocks, the overall ones included, into *out[k]
+// and tally[k][b] (as overall_tally).
+void count_span(const Components& c, Span& sp, const Observed& obs, signed char* const* tally) {
+  double maxperm[kSpanBlocks][kMaxBlock], maxhi[kSpanBlocks][kMaxBlock];
+  const bool tabled = obs.tables != nullptr;
+  if (tabled) {
+    span_patterns(sp, c.sample);
+    (obs.two_sided ? run_tabled_two_sided : run_tabled_one_sided)(c, sp, obs.stat, obs.bounds, *obs.tables, maxperm,
+                                                                  maxhi);
+  } else {
+    for (int k = 0; k < sp.n; ++k)
+      (obs.two_sided ? run_block_two_sided : run_block_one_sided)(c, *sp.blk[k], obs.stat, obs.bounds, *sp.out[k],
+                                                                  maxperm[k], maxhi[k]);
+  }
+  for (int k = 0; k < sp.n; ++k)
+    for (int b = 0; b < sp.blk[k]->count; ++b)
+      overall_tally(c, *sp.blk[k], b, obs, tabled, maxperm[k][b], maxhi[k][b], *sp.out[k], tally[k][b]);
+}
+
+// Blocks per span out of `nblock` blocks for `threads` threads, each of
+// which should get `share` spans: up to kSpanBlocks.  The results do not
+// depend on it.
+int span_blocks(int nblock, int share) { return std::clamp(nblock / (share * max_threads()), 1, kSpanBlocks); }
 
 // Permutations per block out of `count`: a whole number of lane groups, up to
 // one bit word, fewer when that leaves fewer than kBlocksPerThread blocks per
@@ -302,26 +344,41 @@ int block_size(int count) {
   return std::clamp(even, kLanes, kMaxBlock);
 }
 
-// All permu permutations; each thread adds up the blocks it ran.
+// All permu permutations, in spans of blocks; each thread adds up the
+// blocks it ran.
 Counts run_all(const Components& c, const Observed& obs, UniformStream start, int permu) {
   const int npoint = c.npoint;
   const int size = block_size(permu);
   const int nblock = permu > 0 ? blocks_of(permu, size) : 0;
+  const int per_span = span_blocks(nblock, kBlocksPerThread);
+  const int nspan = blocks_of(nblock, per_span);
   Counts total(npoint);
   Progress progress("permutations", permu);
   std::atomic<int> done{0};
 #pragma omp parallel
   {
     Counts mine(npoint);
-    Block blk;
-    signed char tally[kMaxBlock];
+    Block blk[kSpanBlocks];
+    Span sp;
+    signed char tally[kSpanBlocks][kMaxBlock];
+    signed char* tallies[kSpanBlocks];
+    for (int k = 0; k < kSpanBlocks; ++k) {
+      sp.blk[k] = &blk[k];
+      sp.out[k] = &mine;
+      tallies[k] = tally[k];
+    }
 #pragma omp for schedule(dynamic, 1)
-    for (int i = 0; i < nblock; ++i) {
-      blk.first = i * size;
-      blk.count = std::min(size, permu - blk.first);
-      draw_signs(blk, start, c.sample);
-      count_block(c, blk, obs, mine, tally);
-      const int d = done += blk.count;
+    for (int s = 0; s < nspan; ++s) {
+      int count = 0;
+      sp.n = std::min(per_span, nblock - s * per_span);
+      for (int k = 0; k < sp.n; ++k) {
+        blk[k].first = (s * per_span + k) * size;
+        blk[k].count = std::min(size, permu - blk[k].first);
+        draw_signs(blk[k], start, c.sample);
+        count += blk[k].count;
+      }
+      count_span(c, sp, obs, tallies);
+      const int d = done += count;
       if (is_first_thread()) progress.update(d);  // the line is drawn by one thread only
     }
 #pragma omp critical
@@ -330,13 +387,22 @@ Counts run_all(const Components& c, const Observed& obs, UniformStream start, in
   return total;
 }
 
-// The sequential stop.  Permutations run in waves of blocks, in parallel;
-// after each wave the blocks' largest statistics are tallied in permutation
-// order, so the stop falls on the same permutation at any thread count.  The
-// block holding it is run again up to that permutation for the per-point
-// counts; later blocks of the wave are dropped.  Waves grow with the
-// permutations done (a window that stops early wastes little), up to a few
-// blocks per thread.
+// One block counted on its own (a span of one) into out and tally.
+void count_block(const Components& c, const Block& blk, const Observed& obs, Counts& out, signed char* tally) {
+  Span sp;
+  sp.n = 1;
+  sp.blk[0] = &blk;
+  sp.out[0] = &out;
+  count_span(c, sp, obs, &tally);
+}
+
+// The sequential stop.  Permutations run in waves of blocks, in parallel
+// (in spans of blocks, each block counted apart); after each wave the
+// blocks' largest statistics are tallied in permutation order, so the stop
+// falls on the same permutation at any thread count.  The block holding it
+// is run again up to that permutation for the per-point counts; later
+// blocks of the wave are dropped.  Waves grow with the permutations done (a
+// window that stops early wastes little), up to a few blocks per thread.
 Counts run_until(const Components& c, const Observed& obs, UniformStream start, int permu, int adaptive,
                  int& done) {
   const int npoint = c.npoint;
@@ -349,16 +415,30 @@ Counts run_until(const Components& c, const Observed& obs, UniformStream start, 
     const int len = std::min(permu - done, std::clamp(done, 64, widest));
     const int size = block_size(len);
     const int nblock = blocks_of(len, size);
+    const int per_span = span_blocks(nblock, 1);
+    const int nspan = blocks_of(nblock, per_span);
     std::vector<Block> blocks(nblock);
     std::vector<Counts> counts(nblock, Counts(npoint));
     std::vector<signed char> tally(static_cast<std::size_t>(nblock) * 64);
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int i = 0; i < nblock; ++i) {
-      Block& blk = blocks[i];
-      blk.first = done + i * size;
-      blk.count = std::min(size, done + len - blk.first);
-      draw_signs(blk, start, c.sample);
-      count_block(c, blk, obs, counts[i], tally.data() + 64 * i);
+#pragma omp parallel
+    {
+      Span sp;
+      signed char* tallies[kSpanBlocks];
+#pragma omp for schedule(dynamic, 1)
+      for (int s = 0; s < nspan; ++s) {
+        sp.n = std::min(per_span, nblock - s * per_span);
+        for (int k = 0; k < sp.n; ++k) {
+          const int i = s * per_span + k;
+          Block& blk = blocks[i];
+          blk.first = done + i * size;
+          blk.count = std::min(size, done + len - blk.first);
+          draw_signs(blk, start, c.sample);
+          sp.blk[k] = &blk;
+          sp.out[k] = &counts[i];
+          tallies[k] = tally.data() + 64 * i;
+        }
+        count_span(c, sp, obs, tallies);
+      }
     }
     for (int i = 0; i < nblock; ++i) {
       Block& blk = blocks[i];
@@ -684,25 +764,23 @@ constexpr SpreadTable kSpread;
 }  // namespace
 
 // Eight permutations at a time: each word's byte of them spread to one bit
-// per pattern byte.  Patterns past count are left 0.
-std::vector<unsigned char> pair_patterns(const std::vector<std::uint64_t>& flip_pat,
-                                         const std::vector<std::uint64_t>& flip_mat, int count, int sample) {
+// per pattern byte.
+void pair_patterns(const std::vector<std::uint64_t>& flip_pat, const std::vector<std::uint64_t>& flip_mat, int count,
+                   int sample, int column, unsigned char* idx) {
   const int pairs = (sample + 1) / 2;
-  std::vector<unsigned char> idx(static_cast<std::size_t>(pairs) * kMaxBlock, 0);
   const std::uint64_t used = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   for (int q = 0; q < pairs; ++q) {
     const int j = 2 * q;
     const std::uint64_t p0 = flip_pat[j] & used, m0 = flip_mat[j] & used;
     const std::uint64_t p1 = j + 1 < sample ? flip_pat[j + 1] & used : 0, m1 = j + 1 < sample ? flip_mat[j + 1] & used : 0;
-    unsigned char* row = idx.data() + static_cast<std::size_t>(q) * kMaxBlock;
+    unsigned char* row = idx + static_cast<std::size_t>(q) * kSpanWidth + column;
     for (int k = 0; 8 * k < count; ++k) {
       const int shift = 8 * k;
       const std::uint64_t bytes = kSpread.m[p0 >> shift & 255] | kSpread.m[m0 >> shift & 255] << 1 |
                                   kSpread.m[p1 >> shift & 255] << 2 | kSpread.m[m1 >> shift & 255] << 3;
-      for (int i = 0; i < 8; ++i) row[shift + i] = static_cast<unsigned char>(bytes >> (8 * i));
+      for (int i = 0; i < 8 && shift + i < count; ++i) row[shift + i] = static_cast<unsigned char>(bytes >> (8 * i));
     }
   }
-  return idx;
 }
 
 }  // namespace qt

@@ -501,6 +501,88 @@ TEST(CombinedPermutation, RepeatedComponentsMatchThePlainPassBitForBit) {
   I.permu = before_permu;
 }
 
+// The tabled kernels share a pass over their tables among up to four
+// blocks of 64 permutations (more blocks than threads), and the last block
+// of a run may end within a group of four.  Both tests against the plain
+// pass at family counts from the tables' threshold up (odd ones leave a pair
+// of one family), five points (a group of four and one of one), one and
+// three threads, fixed runs that fill passes of one to four blocks, and
+// stops that fall within a pass; the sparse point cancels to a few units of
+// roundoff, so the tables leave its comparisons open and the fallback runs.
+TEST(Permutation, PassesOfSeveralBlocksMatchThePlainPass) {
+  struct Case {
+    int families, permutations, threads;
+    PermutationOptions options;
+  };
+  const Case cases[] = {
+      {16, 1000, 1, {}},
+      {17, 1030, 1, {.two_sided = true}},
+      {19, 3000, 3, {}},
+      {16, 600, 1, {}},
+      {17, 5, 1, {}},
+      {19, 1000, 1, {.adaptive = 200}},
+      {17, 1000, 1, {.two_sided = true, .adaptive = 150}},
+      {16, 1000, 3, {.adaptive = 150}},
+  };
+  const int before_permu = I.permu;
+  for (const Case& k : cases) {
+    const int n = k.families;
+    const DirectCase sharing{"", n,
+                             {{{0.1, 0.2}, {0.3, -0.1}, {0.7, 0.0}},
+                              sparse(n, {{1, {0.1, 0.0}}, {3, {0.2, 0.0}}, {4, {-0.3, 0.0}}}),
+                              {{0.3, 0.3}, {-0.3, 0.6}},
+                              {{1e-3, 0.1}, {0.2, 1e3}, {0.1, 0.1}},
+                              {{0.1, 0.2}, {-0.1, -0.2}, {0.7, -0.4}}}};
+    const DirectCase allele{"", n,
+                            {{{0.5, -0.5}, {0.25, 0.0}},
+                             {{0.1, 0.2}},
+                             sparse(n, {{1, {0.1, 0.0}}, {3, {0.2, 0.0}}, {4, {0.3, 0.0}}}),
+                             {{0.0, 0.0}},
+                             {{0.1, 0.2}, {-0.3, 0.0}, {0.2, 0.1}}}};
+    const Components c = direct_components(sharing), a = direct_components(allele);
+    std::vector<int> first;
+    for (int p = 0; p <= c.npoint; ++p) first.push_back(p);
+    const std::string label = std::to_string(n) + " families, " + std::to_string(k.permutations) +
+                              " permutations, threads " + std::to_string(k.threads) +
+                              (k.options.two_sided ? ", two-sided" : "") + (k.options.adaptive > 0 ? ", stop" : "");
+    I.permu = k.permutations;
+    I.random.x = 13, I.random.y = 11, I.random.z = 3;
+    const Result plain = plain_direct(c, k.options);
+    I.random.x = 13, I.random.y = 11, I.random.z = 3;
+    const CombinedResult plain_both = plain_combined_direct(c, a, {}, k.options);
+#ifdef _OPENMP
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(k.threads);
+#endif
+    I.random.x = 13, I.random.y = 11, I.random.z = 3;
+    DVector pv = dvector(1, c.npoint);
+    Result r;
+    r.overall = permutation_test(c, observed_statistics(c), with_permu(k.options), I.random, pv).overall;
+    for (int p = 1; p <= c.npoint; ++p) r.pvalue.push_back(pv[p]);
+    r.rx = I.random.x, r.ry = I.random.y, r.rz = I.random.z;
+    expect_same(r, plain, "sharing, " + label);
+    I.random.x = 13, I.random.y = 11, I.random.z = 3;
+    MarkerPValues own;
+    const PermutationOutcome out = combined_permutation_test(c, a, first, observed_statistics(c),
+                                                             observed_statistics(a), with_permu(k.options), I.random,
+                                                             pv, own);
+    Result rc;
+    rc.overall = out.overall;
+    for (int p = 1; p <= c.npoint; ++p) rc.pvalue.push_back(pv[p]);
+    rc.rx = I.random.x, rc.ry = I.random.y, rc.rz = I.random.z;
+#ifdef _OPENMP
+    omp_set_num_threads(before);
+#endif
+    expect_same(rc, plain_both.combined, "combined, " + label);
+    EXPECT_EQ(out.done, plain_both.done) << label;
+    for (int p = 0; p < c.npoint; ++p) {
+      EXPECT_EQ(bits(own.sharing[p]), bits(plain_both.sharing_p[p])) << label << ": sharing p at point " << p + 1;
+      EXPECT_EQ(bits(own.allele[p]), bits(plain_both.allele_p[p])) << label << ": allele p at point " << p + 1;
+    }
+  }
+  I.permu = before_permu;
+}
+
 // Rounding a permutation count up to whole blocks must not overflow near the
 // largest int (2147483585 + 63 would).
 TEST(Permutation, BlockCountsNearTheLargestInt) {
