@@ -1,7 +1,9 @@
 #include "estimation/block_em.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #ifdef _OPENMP
@@ -13,6 +15,7 @@
 #include "haplotype/cfgweight.h"
 #include "support/frozen_messages.h"
 #include "support/sorting.h"
+#include "support/phases.h"
 
 namespace qt {
 namespace {
@@ -91,12 +94,10 @@ PackedConfigs packed_configs(const CfgTable& c) {
   return packed;
 }
 
-// Working space of the E-step: one zeroed posterior vector per thread, and
-// per family its total weight and the logarithm of that, and the families'
-// posterior shares (one per used haplotype, in the places of ByHaplotype).
+// Working space of the E-step: per family its total weight and the
+// logarithm of that, and the families' posterior shares (one per used
+// haplotype, in the places of ByHaplotype).
 struct EStepScratch {
-  bool parallel = false;  // whether an iteration is worth running in parallel
-  std::vector<std::vector<double>> post;
   std::vector<double> tot, logtot;
   std::vector<double> share;
 };
@@ -109,46 +110,28 @@ int thread_count() {
 #endif
 }
 
-int thread_id() {
-#ifdef _OPENMP
-  return omp_in_parallel() ? omp_get_thread_num() : 0;
-#else
-  return 0;
-#endif
-}
-
-// Waking the workers costs tens of microseconds, far more on a machine whose
-// CPUs are busy with other work: an iteration goes parallel only when its
-// families hold at least this many configurations in all.
-constexpr long kParallelEStepConfigurations = 1L << 16;
+// Starting the workers and meeting them twice an iteration costs
+// microseconds; a thread's share of an iteration should cost more than that.
+// One thread per this many configurations, at most as many as there are.
+constexpr long kConfigurationsPerThread = 4096;
 
 }  // namespace
 
-bool families_in_parallel(const CfgTable& c) {
-  const int nfam = static_cast<int>(c.n.hi());
+int family_threads(const CfgTable& c) {
+  const int most = thread_count();
+  if (most <= 1) return 1;
   long configurations = 0;
-  for (int i = 1; i <= nfam; ++i) configurations += c.n[i];
-  return configurations >= kParallelEStepConfigurations && thread_count() > 1;
+  for (int i = 1; i <= c.n.hi(); ++i) configurations += c.n[i];
+  return static_cast<int>(std::clamp<long>(configurations / kConfigurationsPerThread, 1, most));
 }
 
 namespace {
-
-EStepScratch estep_scratch(int H, const CfgTable& c, const UsedHaplotypes& used) {
-  const int nfam = static_cast<int>(c.n.hi());
-  EStepScratch s;
-  s.parallel = families_in_parallel(c);
-  s.post.assign(static_cast<std::size_t>(thread_count()), std::vector<double>(H + 1, 0.0));
-  s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
-  s.logtot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
-  s.share.assign(used.hap.size(), 0.0);
-  return s;
-}
 
 // Family i's total weight, its logarithm, and its posterior share of each
 // used haplotype: the weights summed per haplotype in configuration order
 // (a, b, c, d), divided by the total.  On the X chromosome the father's one
 // haplotype (a = b) is counted once: a family holds three X chromosomes, not
-// four.
+// four.  post[1..H] is zero on entry and on return.
 void family_posterior(const PackedConfigs& c, int i, const UsedHaplotypes& used, const ByHaplotype& byhap, CDRow p,
                       bool x_chromosome, EStepScratch& s, std::vector<double>& post) {
   double tot = 0.0;
@@ -172,34 +155,82 @@ void family_posterior(const PackedConfigs& c, int i, const UsedHaplotypes& used,
   }
 }
 
-// One EM iteration over all families: the E-step's posterior counts and the
-// M-step's frequencies p from them; the result is the log-likelihood
-// under the frequencies p had before.  The families' posteriors are
-// independent, and so are the haplotypes' counts, each its families' shares
-// added in family order; the log-likelihood is summed in family order.  So
-// every sum is that of a sequential pass.
-double iteration(const PackedConfigs& c, const UsedHaplotypes& used, const ByHaplotype& byhap, DRow p,
-                 bool x_chromosome, EStepScratch& s) {
+// Runs of consecutive items 1..n, each costing about `grain` or more, where
+// items 1..k cost upto(k) in all (upto(0) = 0): run r is cut[r] + 1 ..
+// cut[r + 1].
+template <class Upto>
+std::vector<int> runs_of(int n, long grain, Upto upto) {
+  std::vector<int> cut{0};
+  for (int k = 1; k <= n; ++k)
+    if (upto(k) - upto(cut.back()) >= grain || k == n) cut.push_back(k);
+  return cut;
+}
+
+struct Iterations {
+  int run = 0;
+  bool converged = false;
+};
+
+// Families' configurations and haplotypes' shares per chunk of work: a
+// chunk should cost a few microseconds, well above the cost of taking it.
+constexpr long kConfigurationsPerChunk = 256;
+constexpr long kSharesPerChunk = 2048;
+
+// The EM's iterations from p, on `threads` threads.  Each iteration is the
+// E-step's posterior shares, family by family, and then the M-step's
+// frequencies p, haplotype by haplotype, with its log-likelihood under the
+// frequencies p had before.  The families' posteriors are independent, and
+// so are the haplotypes' counts, each its families' shares added in family
+// order; the log-likelihood is summed in family order in one piece.  So
+// every sum is that of a sequential pass, however the threads share the
+// work.
+Iterations iterate(const PackedConfigs& c, const UsedHaplotypes& used, const ByHaplotype& byhap, DRow p,
+                   bool x_chromosome, int threads) {
   const int nfam = static_cast<int>(c.first.size()) - 1;
   const int H = static_cast<int>(byhap.first.size()) - 1;
+  EStepScratch s;
+  s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
+  s.logtot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
+  s.share.assign(used.hap.size(), 0.0);
   // Parental haplotypes per family: four, or three on the X chromosome.
   const double per_family = x_chromosome ? 3.0 : 4.0;
-#pragma omp parallel if (s.parallel)
-  {
-    std::vector<double>& post = s.post[thread_id()];
-#pragma omp for schedule(static)
-    for (int i = 1; i <= nfam; ++i) family_posterior(c, i, used, byhap, p, x_chromosome, s, post);
-#pragma omp for schedule(static)
-    for (int k = 1; k <= H; ++k) {
-      double a = 0.0;
-      for (int e = byhap.first[k - 1]; e < byhap.first[k]; ++e) a += s.share[e];
-      p[k] = (a / nfam) / per_family;
+  const std::vector<int> family_run = runs_of(nfam, kConfigurationsPerChunk, [&](int i) { return c.first[i] + i; });
+  const std::vector<int> haplotype_run = runs_of(H, kSharesPerChunk, [&](int k) { return byhap.first[k] + k; });
+  const auto family_chunks = static_cast<std::uint32_t>(family_run.size() - 1);
+  const auto haplotype_chunks = static_cast<std::uint32_t>(haplotype_run.size() - 1);
+  std::vector<std::vector<double>> post(static_cast<std::size_t>(std::max(threads, 1)));  // per thread, [1..H]
+  Iterations result;
+  double L = 0.0, Lprev = 0.0;
+  // Phase 2 it - 1 is iteration it's E-step, phase 2 it its M-step; the
+  // M-step's first chunk sums the log-likelihood.
+  auto chunks = [&](std::uint32_t phase) { return phase % 2 == 1 ? family_chunks : haplotype_chunks + 1; };
+  auto work = [&](std::uint32_t phase, std::uint32_t k, int t) {
+    if (phase % 2 == 1) {
+      std::vector<double>& mine = post[static_cast<std::size_t>(t)];
+      if (mine.empty()) mine.assign(static_cast<std::size_t>(H) + 1, 0.0);
+      for (int i = family_run[k] + 1; i <= family_run[k + 1]; ++i)
+        family_posterior(c, i, used, byhap, p, x_chromosome, s, mine);
+    } else if (k == 0) {
+      L = 0.0;
+      for (int i = 1; i <= nfam; ++i)
+        if (s.tot[i] > 0) L = L + s.logtot[i];  // a family with no weight adds nothing
+    } else {
+      for (int h = haplotype_run[k - 1] + 1; h <= haplotype_run[k]; ++h) {
+        double a = 0.0;
+        for (int e = byhap.first[h - 1]; e < byhap.first[h]; ++e) a += s.share[e];
+        p[h] = (a / nfam) / per_family;
+      }
     }
-  }
-  double L = 0.0;
-  for (int i = 1; i <= nfam; ++i)
-    if (s.tot[i] > 0) L = L + s.logtot[i];  // a family with no weight adds nothing
-  return L;
+  };
+  auto finish = [&](std::uint32_t phase) {
+    if (phase % 2 == 1) return true;
+    result.run = static_cast<int>(phase / 2);
+    result.converged = std::fabs(L - Lprev) < tol;
+    Lprev = L;
+    return !result.converged && result.run < maxiter;
+  };
+  run_phases(threads, chunks, work, finish);
+  return result;
 }
 
 }  // namespace
@@ -207,22 +238,14 @@ double iteration(const PackedConfigs& c, const UsedHaplotypes& used, const ByHap
 EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& out) {
   const UsedHaplotypes used = used_haplotypes(H, c);
   const ByHaplotype byhap = by_haplotype(H, used);
-  EStepScratch scratch = estep_scratch(H, c, used);
   const PackedConfigs packed = packed_configs(c);
   EmResult r;
   r.p = dvector(1, H);
   for (int k = 1; k <= H; ++k) r.p[k] = p0;
-  double Lprev = 0.0;
-  for (int it = 1; it <= maxiter; ++it) {
-    const double L = iteration(packed, used, byhap, r.p, x_chromosome, scratch);
-    r.iterations = it;
-    if (std::fabs(L - Lprev) < tol) {
-      r.converged = true;
-      return r;
-    }
-    Lprev = L;
-  }
-  out.printf("%s", frozen::em_not_converged(maxiter).c_str());
+  const Iterations it = iterate(packed, used, byhap, r.p, x_chromosome, family_threads(c));
+  r.iterations = it.run;
+  r.converged = it.converged;
+  if (!r.converged) out.printf("%s", frozen::em_not_converged(maxiter).c_str());
   return r;
 }
 

@@ -32,9 +32,10 @@ struct EmResult {
 // the test.
 EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& out = Sink::standard());
 
-// Whether work per family over c's families pays for waking the threads:
-// when they hold enough configurations in all and more than one thread runs.
-bool families_in_parallel(const CfgTable& c);
+// The threads that work per family over c's families pay for: one per few
+// thousand configurations, at most as many as the next parallel region may
+// use; 1 inside a parallel region.
+int family_threads(const CfgTable& c);
 
 // w[1..n[i]]: cfgweight of each configuration of family i, in list order.
 DVector cfgweights(const CfgTable& c, int i, CDRow p, bool x_chromosome);

@@ -166,7 +166,8 @@ DVector join(State& s, const BlockKept& blk, std::vector<int>& iterations) {
   std::vector<std::vector<int>> kept(nfam);
   // Each family keeps its candidates on its own; they are numbered in
   // family order after.
-#pragma omp parallel for schedule(dynamic, 64) if (families_in_parallel(c.cfg))
+  const int threads = family_threads(c.cfg);
+#pragma omp parallel for schedule(dynamic, 64) if (threads > 1) num_threads(threads)
   for (int i = 1; i <= nfam; ++i) kept[i - 1] = keep_joined(c, i, em.p, s.x_chromosome, s.cur.n[i], blk.cfg.n[i]);
   Renumbered h = renumber(c, kept);
 

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "emtestutil.h"
 #include "haplotype/cfgweight.h"
+#include "support/threads.h"
 #include "testutil.h"
 
 namespace qt {
@@ -218,6 +222,86 @@ TEST(EstimateBlock, PrunedConfigurationsLeaveTheBlockList) {
   EXPECT_EQ(family_of(k.cfg, 1), (std::vector<Cfg>{{1, 2, 1, 2}}));
   EXPECT_EQ(family_of(k.cfg, 2), (std::vector<Cfg>{{1, 1, 2, 2}}));
   EXPECT_EQ(family_of(k.cfg, 3), (std::vector<Cfg>{{1, 2, 1, 1}}));
+}
+
+// The EM written out plainly: every family's weights and posterior counts in
+// configuration order, each haplotype's count added over the families in
+// family order, the log-likelihood in family order; iterations to the same
+// stopping rule.
+EmResult plain_em(int H, double p0, const std::vector<std::vector<Cfg>>& fam, bool x_chromosome) {
+  const int nfam = static_cast<int>(fam.size());
+  DVector p = dvector(1, H);
+  for (int k = 1; k <= H; ++k) p[k] = p0;
+  EmResult r;
+  double Lprev = 0.0;
+  for (int it = 1; it <= maxiter; ++it) {
+    std::vector<double> count(static_cast<std::size_t>(H) + 1, 0.0);
+    double L = 0.0;
+    for (int i = 0; i < nfam; ++i) {
+      std::vector<double> post(static_cast<std::size_t>(H) + 1, 0.0);
+      double tot = 0.0;
+      for (const Cfg& q : fam[i]) {
+        const double w = cfgweight(q[0], q[1], q[2], q[3], p, x_chromosome);
+        tot = tot + w;
+        post[q[0]] += w;
+        if (!x_chromosome) post[q[1]] += w;
+        post[q[2]] += w;
+        post[q[3]] += w;
+      }
+      if (tot > 0) {
+        L = L + std::log(tot);
+        for (int k = 1; k <= H; ++k) count[k] += post[k] / tot;  // +0 where unused
+      }
+    }
+    for (int k = 1; k <= H; ++k) p[k] = (count[k] / nfam) / (x_chromosome ? 3.0 : 4.0);
+    r.iterations = it;
+    if (std::fabs(L - Lprev) < tol) {
+      r.converged = true;
+      break;
+    }
+    Lprev = L;
+  }
+  r.p = std::move(p);
+  return r;
+}
+
+// Families enough for the E-step to be shared by many threads, with uneven
+// lists (1 to 119 configurations) over 600 haplotypes, some common, most
+// rare: the EM on 1, 2, 4 and 15 threads gives the plain EM's bits.
+TEST(Emfreq, OnAnyThreadCountTheBitsOfThePlainEm) {
+  std::uint64_t state = 12345;
+  auto draw = [&](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  constexpr int H = 600, nfam = 700;
+  std::vector<std::vector<Cfg>> fam(nfam);
+  for (auto& f : fam) {
+    const int n = 1 + draw(119);
+    for (int j = 0; j < n; ++j) {
+      auto hap = [&] { return draw(3) == 0 ? 1 + draw(8) : 1 + draw(H); };
+      f.push_back({hap(), hap(), hap(), hap()});
+    }
+  }
+  const CfgTable c = cfgs(fam);
+  const int before = max_threads();
+  use_threads(15);
+  ASSERT_GE(family_threads(c), 4);
+  for (const bool x : {false, true}) {
+    const EmResult want = plain_em(H, 1.0 / H, fam, x);
+    ASSERT_GT(want.iterations, 3);
+    for (const int threads : {1, 2, 4, 15}) {
+      SCOPED_TRACE(std::to_string(threads) + (x ? " threads, X chromosome" : " threads"));
+      use_threads(threads);
+      const EmResult got = emfreq(H, 1.0 / H, c, x);
+      EXPECT_EQ(got.iterations, want.iterations);
+      EXPECT_EQ(got.converged, want.converged);
+      int differ = 0;
+      for (int k = 1; k <= H; ++k) differ += got.p[k] != want.p[k];
+      EXPECT_EQ(differ, 0);
+    }
+  }
+  use_threads(before);
 }
 
 }  // namespace
