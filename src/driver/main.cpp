@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "driver/runlog.h"
 #include "support/folder_lock.h"
+#include "support/heap.h"
 #include "support/memory_budget.h"
 #include "support/message.h"
 #include "support/options.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   qt::restore_standard_error();
   qt::keep_standard_streams();
   qt::prefer_passive_wait(argv);
+  qt::keep_freed_memory();
   qt::Options options(kProgram, kOptions);
   qt::RunOptions run;
   try {
