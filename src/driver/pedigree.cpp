@@ -78,6 +78,7 @@ class MemberReader {
         fail_at(in_.name(), m.line,
                 std::to_string(nindiv_) + " member lines (the count given in parameters)",
                 "only " + std::to_string(r - 1));
+      if (read_plain(m)) return;
       split_fields(text_, fields_);
     } while (fields_.empty());
     const std::size_t want = 5 + 2 * static_cast<std::size_t>(nmarker_);
@@ -102,6 +103,54 @@ class MemberReader {
   }
 
  private:
+  // The usual line in one pass: five leading fields, then exactly 2 nmarker
+  // alleles each of one digit or -1, and within their markers' ranges.  Any
+  // other line (blank, a field too many or too few, a longer or malformed
+  // allele, an allele out of range) is left to the field-by-field reading
+  // below, which words what is wrong; a line both read the same way.
+  bool read_plain(Member& m) {
+    const char* p = text_.data();
+    const char* const end = p + text_.size();
+    std::string_view lead[5];
+    for (std::string_view& field : lead) {
+      while (p < end && white(*p)) ++p;
+      const char* const start = p;
+      while (p < end && !white(*p)) ++p;
+      if (p == start) return false;
+      field = std::string_view(start, static_cast<std::size_t>(p - start));
+    }
+    int ints[4];
+    for (int f = 0; f < 4; ++f)
+      if (!parse_int(lead[f], ints[f])) return false;
+    double trait = 0;
+    if (!parse_double(lead[4], trait)) return false;
+    m.alleles.resize(2 * static_cast<std::size_t>(nmarker_));
+    int* out = m.alleles.data();
+    for (int k = 1; k <= nmarker_; ++k) {
+      for (int s = 0; s < 2; ++s) {
+        // A field starts after at least one white character.
+        if (p == end || !white(*p)) return false;
+        while (p < end && white(*p)) ++p;
+        int a = 0;
+        if (p < end && *p >= '0' && *p <= '9') {
+          a = *p++ - '0';
+        } else if (end - p >= 2 && p[0] == '-' && p[1] == '1') {
+          a = -1, p += 2;
+        } else {
+          return false;
+        }
+        if (p < end && !white(*p)) return false;  // a longer field
+        if (a >= numall_[k]) return false;
+        *out++ = a;
+      }
+    }
+    while (p < end && white(*p)) ++p;
+    if (p != end) return false;
+    m.family = ints[0];
+    m.trait = trait;
+    return true;
+  }
+
   // Field f (0: the family number, 1-3: the unused integers) as an
   // integer; what it should have been is worded only when it is not one.
   int field_int(std::size_t f, long line) {

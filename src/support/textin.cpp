@@ -13,7 +13,11 @@
 
 namespace qt {
 
-TextIn::TextIn(const std::string& name) : f_(std::fopen(name.c_str(), "r")), name_(name) {}
+TextIn::TextIn(const std::string& name) : f_(std::fopen(name.c_str(), "r")), name_(name) {
+  // A pedigree file is read whole: 64 KiB a read, where stdio's 4 KiB made
+  // some 200 calls of a 2000-trio window's file.
+  if (f_ != nullptr) std::setvbuf(f_, nullptr, _IOFBF, std::size_t{1} << 16);
+}
 
 TextIn::~TextIn() {
   if (f_ != nullptr) std::fclose(f_);

@@ -185,6 +185,47 @@ TEST(Pedigree, AllelesOfEveryCountAreReadInFull) {
   }
 }
 
+// Member lines read in one pass when they have the usual shape (one-digit
+// alleles and -1, single spaces) and field by field otherwise: every other
+// spelling of the same values reads the same.
+TEST(Pedigree, EverySpellingOfAMemberLineReadsTheSame) {
+  const struct {
+    const char* father;  // the father's line; markers of 2, 2 and 12 alleles
+    int first[3], second[3];
+  } cases[] = {
+      {"9 1 0 0 0 1 0 -1 -1 0 11", {1, -1, 0}, {0, -1, 11}},
+      {"9 1 0 0 0\t1 0\t-1 -1  0 11", {1, -1, 0}, {0, -1, 11}},
+      {"  9 1 0 0 0 +1 01 -1 0 10 -1  \r", {1, -1, 10}, {1, 0, -1}},
+      {"9 1 0 0 0 1 0 0 0 1 -0\r", {1, 0, 1}, {0, 0, 0}},
+      {"+9 01 0 0 -0.0e1 0 1 1 0 9 1\v", {0, 1, 9}, {1, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.father);
+    ScratchDir dir;
+    ParamsText p;
+    p.nindiv = 3;
+    p.alleles = "2 2 12";
+    dir.write("parameters", p.text());
+    dir.write("ped.dat", std::string("famid id fa mo trait m1a m1b m2a m2b m3a m3b\n") + c.father +
+                             "\n"
+                             "9 2 0 0 0 0 0 0 1 -1 0\n"
+                             "9 3 1 2 +2.5e0 1 0 1 0 -1 -1\n");
+    RunParameters r;
+    read_parameters(r, dir.path() + "/parameters");
+    const Sample s = read_pedigree(PedigreeSource{dir.path() + "/ped.dat", 3}, r);
+    ASSERT_EQ(s.families, 1);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(s.father1[1][k], c.first[k - 1]) << "marker " << k;
+      EXPECT_EQ(s.father2[1][k], c.second[k - 1]) << "marker " << k;
+    }
+    EXPECT_EQ(s.mother2[1][2], 1);
+    EXPECT_EQ(s.mother1[1][3], -1);
+    EXPECT_EQ(s.child1[1][1][1], 1);
+    EXPECT_EQ(s.child2[1][1][3], -1);
+    EXPECT_EQ(s.y[1][1], 2.5);
+  }
+}
+
 TEST(Pedigree, CentringUsesTheOffspringOfAllFamilies) {
   // Offspring traits 1, 2 (family 1) and 6 (family 2); the parents' values
   // take no part.
