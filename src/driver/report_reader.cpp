@@ -43,13 +43,15 @@ Report parse_report(const std::string& text, const std::string& file, int nmarke
   // The value after `label` on the next line, or a ReportError expecting
   // `what`; with untested, NA (a marker that a run with --core-markers did
   // not test) too.
+  // The line's number is counted only for the message: counting it for
+  // every marker read the whole haplotype table above again each time.
   const auto value_after = [&](const std::string& label, const std::string& what, bool untested) {
-    const long line = line_of(pos);
+    const std::size_t start = pos;
     std::string l;
     const bool got = next_line(l);
     const std::string value = got && l.rfind(label, 0) == 0 ? l.substr(label.size()) : std::string();
     if (!got || l.rfind(label, 0) != 0 || !(is_pvalue(value) || (untested && value == kUntested)))
-      throw ReportError(expected_at(file, line, what, got ? quoted(l) : std::string("the end of the file")));
+      throw ReportError(expected_at(file, line_of(start), what, got ? quoted(l) : std::string("the end of the file")));
     return l.substr(label.size());
   };
   // Built by appending: g++ 12 warns falsely (-Wrestrict) on a literal
