@@ -1,5 +1,7 @@
 #include "support/linereader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -67,6 +69,10 @@ std::string read_whole_file(const std::string& name) {
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (f == nullptr) cannot(name, "open it for reading");
   std::string text;
+  // Room for the whole file at once: grown by doubling, a file was copied
+  // about twice over on the way.
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);

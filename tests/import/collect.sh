@@ -193,6 +193,33 @@ refuses() {
     pass || fail "collect $*: status $status: $(cat err)"
 }
 refuses "qtshare-import: win/w002/markers.tsv:3: expected SNPs that no other window reports (windows that share no reported marker), found r2 on chromosome chr1 at 200, already reported by window 1" win/w001 win/w002
+# The founders' alleles are counted from the pedigree file's fields however
+# they are spelt (01 and +1 are allele 1; tabs and runs of blanks separate
+# fields), the children's not at all.  The founders carry at r1 1, 1, 0, 0:
+# C 0.5; at r2 two missing, then 1 and 0: C 0.5 of 2; at r3 0, 1, missing, 0:
+# C 0.3333, A 0.6667.  A field that is no allele of its marker is refused
+# with its line, the first field that is wrong, whether short or long.
+cp -r win/w001 winped
+pedigree_header='famid id fatid motid trait r1_a r1_b r2_a r2_b r3_a r3_b'
+printf '%s\n1 1 0 0 -9 01 +1\t-1 -1 0 1\n1\t2 0 0 -9   0 0 1 0 -1 0\n1 3 1 2 0.5 0 1 0 1 0 1\n1 4 1 2 0.25 1 1 1 1 1 1\n' \
+  "$pedigree_header" > winped/pedigree.dat
+write_record winped
+run "$import_bin" collect --out spelt winped
+[ "$status" = 0 ] && [ "$(tail -n +2 spelt.snps.tsv | cut -f3-7 | tr '\t\n' ' |')" = "r1 C A 0.5000 0.5000|r2 C A 0.5000 0.5000|r3 C A 0.3333 0.6667|" ] &&
+  pass || fail "founder alleles spelt otherwise: status $status, $(cat err), $(cat spelt.snps.tsv)"
+while IFS='|' read -r members want; do
+  printf '%s\n%b' "$pedigree_header" "$members" > winped/pedigree.dat
+  write_record winped
+  refuses "qtshare-import: winped/pedigree.dat:$want" winped
+done <<'ROWS'
+1 1 0 0 -9 0 1 0 1 0 1\n1 2 0 0 -9 2 0 0 0 0 0\n|3: expected an allele of marker 1 from -1 to 1, found "2"
+1 1 0 0 -9 0 1 0 1 0 1\n1 2 0 0 -9 0 0 0 0 0 12\n|3: expected an allele of marker 3 from -1 to 1, found "12"
+1 1 0 0 -9 0 1 0 1 0 -2\n|2: expected an allele of marker 3 from -1 to 1, found "-2"
+1 1 0 0 -9 0 1 0 1 x 1\n|2: expected an allele of marker 3 from -1 to 1, found "x"
+1 1 0 0 -9 0 1 0 1 0 1\n1 2 0 0 -9 0 0 0 0 0 0\n1 3 1 2 0.5 0 1 0 1 0 1\n1 4 1 2 0.25 1 1 1\n|6: expected an allele of marker 2 from -1 to 1, found the end of the file
+1 1 0 0 -9 0 1 0 1 0 1\n1 2 0 0 -9 0 0 0 0 0 0\n1 3 1 2 0.5 0 1 0 1 0 1\n|5: expected member 4 of 4: its family, found the end of the file
+ROWS
+
 mv win/w003/result.txt w003.result
 refuses "qtshare-import: win/w003/result.txt: cannot open it for reading: No such file or directory (has qtshare run in win/w003?)" win/w003
 printf 'haplotype table\n' > win/w003/result.txt

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,27 +46,61 @@ std::string slurp(const std::string& file, const std::string& hint) {
   }
 }
 
+// The characters isspace() takes for white space in the "C" locale.
+bool white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// An allele code as parse_long reads it: the usual short codes (-1, 0, 1,
+// 12) directly, any other field through parse_long itself.
+bool allele_code(std::string_view w, long& value) {
+  const std::size_t sign = w.size() > 1 && w[0] == '-' ? 1 : 0;
+  if (w.size() > sign && w.size() - sign <= 9) {
+    long x = 0;
+    std::size_t k = sign;
+    for (; k < w.size() && w[k] >= '0' && w[k] <= '9'; ++k) x = x * 10 + (w[k] - '0');
+    if (k == w.size()) {
+      value = sign ? -x : x;
+      return true;
+    }
+  }
+  return parse_long(std::string(w), value);
+}
+
 // A pedigree data file as qtshare reads it: whitespace-separated fields.
 class FieldReader {
  public:
   FieldReader(std::string text, std::string file) : t_(std::move(text)), file_(std::move(file)) {}
-  std::string word(const std::string& what) {
-    std::string w;
-    if (!next_word(w)) input_error(file_, line(), what, "the end of the file");
+  // The next field, or an error expecting what() at the end of the file
+  // (the message is made only then: a file has millions of fields).
+  template <class What>
+  std::string_view word(const What& what) {
+    const std::string_view w = next_word();
+    if (w.empty()) input_error(file_, line(), what(), "the end of the file");
     return w;
   }
-  // The next whitespace-separated field; false at the end of the text.
-  bool next_word(std::string& w) {
-    while (p_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[p_]))) ++p_;
+  // The next whitespace-separated field; empty at the end of the text.
+  std::string_view next_word() {
+    while (p_ < t_.size() && white(t_[p_])) ++p_;
     const std::size_t start = p_;
-    while (p_ < t_.size() && !std::isspace(static_cast<unsigned char>(t_[p_]))) ++p_;
-    w.assign(t_, start, p_ - start);
-    return p_ > start;
+    while (p_ < t_.size() && !white(t_[p_])) ++p_;
+    return std::string_view(t_).substr(start, p_ - start);
+  }
+  // The next field w as an allele code, as allele_code reads it; false
+  // where it is none (w empty at the end of the text).
+  bool next_allele(long& value, std::string_view& w) {
+    while (p_ < t_.size() && white(t_[p_])) ++p_;
+    // Most fields are one digit and a space.
+    if (p_ + 1 < t_.size() && t_[p_] >= '0' && t_[p_] <= '9' && white(t_[p_ + 1])) {
+      w = std::string_view(t_).substr(p_++, 1);
+      value = w[0] - '0';
+      return true;
+    }
+    w = next_word();
+    return !w.empty() && allele_code(w, value);
   }
   // Past the end of the current line.
   void end_line() {
-    while (p_ < t_.size() && t_[p_] != '\n') ++p_;
-    if (p_ < t_.size()) ++p_;
+    const std::size_t end = t_.find('\n', p_);
+    p_ = end == std::string::npos ? t_.size() : end + 1;
   }
   bool at_end() const { return p_ >= t_.size(); }
   long line() const {
@@ -134,20 +169,23 @@ std::vector<std::vector<long>> founder_allele_counts(const std::string& file, co
   std::vector<std::vector<long>> counts(static_cast<std::size_t>(nmarker));
   for (int m = 0; m < nmarker; ++m) counts[m].assign(static_cast<std::size_t>(p.alleles[m]), 0);
   in.end_line();  // the header
-  std::string family, w;
+  std::string_view family;
   int member = 0;
   for (long k = 1; k <= p.nindiv; ++k) {
-    const std::string f = in.word("member " + std::to_string(k) + " of " + std::to_string(p.nindiv) + ": its family");
+    const std::string_view f =
+        in.word([&] { return "member " + std::to_string(k) + " of " + std::to_string(p.nindiv) + ": its family"; });
     member = f == family ? member + 1 : 1;
     family = f;
-    for (int skip = 0; skip < 4; ++skip) in.word("member " + std::to_string(k) + ": its ID, parents and trait");
+    for (int skip = 0; skip < 4; ++skip)
+      in.word([&] { return "member " + std::to_string(k) + ": its ID, parents and trait"; });
     for (int m = 0; m < nmarker; ++m)
       for (int a = 0; a < 2; ++a) {
         long allele = 0;
-        if (!in.next_word(w) || !parse_long(w, allele) || allele < -1 || allele >= p.alleles[m])
+        std::string_view w;
+        if (!in.next_allele(allele, w) || allele < -1 || allele >= p.alleles[m])
           input_error(file, in.line(),
                       "an allele of marker " + std::to_string(m + 1) + " from -1 to " + std::to_string(p.alleles[m] - 1),
-                      w.empty() ? "the end of the file" : shown(w));
+                      w.empty() ? "the end of the file" : shown(std::string(w)));
         if (member <= 2 && allele >= 0) ++counts[m][static_cast<std::size_t>(allele)];
       }
     in.end_line();
