@@ -41,29 +41,97 @@ program=$(
 )
 mkdir -p "$runs_dir" "$logs_dir"
 logs_dir=$(cd "$logs_dir" && pwd)  # the runs happen in other folders
+here=$PWD
 scratch=
 trap '[ -z "$scratch" ] || rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
 
-# run WINDOW CORE [QTSHARE_OPTION...]: one window's run, kept or computed
-# (CORE: A-B for --core-markers, or - for none); false when qtshare failed.
+# The batch's windows, each with its core (A-B for --core-markers, or - for none).
+windows=() cores=()
+while read -r window core; do
+  windows+=("$window")
+  cores+=("$core")
+done < <(awk -F'\t' -v first="$first" -v last="$last" -v window_core="$window_core" '
+  NR == 1 {
+    for (c = 1; c <= NF; c++) column[$c] = c
+    if (window_core && !("core_first" in column && "core_last" in column && "first" in column)) {
+      print "run_window.sh: " FILENAME " gives no cores (columns first, core_first, core_last) for --window-core" >"/dev/stderr"
+      exit 2
+    }
+    next }
+  NR - 1 >= first && NR - 1 <= last {
+    core = "-"
+    if (window_core) core = ($column["core_first"] - $column["first"] + 1) "-" ($column["core_last"] - $column["first"] + 1)
+    print $column["folder"] "\t" core }' "$import_dir/manifest.tsv")
+
+# The checksums of each window's files as sha256sum prints them in the
+# window's folder (sha256sum -- *), in sums[WINDOW], from one sha256sum over
+# the whole batch: a sha256sum a window cost more than its checksums.  A
+# window whose name sha256sum would escape, or whose folder has no files,
+# and every window if that sha256sum fails, is left out: its checksums are
+# taken in its folder when it runs.
+sums=() paths=() counts=()
+for window in "${windows[@]}"; do
+  count=0
+  if [[ $window != *[\\$'\n\r']* ]] && cd -- "$import_dir/$window" >/dev/null 2>&1; then
+    for name in *; do
+      [ -e "$name" ] || [ -L "$name" ] || continue
+      paths+=("$window/$name")
+      count=$((count + 1))
+    done
+    cd -- "$here"
+  fi
+  counts+=("$count")
+done
+if [ "${#paths[@]}" != 0 ] && listed=$(cd -- "$import_dir" && sha256sum -- "${paths[@]}" 2>/dev/null); then
+  lines=()
+  while IFS= read -r line; do lines+=("$line"); done <<<"$listed"
+  at=0 ok=1
+  for k in "${!windows[@]}"; do
+    window=${windows[k]} count=${counts[k]} text= ok=1
+    [ "$count" != 0 ] || continue
+    for ((n = 0; n < count; n++, at++)); do
+      line=${lines[at]:-}
+      # "HASH  WINDOW/NAME", or "\HASH  WINDOW/NAME" for a name with \ or a line end
+      # in it: the line of NAME in the window's folder without WINDOW/.
+      hash=${line%%"  "*}
+      if [ "${line:${#hash}:$((${#window} + 3))}" != "  $window/" ]; then ok=0; break; fi
+      text+=${text:+$'\n'}$hash"  "${line:$((${#hash} + ${#window} + 3))}
+    done
+    [ "$ok" = 1 ] || break
+    sums[k]=$text
+  done
+  [ "${#lines[@]}" = "${#paths[@]}" ] && [ "$ok" = 1 ] || sums=()
+fi
+
+# run K [QTSHARE_OPTION...]: the run of the batch's window K, kept or
+# computed; false when qtshare failed.
 run() {
-  local window=$1 window_dir=$import_dir/$1 run_dir=$runs_dir/$1 inputs status=0 stale
+  local window=${windows[$1]} core=${cores[$1]} window_dir=$import_dir/${windows[$1]} run_dir=$runs_dir/${windows[$1]}
+  local inputs options recorded= status=0 stale part k=$1
   shift
-  if [ "$1" != - ]; then set -- "${@:2}" --core-markers "$1"; else shift; fi
+  if [ "$core" != - ]; then set -- "$@" --core-markers "$core"; fi
   # A window on X carries the sexes of its families: qtshare reads it by X
   # inheritance (fathers and sons carry one X).
   if [ -f "$window_dir/x_sexes.txt" ]; then set -- "$@" --x-chromosome x_sexes.txt; fi
-  inputs=$program$'\n'$(
-    printf 'options:'
-    printf ' %q' "$@"
-    printf '\n'
-    cd "$window_dir" && sha256sum -- *
-  )
-  if [ -f "$run_dir/inputs" ] && [ "$(cat "$run_dir/inputs")" = "$inputs" ]; then
-    echo "$window kept" >>"$runs_log"
-    printf '%s\n' "$inputs"
-    return 0
+  printf -v options ' %q' "$@"
+  if [ -n "${sums[k]+set}" ]; then
+    inputs=$program$'\n'options:$options$'\n'${sums[k]}
+  else
+    inputs=$program$'\n'$(
+      printf 'options:%s\n' "$options"
+      cd "$window_dir" && sha256sum -- *
+    )
+  fi
+  # The record as $(cat) would give it, without starting cat: the whole
+  # file (a NUL byte in it is no record) less its trailing line ends.
+  if [ -f "$run_dir/inputs" ] && ! IFS= read -r -d '' recorded <"$run_dir/inputs"; then
+    recorded=${recorded%"${recorded##*[!$'\n']}"}
+    if [ "$recorded" = "$inputs" ]; then
+      echo "$window kept" >>"$runs_log"
+      printf '%s\n' "$inputs"
+      return 0
+    fi
   fi
   scratch=$(mktemp -d "$run_dir.part.XXXXXX")
   cp -- "$window_dir"/* "$scratch"/
@@ -91,25 +159,19 @@ run() {
   fi
   mv -T "$scratch" "$run_dir"
   scratch=
-  # Scratch folders of runs that were killed.
-  rm -rf "$run_dir".part.*
+  # Scratch folders of runs that were killed (rm only when there are any).
+  for part in "$run_dir".part.*; do
+    if [ -e "$part" ] || [ -L "$part" ]; then
+      rm -rf "$run_dir".part.*
+      break
+    fi
+  done
   echo "$window computed" >>"$runs_log"
   printf '%s\n' "$inputs"
 }
 
 failed=0
-while read -r window core; do
-  run "$window" "$core" "$@" || failed=1
-done < <(awk -F'\t' -v first="$first" -v last="$last" -v window_core="$window_core" '
-  NR == 1 {
-    for (c = 1; c <= NF; c++) column[$c] = c
-    if (window_core && !("core_first" in column && "core_last" in column && "first" in column)) {
-      print "run_window.sh: " FILENAME " gives no cores (columns first, core_first, core_last) for --window-core" >"/dev/stderr"
-      exit 2
-    }
-    next }
-  NR - 1 >= first && NR - 1 <= last {
-    core = "-"
-    if (window_core) core = ($column["core_first"] - $column["first"] + 1) "-" ($column["core_last"] - $column["first"] + 1)
-    print $column["folder"] "\t" core }' "$import_dir/manifest.tsv")
+for k in "${!windows[@]}"; do
+  run "$k" "$@" || failed=1
+done
 exit "$failed"
