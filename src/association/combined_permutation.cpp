@@ -251,7 +251,7 @@ struct Span {
   Counts* out[kSpanBlocks] = {};
   int column[kSpanBlocks] = {};
   int width = 0;                   // the columns in use, a multiple of 4
-  std::vector<unsigned char> idx;  // the pair patterns, kept from pass to pass
+  std::vector<Pattern> idx, agree;  // the pair and agreement patterns, kept from pass to pass
   std::vector<double> alo, ahi;    // the allele values, [column * npoint + p]
 };
 
@@ -262,9 +262,16 @@ void span_patterns(Span& sp, int sample) {
     sp.column[k] = sp.width;
     sp.width += (sp.blk[k]->count + 3) / 4 * 4;
   }
-  sp.idx.assign(static_cast<std::size_t>((sample + 1) / 2) * kSpanWidth, 0);
-  for (int k = 0; k < sp.n; ++k)
-    pair_patterns(sp.blk[k]->flip_pat, sp.blk[k]->flip_mat, sp.blk[k]->count, sample, sp.column[k], sp.idx.data());
+  const int pairs = (sample + 1) / 2, fours = (sample + 3) / 4;
+  sp.idx.resize(static_cast<std::size_t>(pairs) * kSpanWidth);
+  sp.agree.resize(static_cast<std::size_t>(fours) * kSpanWidth);
+  for (int k = 0; k < sp.n; ++k) {
+    const Block& blk = *sp.blk[k];
+    pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.idx.data());
+    agreement_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.agree.data());
+    pad_columns(sp.idx.data(), pairs, sp.column[k] + blk.count, sp.column[k] + (blk.count + 3) / 4 * 4);
+    pad_columns(sp.agree.data(), fours, sp.column[k] + blk.count, sp.column[k] + (blk.count + 3) / 4 * 4);
+  }
 }
 
 // The allele statistics' sizes of the span's permutations from the tables
@@ -280,7 +287,7 @@ QT_KERNEL void tabled_alleles(const Components& allele, const Span& sp, const Ob
   const TableBounds& ta = *obs.allele_tables;
   v4d accSA[kSpanWidth], accQA[kSpanWidth];
   for (int v = 0; v < allele.groups; ++v) {
-    pair_table_sums(allele, sp.idx.data(), v, sp.width / 4, accSA, accQA);
+    pair_table_sums(allele, sp.idx.data(), sp.agree.data(), v, sp.width / 4, accSA, accQA);
     for (int s = 0; s < sp.width; ++s) {
       for (int l = 0; l < 4 && 4 * v + l < allele.npoint; ++l) {
         const int i = 4 * v + l, at = s * npoint + obs.marker_of[i];
@@ -311,7 +318,7 @@ QT_KERNEL void tabled_block(const Components& sharing, const Components& allele,
   tabled_alleles(allele, sp, obs, sp.alo.data(), sp.ahi.data());
   v4d accS[kSpanWidth], accQ[kSpanWidth];
   for (int v = 0; v < sharing.groups; ++v) {
-    pair_table_sums(sharing, sp.idx.data(), v, sp.width / 4, accS, accQ);
+    pair_table_sums(sharing, sp.idx.data(), sp.agree.data(), v, sp.width / 4, accS, accQ);
     for (int k = 0; k < sp.n; ++k) {
       const Block& blk = *sp.blk[k];
       Counts& out = *sp.out[k];

@@ -1,18 +1,36 @@
 // The permutation kernels' shared parts: the sign bits of a block of
 // permutations, drawn side by side (a permutation to a vector lane), and the
-// tabled sums over pairs of families.
+// tabled sums over groups of families.
 //
-// Families are taken two at a time: the 16 sign patterns of a pair give 16
-// sums d1 + d2 of their family terms (and 16 sums of squares), tabled once
-// per block and point group, so that a permutation adds one entry per pair
-// instead of two terms.  That changes the order of the additions, so a
-// tabled S and Q are only known to lie within tes and teq of the sums the
-// family-by-family kernels add: both are sums of the same n terms d (the
-// terms themselves are bit for bit the same), so each lies within gamma(n)
-// sum |d| of the exact sum, and |d| <= Z = |zpat| + |zmat| for every sign
-// pattern.  A comparison the interval decides is the family-by-family one;
-// where it does not, the kernels add that permutation's sums family by
-// family.
+// S: families are taken two at a time.  A family term is d = s zpat + t
+// zmat (s, t = +-1), so the 16 sign patterns of a pair give 16 sums d1 + d2,
+// tabled once per pass and point group, and a permutation adds one entry
+// per pair instead of two terms.
+//
+// Q: d^2 = zpat^2 + zmat^2 + 2 s t zpat zmat, and s t is + where the two
+// flips agree.  So Q is the constant sum of zpat^2 + zmat^2 plus a signed sum
+// of the cross terms e = 2 zpat zmat, whose sign pattern over four families
+// is four agreement bits: 16 sums of four cross terms are tabled per group
+// of four families, and a permutation adds one entry per four families.
+//
+// The tables add in another order, so a tabled S and Q are only known to lie
+// within tes and teq of the sums the family-by-family kernels add, with Z =
+// |zpat| + |zmat| (u the unit roundoff, gamma(k) = k u / (1 - k u), n the
+// families):
+//  - S: both are sums of the same n terms d (bit for bit the same terms), so
+//    each lies within gamma(n) sum |d| <= gamma(n) sum Z of the exact sum.
+//  - Q family by family: each term fl(fl(d)^2) lies within gamma(3) d^2 of
+//    d^2, and their sum within gamma(n + 2) sum d^2 <= gamma(n + 2) sum Z^2
+//    of the exact Q.
+//  - Q tabled: the constant lies within gamma(n + 1) X of X = sum (zpat^2 +
+//    zmat^2), every table entry within gamma(3) Y_r of its exact signed sum
+//    of cross terms (Y_r: its four families' 2 |zpat zmat|; one rounding of
+//    each product, two in the entry), and adding the R = (n + 3) / 4
+//    entries and the constant adds gamma(R) of their sizes: in all within
+//    gamma(n + 1 + R) X + gamma(3 + R) Y <= gamma(2n + 3) sum Z^2 of the
+//    exact Q (Y = sum Y_r, X + Y = sum Z^2).
+// A comparison the interval decides is the family-by-family one; where it
+// does not, the kernels add that permutation's sums family by family.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +53,8 @@ namespace qt {
 void draw_sign_bits(UniformStream start, int sample, int first, int count, std::vector<std::uint64_t>& flip_pat,
                     std::vector<std::uint64_t>& flip_mat);
 
-inline constexpr int kPairGroups = 16;  // pairs whose tables are held at once (16 KiB)
+inline constexpr int kPairGroups = 16;  // pairs whose tables are held at once (8 KiB, and 4 KiB for Q)
+inline constexpr int kQuadGroups = kPairGroups / 2;  // their groups of four families
 inline constexpr int kTabledFamilies = 16;  // from this many families on, the tables are the faster
 // Up to this many blocks of 64 permutations share one pass over the tables:
 // a table is built once per pass, and the components are read once per pass.
@@ -51,30 +70,55 @@ struct TableBounds {
 // are then not used).
 TableBounds table_bounds(const Components& c);
 
+// The patterns are held as the byte offsets of their entries in the tables
+// of pair_table_sums (entry k of the t-th table held: (16 t + k) * 32), so
+// that a lookup is one load and one addition.
+typedef std::uint16_t Pattern;
+
 // The pattern of pair q (families 2q + 1, 2q + 2) under permutation b of a
-// block (b < count) into idx[q * kSpanWidth + column + b]: bit 0 / 1 flips
-// the first family's paternal / maternal component, bits 2 / 3 the
-// second's.  idx holds (sample + 1) / 2 rows; the other columns are left as
-// they are.
+// block (b < count), as an offset, into idx[q * kSpanWidth + column + b]:
+// bit 0 / 1 of k flips the first family's paternal / maternal component,
+// bits 2 / 3 the second's.  idx holds (sample + 1) / 2 rows; the other
+// columns are left as they are.
 void pair_patterns(const std::vector<std::uint64_t>& flip_pat, const std::vector<std::uint64_t>& flip_mat, int count,
-                   int sample, int column, unsigned char* idx);
+                   int sample, int column, Pattern* idx);
+
+// The agreement pattern of families 4r + 1 .. 4r + 4 under permutation b of
+// a block (b < count), as an offset, into idx[r * kSpanWidth + column + b]:
+// bit i of k is set where family 4r + i + 1's two components are flipped
+// differently (its cross term enters Q negated).  idx holds (sample + 3) / 4
+// rows; the other columns are left as they are.
+void agreement_patterns(const std::vector<std::uint64_t>& flip_pat, const std::vector<std::uint64_t>& flip_mat,
+                        int count, int sample, int column, Pattern* idx);
+
+// Columns from .. to - 1 of every row: the first entry of the first table,
+// for the lanes past a block's last permutation (their sums are not used).
+inline void pad_columns(Pattern* idx, int rows, int from, int to) {
+  for (int r = 0; r < rows; ++r)
+    for (int s = from; s < to; ++s) idx[static_cast<std::size_t>(r) * kSpanWidth + s] = 0;
+}
+
+// The offset of entry k of table t.
+inline constexpr Pattern pattern_offset(int t, int k) { return static_cast<Pattern>((16 * t + k) * 32); }
 
 // The tabled S and Q of point group v for the permutation columns
 // 0 .. 4 * quads - 1 of the pass, into accS[b] and accQ[b] (lane l: point
-// 4v + l + 1).
-static inline __attribute__((always_inline)) void pair_table_sums(const Components& c,
-                                                                  const unsigned char* idx, int v,
-                                                                  int quads, lanes::v4d* accS, lanes::v4d* accQ) {
+// 4v + l + 1), from the pair patterns idx and the agreement patterns agree.
+static inline __attribute__((always_inline)) void pair_table_sums(const Components& c, const Pattern* idx,
+                                                                  const Pattern* agree, int v, int quads,
+                                                                  lanes::v4d* accS, lanes::v4d* accQ) {
   using namespace lanes;
   constexpr long long kSign = static_cast<long long>(0x8000000000000000ULL);
   const int sample = c.sample, pairs = (sample + 1) / 2;
   const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
-  v4d TS[kPairGroups][16], TQ[kPairGroups][16];
+  v4d TS[kPairGroups][16], TQ[kQuadGroups][16];
+  v4d X{};  // the sum of zpat^2 + zmat^2, in family order
   for (int b = 0; b < 4 * quads; ++b) accS[b] = accQ[b] = v4d{};
   for (int q0 = 0; q0 < pairs; q0 += kPairGroups) {
-    const int qn = pairs - q0 < kPairGroups ? pairs - q0 : kPairGroups;
+    const int qn = pairs - q0 < kPairGroups ? pairs - q0 : kPairGroups, rn = (qn + 1) / 2;
+    v4i e[2 * kPairGroups];  // the cross terms' bits, for flipping signs
     for (int t = 0; t < qn; ++t) {
-      v4d d[2][4], dd[2][4];
+      v4d d[2][4];
       for (int h = 0; h < 2; ++h) {
         const int j = 2 * (q0 + t) + h;
         v4i zp{}, zm{};
@@ -82,28 +126,38 @@ static inline __attribute__((always_inline)) void pair_table_sums(const Componen
           __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
           __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
         }
-        for (int k = 0; k < 4; ++k) {
-          d[h][k] = (v4d)(zp ^ ((k & 1) ? kSign : 0)) + (v4d)(zm ^ ((k & 2) ? kSign : 0));
-          dd[h][k] = d[h][k] * d[h][k];
-        }
+        for (int k = 0; k < 4; ++k) d[h][k] = (v4d)(zp ^ ((k & 1) ? kSign : 0)) + (v4d)(zm ^ ((k & 2) ? kSign : 0));
+        const v4d p = (v4d)zp, m = (v4d)zm;
+        X += p * p + m * m;
+        e[2 * t + h] = (v4i)(p * m * 2);
       }
-      for (int k = 0; k < 16; ++k) {
-        TS[t][k] = d[0][k & 3] + d[1][k >> 2];
-        TQ[t][k] = dd[0][k & 3] + dd[1][k >> 2];
-      }
+      for (int k = 0; k < 16; ++k) TS[t][k] = d[0][k & 3] + d[1][k >> 2];
     }
+    if (qn % 2 != 0) e[2 * qn] = e[2 * qn + 1] = v4i{};
+    for (int r = 0; r < rn; ++r) {
+      v4d a[4], b[4];  // the signed sums of the first two and the last two cross terms
+      for (int k = 0; k < 4; ++k) {
+        a[k] = (v4d)(e[4 * r] ^ ((k & 1) ? kSign : 0)) + (v4d)(e[4 * r + 1] ^ ((k & 2) ? kSign : 0));
+        b[k] = (v4d)(e[4 * r + 2] ^ ((k & 1) ? kSign : 0)) + (v4d)(e[4 * r + 3] ^ ((k & 2) ? kSign : 0));
+      }
+      for (int k = 0; k < 16; ++k) TQ[r][k] = a[k & 3] + b[k >> 2];
+    }
+    const int r0 = q0 / 2;
     for (int g = 0; g < quads; ++g) {
       v4d S[4], Q[4];
       for (int i = 0; i < 4; ++i) {
         S[i] = accS[4 * g + i];
         Q[i] = accQ[4 * g + i];
       }
+      const char* ts = reinterpret_cast<const char*>(&TS[0][0]);
+      const char* tq = reinterpret_cast<const char*>(&TQ[0][0]);
       for (int t = 0; t < qn; ++t) {
-        const unsigned char* row = idx + static_cast<std::size_t>(q0 + t) * kSpanWidth + 4 * g;
-        for (int i = 0; i < 4; ++i) {
-          S[i] += TS[t][row[i]];
-          Q[i] += TQ[t][row[i]];
-        }
+        const Pattern* row = idx + static_cast<std::size_t>(q0 + t) * kSpanWidth + 4 * g;
+        for (int i = 0; i < 4; ++i) S[i] += *reinterpret_cast<const v4d*>(ts + row[i]);
+      }
+      for (int r = 0; r < rn; ++r) {
+        const Pattern* row = agree + static_cast<std::size_t>(r0 + r) * kSpanWidth + 4 * g;
+        for (int i = 0; i < 4; ++i) Q[i] += *reinterpret_cast<const v4d*>(tq + row[i]);
       }
       for (int i = 0; i < 4; ++i) {
         accS[4 * g + i] = S[i];
@@ -111,6 +165,7 @@ static inline __attribute__((always_inline)) void pair_table_sums(const Componen
       }
     }
   }
+  for (int b = 0; b < 4 * quads; ++b) accQ[b] += X;
 }
 
 }  // namespace qt

@@ -170,7 +170,7 @@ struct Span {
   Counts* out[kSpanBlocks] = {};
   int column[kSpanBlocks] = {};
   int width = 0;                   // the columns in use, a multiple of 4
-  std::vector<unsigned char> idx;  // the pair patterns, kept from pass to pass
+  std::vector<Pattern> idx, agree;  // the pair and agreement patterns, kept from pass to pass
 };
 
 // Sets the span's patterns from its blocks' signs.
@@ -180,9 +180,16 @@ void span_patterns(Span& sp, int sample) {
     sp.column[k] = sp.width;
     sp.width += (sp.blk[k]->count + 3) / 4 * 4;
   }
-  sp.idx.assign(static_cast<std::size_t>((sample + 1) / 2) * kSpanWidth, 0);
-  for (int k = 0; k < sp.n; ++k)
-    pair_patterns(sp.blk[k]->flip_pat, sp.blk[k]->flip_mat, sp.blk[k]->count, sample, sp.column[k], sp.idx.data());
+  const int pairs = (sample + 1) / 2, fours = (sample + 3) / 4;
+  sp.idx.resize(static_cast<std::size_t>(pairs) * kSpanWidth);
+  sp.agree.resize(static_cast<std::size_t>(fours) * kSpanWidth);
+  for (int k = 0; k < sp.n; ++k) {
+    const Block& blk = *sp.blk[k];
+    pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.idx.data());
+    agreement_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.agree.data());
+    pad_columns(sp.idx.data(), pairs, sp.column[k] + blk.count, sp.column[k] + (blk.count + 3) / 4 * 4);
+    pad_columns(sp.agree.data(), fours, sp.column[k] + blk.count, sp.column[k] + (blk.count + 3) / 4 * 4);
+  }
 }
 
 // The tabled kernel (association/pair_tables.h): a comparison the tables'
@@ -198,7 +205,7 @@ QT_LANES_INLINE void tabled_counts(const Components& c, const Span& sp, const st
   const double n = c.sample;
   v4d accS[kSpanWidth], accQ[kSpanWidth];
   for (int v = 0; v < c.groups; ++v) {
-    pair_table_sums(c, sp.idx.data(), v, sp.width / 4, accS, accQ);
+    pair_table_sums(c, sp.idx.data(), sp.agree.data(), v, sp.width / 4, accS, accQ);
     for (int k = 0; k < sp.n; ++k) {
       const Block& blk = *sp.blk[k];
       Counts& out = *sp.out[k];
@@ -729,8 +736,12 @@ void draw_sign_bits(UniformStream start, int sample, int first, int count, std::
 // finite (the tables are then not used).
 TableBounds table_bounds(const Components& c) {
   constexpr double u = 0x1p-53;
-  const double n = c.sample + 2.0;
-  const double g = 2 * (n * u / (1 - n * u)) * (1 + 0x1p-20);
+  const auto gamma = [](double k) { return k * u / (1 - k * u); };
+  // S: gamma(n) on either side of the exact sum; Q: gamma(n + 2) family by
+  // family and gamma(2n + 3) tabled (association/pair_tables.h); the factor
+  // covers the rounding of the sums of Z and Z^2 here.
+  const double n = c.sample;
+  const double gs = 2 * gamma(n + 2) * (1 + 0x1p-20), gq = (gamma(n + 2) + gamma(2 * n + 3)) * (1 + 0x1p-20);
   TableBounds t;
   t.tes.assign(c.npoint, 0);
   t.teq.assign(c.npoint, 0);
@@ -741,8 +752,8 @@ TableBounds table_bounds(const Components& c) {
       sz += z;
       sz2 += z * z;
     }
-    t.tes[p - 1] = g * sz;
-    t.teq[p - 1] = g * sz2;
+    t.tes[p - 1] = gs * sz;
+    t.teq[p - 1] = gq * sz2;
     if (!std::isfinite(t.teq[p - 1])) return TableBounds{};
   }
   return t;
@@ -763,22 +774,62 @@ constexpr SpreadTable kSpread;
 
 }  // namespace
 
+typedef unsigned char Bytes8 __attribute__((vector_size(8)));
+typedef std::uint16_t Offsets8 __attribute__((vector_size(16)));
+
+// The eight patterns k of `bytes` (one a byte) as the offsets of entries k
+// of table t into row[0 .. min(8, left) - 1].
+inline void put_offsets(Pattern* row, std::uint64_t bytes, int t, int left) {
+  Bytes8 b;
+  __builtin_memcpy(&b, &bytes, sizeof b);
+  const Offsets8 o = (__builtin_convertvector(b, Offsets8) + static_cast<std::uint16_t>(16 * t)) << 5;
+  if (left >= 8) {
+    __builtin_memcpy(row, &o, sizeof o);
+  } else {
+    for (int i = 0; i < left; ++i) row[i] = o[i];
+  }
+}
+
 // Eight permutations at a time: each word's byte of them spread to one bit
 // per pattern byte.
 void pair_patterns(const std::vector<std::uint64_t>& flip_pat, const std::vector<std::uint64_t>& flip_mat, int count,
-                   int sample, int column, unsigned char* idx) {
+                   int sample, int column, Pattern* idx) {
   const int pairs = (sample + 1) / 2;
   const std::uint64_t used = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   for (int q = 0; q < pairs; ++q) {
     const int j = 2 * q;
     const std::uint64_t p0 = flip_pat[j] & used, m0 = flip_mat[j] & used;
     const std::uint64_t p1 = j + 1 < sample ? flip_pat[j + 1] & used : 0, m1 = j + 1 < sample ? flip_mat[j + 1] & used : 0;
-    unsigned char* row = idx + static_cast<std::size_t>(q) * kSpanWidth + column;
+    Pattern* row = idx + static_cast<std::size_t>(q) * kSpanWidth + column;
+    const int t = q % kPairGroups;
     for (int k = 0; 8 * k < count; ++k) {
       const int shift = 8 * k;
       const std::uint64_t bytes = kSpread.m[p0 >> shift & 255] | kSpread.m[m0 >> shift & 255] << 1 |
                                   kSpread.m[p1 >> shift & 255] << 2 | kSpread.m[m1 >> shift & 255] << 3;
-      for (int i = 0; i < 8 && shift + i < count; ++i) row[shift + i] = static_cast<unsigned char>(bytes >> (8 * i));
+      put_offsets(row + shift, bytes, t, count - shift);
+    }
+  }
+}
+
+// The agreement bits x = pat ^ mat of four families, eight permutations at
+// a time, spread as in pair_patterns.
+void agreement_patterns(const std::vector<std::uint64_t>& flip_pat, const std::vector<std::uint64_t>& flip_mat,
+                        int count, int sample, int column, Pattern* idx) {
+  const int rows = (sample + 3) / 4;
+  const std::uint64_t used = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  for (int r = 0; r < rows; ++r) {
+    std::uint64_t x[4];
+    for (int i = 0; i < 4; ++i) {
+      const int j = 4 * r + i;
+      x[i] = j < sample ? (flip_pat[j] ^ flip_mat[j]) & used : 0;
+    }
+    Pattern* row = idx + static_cast<std::size_t>(r) * kSpanWidth + column;
+    const int t = r % kQuadGroups;
+    for (int k = 0; 8 * k < count; ++k) {
+      const int shift = 8 * k;
+      const std::uint64_t bytes = kSpread.m[x[0] >> shift & 255] | kSpread.m[x[1] >> shift & 255] << 1 |
+                                  kSpread.m[x[2] >> shift & 255] << 2 | kSpread.m[x[3] >> shift & 255] << 3;
+      put_offsets(row + shift, bytes, t, count - shift);
     }
   }
 }
