@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #ifdef _OPENMP
@@ -102,13 +103,6 @@ struct EStepScratch {
   std::vector<double> share;
 };
 
-int thread_count() {
-#ifdef _OPENMP
-  return omp_in_parallel() ? 1 : omp_get_max_threads();
-#else
-  return 1;
-#endif
-}
 
 // Starting the workers and meeting them twice an iteration costs
 // microseconds; a thread's share of an iteration should cost more than that.
@@ -117,8 +111,16 @@ constexpr long kConfigurationsPerThread = 4096;
 
 }  // namespace
 
+int family_thread_limit() {
+#ifdef _OPENMP
+  return omp_in_parallel() ? 1 : omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
 int family_threads(const CfgTable& c) {
-  const int most = thread_count();
+  const int most = family_thread_limit();
   if (most <= 1) return 1;
   long configurations = 0;
   for (int i = 1; i <= c.n.hi(); ++i) configurations += c.n[i];
@@ -166,85 +168,101 @@ std::vector<int> runs_of(int n, long grain, Upto upto) {
   return cut;
 }
 
-struct Iterations {
-  int run = 0;
-  bool converged = false;
-};
-
 // Families' configurations and haplotypes' shares per chunk of work: a
 // chunk should cost a few microseconds, well above the cost of taking it.
 constexpr long kConfigurationsPerChunk = 256;
 constexpr long kSharesPerChunk = 2048;
 
-// The EM's iterations from p, on `threads` threads.  Each iteration is the
-// E-step's posterior shares, family by family, and then the M-step's
-// frequencies p, haplotype by haplotype, with its log-likelihood under the
-// frequencies p had before.  The families' posteriors are independent, and
-// so are the haplotypes' counts, each its families' shares added in family
-// order; the log-likelihood is summed in family order in one piece.  So
-// every sum is that of a sequential pass, however the threads share the
-// work.
-Iterations iterate(const PackedConfigs& c, const UsedHaplotypes& used, const ByHaplotype& byhap, DRow p,
-                   bool x_chromosome, int threads) {
-  const int nfam = static_cast<int>(c.first.size()) - 1;
-  const int H = static_cast<int>(byhap.first.size()) - 1;
-  EStepScratch s;
-  s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
-  s.logtot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
-  s.share.assign(used.hap.size(), 0.0);
-  // Parental haplotypes per family: four, or three on the X chromosome.
-  const double per_family = x_chromosome ? 3.0 : 4.0;
-  const std::vector<int> family_run = runs_of(nfam, kConfigurationsPerChunk, [&](int i) { return c.first[i] + i; });
-  const std::vector<int> haplotype_run = runs_of(H, kSharesPerChunk, [&](int k) { return byhap.first[k] + k; });
-  const auto family_chunks = static_cast<std::uint32_t>(family_run.size() - 1);
-  const auto haplotype_chunks = static_cast<std::uint32_t>(haplotype_run.size() - 1);
-  std::vector<std::vector<double>> post(static_cast<std::size_t>(std::max(threads, 1)));  // per thread, [1..H]
-  Iterations result;
-  double L = 0.0, Lprev = 0.0;
-  // Phase 2 it - 1 is iteration it's E-step, phase 2 it its M-step; the
-  // M-step's first chunk sums the log-likelihood.
-  auto chunks = [&](std::uint32_t phase) { return phase % 2 == 1 ? family_chunks : haplotype_chunks + 1; };
-  auto work = [&](std::uint32_t phase, std::uint32_t k, int t) {
-    if (phase % 2 == 1) {
-      std::vector<double>& mine = post[static_cast<std::size_t>(t)];
-      if (mine.empty()) mine.assign(static_cast<std::size_t>(H) + 1, 0.0);
-      for (int i = family_run[k] + 1; i <= family_run[k + 1]; ++i)
-        family_posterior(c, i, used, byhap, p, x_chromosome, s, mine);
-    } else if (k == 0) {
-      L = 0.0;
-      for (int i = 1; i <= nfam; ++i)
-        if (s.tot[i] > 0) L = L + s.logtot[i];  // a family with no weight adds nothing
-    } else {
-      for (int h = haplotype_run[k - 1] + 1; h <= haplotype_run[k]; ++h) {
-        double a = 0.0;
-        for (int e = byhap.first[h - 1]; e < byhap.first[h]; ++e) a += s.share[e];
-        p[h] = (a / nfam) / per_family;
-      }
-    }
-  };
-  auto finish = [&](std::uint32_t phase) {
-    if (phase % 2 == 1) return true;
-    result.run = static_cast<int>(phase / 2);
-    result.converged = std::fabs(L - Lprev) < tol;
-    Lprev = L;
-    return !result.converged && result.run < maxiter;
-  };
-  run_phases(threads, chunks, work, finish);
-  return result;
-}
-
 }  // namespace
 
-EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& out) {
-  const UsedHaplotypes used = used_haplotypes(H, c);
-  const ByHaplotype byhap = by_haplotype(H, used);
-  const PackedConfigs packed = packed_configs(c);
+// Each iteration is the E-step's posterior shares, family by family, and
+// then the M-step's frequencies p, haplotype by haplotype, with the
+// log-likelihood under the frequencies p had before.  The families'
+// posteriors are independent, and so are the haplotypes' counts, each its
+// families' shares added in family order; the log-likelihood is summed in
+// family order in one piece.  So every sum is that of a sequential pass,
+// however the threads share the chunks.
+struct EmSteps::Impl {
+  Impl(int H, double p0, const CfgTable& cfg, bool x)
+      : used(used_haplotypes(H, cfg)), byhap(by_haplotype(H, used)), c(packed_configs(cfg)), x_chromosome(x) {
+    nfam = static_cast<int>(c.first.size()) - 1;
+    s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
+    s.logtot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
+    s.share.assign(used.hap.size(), 0.0);
+    family_run = runs_of(nfam, kConfigurationsPerChunk, [&](int i) { return c.first[i] + i; });
+    haplotype_run = runs_of(H, kSharesPerChunk, [&](int k) { return byhap.first[k] + k; });
+    r.p = dvector(1, H);
+    for (int k = 1; k <= H; ++k) r.p[k] = p0;
+  }
+  const UsedHaplotypes used;
+  const ByHaplotype byhap;
+  const PackedConfigs c;
+  const bool x_chromosome;
+  int nfam = 0;
+  EStepScratch s;
+  std::vector<int> family_run, haplotype_run;
   EmResult r;
-  r.p = dvector(1, H);
-  for (int k = 1; k <= H; ++k) r.p[k] = p0;
-  const Iterations it = iterate(packed, used, byhap, r.p, x_chromosome, family_threads(c));
-  r.iterations = it.run;
-  r.converged = it.converged;
+  double L = 0.0, Lprev = 0.0;
+};
+
+EmSteps::EmSteps(int H, double p0, const CfgTable& c, bool x_chromosome)
+    : impl_(std::make_unique<Impl>(H, p0, c, x_chromosome)) {}
+EmSteps::~EmSteps() = default;
+
+int EmSteps::haplotypes() const { return static_cast<int>(impl_->byhap.first.size()) - 1; }
+
+std::uint32_t EmSteps::estep_chunks() const { return static_cast<std::uint32_t>(impl_->family_run.size() - 1); }
+
+std::uint32_t EmSteps::mstep_chunks() const { return static_cast<std::uint32_t>(impl_->haplotype_run.size()); }
+
+void EmSteps::estep(std::uint32_t k, std::vector<double>& post) {
+  Impl& m = *impl_;
+  for (int i = m.family_run[k] + 1; i <= m.family_run[k + 1]; ++i)
+    family_posterior(m.c, i, m.used, m.byhap, m.r.p, m.x_chromosome, m.s, post);
+}
+
+void EmSteps::mstep(std::uint32_t k) {
+  Impl& m = *impl_;
+  if (k == 0) {  // the log-likelihood
+    m.L = 0.0;
+    for (int i = 1; i <= m.nfam; ++i)
+      if (m.s.tot[i] > 0) m.L = m.L + m.s.logtot[i];  // a family with no weight adds nothing
+    return;
+  }
+  // Parental haplotypes per family: four, or three on the X chromosome.
+  const double per_family = m.x_chromosome ? 3.0 : 4.0;
+  for (int h = m.haplotype_run[k - 1] + 1; h <= m.haplotype_run[k]; ++h) {
+    double a = 0.0;
+    for (int e = m.byhap.first[h - 1]; e < m.byhap.first[h]; ++e) a += m.s.share[e];
+    m.r.p[h] = (a / m.nfam) / per_family;
+  }
+}
+
+bool EmSteps::iterated() {
+  Impl& m = *impl_;
+  ++m.r.iterations;
+  m.r.converged = std::fabs(m.L - m.Lprev) < tol;
+  m.Lprev = m.L;
+  return !m.r.converged && m.r.iterations < maxiter;
+}
+
+EmResult EmSteps::result() { return std::move(impl_->r); }
+
+EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& out) {
+  EmSteps em(H, p0, c, x_chromosome);
+  const int threads = family_threads(c);
+  std::vector<std::vector<double>> post(static_cast<std::size_t>(threads));  // per thread, [0..H]
+  // Phase 2 it - 1 is iteration it's E-step, phase 2 it its M-step.
+  run_phases(
+      threads, [&](std::uint32_t phase) { return phase % 2 == 1 ? em.estep_chunks() : em.mstep_chunks(); },
+      [&](std::uint32_t phase, std::uint32_t k, int t) {
+        if (phase % 2 == 0) return em.mstep(k);
+        std::vector<double>& mine = post[static_cast<std::size_t>(t)];
+        if (mine.empty()) mine.assign(static_cast<std::size_t>(H) + 1, 0.0);
+        em.estep(k, mine);
+      },
+      [&](std::uint32_t phase) { return phase % 2 == 1 || em.iterated(); });
+  EmResult r = em.result();
   if (!r.converged) out.printf("%s", frozen::em_not_converged(maxiter).c_str());
   return r;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "estimation/blockdata.h"
@@ -32,10 +33,39 @@ struct EmResult {
 // the test.
 EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& out = Sink::standard());
 
+// One EM (as emfreq) step by step, for threads that share its work: each
+// iteration is the E-step's chunks, then the M-step's, and then iterated().
+// The chunks of one step are independent of each other.
+class EmSteps {
+ public:
+  EmSteps(int H, double p0, const CfgTable& c, bool x_chromosome);
+  ~EmSteps();
+  EmSteps(const EmSteps&) = delete;
+  EmSteps& operator=(const EmSteps&) = delete;
+
+  int haplotypes() const;
+  std::uint32_t estep_chunks() const;
+  std::uint32_t mstep_chunks() const;
+  // post: the calling thread's [0..H], all zero, and left so.
+  void estep(std::uint32_t k, std::vector<double>& post);
+  void mstep(std::uint32_t k);
+  // After an iteration's M-step: whether another iteration follows.
+  bool iterated();
+  // The frequencies and iterations once iterated() said no.
+  EmResult result();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // The threads that work per family over c's families pay for: one per few
 // thousand configurations, at most as many as the next parallel region may
 // use; 1 inside a parallel region.
 int family_threads(const CfgTable& c);
+
+// The threads the next parallel region may use: 1 inside a parallel region.
+int family_thread_limit();
 
 // w[1..n[i]]: cfgweight of each configuration of family i, in list order.
 DVector cfgweights(const CfgTable& c, int i, CDRow p, bool x_chromosome);
