@@ -1,13 +1,18 @@
 #include "estimation/joinblocks.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "haplotype/primitives.h"
+#include "support/frozen_messages.h"
+#include "support/phases.h"
 #include "support/progress.h"
+#include "support/sink.h"
 
 namespace qt {
 namespace {
@@ -69,34 +74,52 @@ struct Candidates {
   std::vector<std::int64_t> prod;  // [slot - 1] product index
 };
 
-Candidates candidates(const CfgTable& cur, int H, const CfgTable& blk) {
-  const int nfam = static_cast<int>(cur.n.hi());
-  IVector n = ivector(1, nfam);
-  for (int i = 1; i <= nfam; ++i) n[i] = cur.n[i] * blk.n[i];
-  Candidates c;
-  c.cfg = cfgtable(n);
-  SlotMap slots;
-  auto slot_of = [&](int r, int q) {
-    const std::int64_t x = static_cast<std::int64_t>(q - 1) * H + r;
-    bool fresh = false;
-    const int k = slots.slot(x, fresh);
-    if (fresh) c.prod.push_back(x);
-    return k;
-  };
-  const auto into = c.cfg.columns();
-  const auto left = cur.columns(), right = blk.columns();
-  for (int i = 1; i <= nfam; ++i) {
+// Family i's candidates written as positions in the family's own list of
+// the product indices it uses, in order of first use (over its candidates,
+// then ff, fs, mf, ms), with that list.  The table is one thread's and
+// grows to what the largest family so far needed; an entry belongs to the
+// visit of a family it is stamped with, so no visit clears it.
+class FamilyNumbering {
+ public:
+  void number(const CfgTable& cur, int H, const CfgTable& blk, int i, CfgTable& into,
+              std::vector<std::int64_t>& list) {
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 8 * std::size_t(cur.n[i] * blk.n[i])));
+    if (key_.size() < size) {
+      key_.resize(size);
+      stamp_.resize(size, 0);
+      local_.resize(size);
+    }
+    const std::uint64_t visit = ++visits_;
+    const std::size_t mask = size - 1;
+    const int shift = 64 - std::countr_zero(size);
+    const auto out = into.columns();
+    const auto left = cur.columns(), right = blk.columns();
     int k = 0;
     for (int j = 1; j <= cur.n[i]; ++j) {
       for (int l = 1; l <= blk.n[i]; ++l) {
         ++k;
-        // Slots are numbered in column order ff, fs, mf, ms.
-        for (int r = 0; r < 4; ++r) (*into[r])[i][k] = slot_of((*left[r])[i][j], (*right[r])[i][l]);
+        for (int r = 0; r < 4; ++r) {
+          const std::int64_t x = static_cast<std::int64_t>((*right[r])[i][l] - 1) * H + (*left[r])[i][j];
+          std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) >> shift);
+          while (stamp_[at] == visit && key_[at] != x) at = (at + 1) & mask;
+          if (stamp_[at] != visit) {
+            stamp_[at] = visit;
+            key_[at] = x;
+            list.push_back(x);
+            local_[at] = static_cast<int>(list.size());
+          }
+          (*out[r])[i][k] = local_[at];
+        }
       }
     }
   }
-  return c;
-}
+
+ private:
+  std::vector<std::int64_t> key_;
+  std::vector<std::uint64_t> stamp_;
+  std::vector<int> local_;
+  std::uint64_t visits_ = 0;
+};
 
 // Family i's kept candidates under the join-EM frequencies p.
 std::vector<int> keep_joined(const Candidates& c, int i, CDRow p, bool x_chromosome, int nj, int kb) {
@@ -153,43 +176,201 @@ struct State {
   std::vector<Links> links;  // [b - 1]: join b
 };
 
-// Joins block b + 1 onto s; returns the join-EM frequency of every new
-// haplotype (used for the last join only).
-DVector join(State& s, const BlockKept& blk, std::vector<int>& iterations) {
-  const int Hb = static_cast<int>(blk.list.hi());
-  const Candidates c = candidates(s.cur, s.H, blk.cfg);
-  const double p0 = 1.0 / static_cast<double>(static_cast<std::int64_t>(s.H) * Hb);
-  const EmResult em = emfreq(static_cast<int>(c.prod.size()), p0, c.cfg, s.x_chromosome);
-  iterations.push_back(em.iterations);
+// Candidates per chunk of a join's work per family: a chunk should cost a
+// few microseconds, well above the cost of taking it.
+constexpr long kCandidatesPerChunk = 256;
 
-  const int nfam = static_cast<int>(s.cur.n.hi());
-  std::vector<std::vector<int>> kept(nfam);
-  // Each family keeps its candidates on its own; they are numbered in
-  // family order after.
-  const int threads = family_threads(c.cfg);
-#pragma omp parallel for schedule(dynamic, 64) if (threads > 1) num_threads(threads)
-  for (int i = 1; i <= nfam; ++i) kept[i - 1] = keep_joined(c, i, em.p, s.x_chromosome, s.cur.n[i], blk.cfg.n[i]);
-  Renumbered h = renumber(c, kept);
-
-  const int H0 = s.H;
-  const int H = static_cast<int>(h.slot.size());
-  Links links;
-  links.left.resize(H);
-  links.right.resize(H);
-  DVector freq = dvector(1, H);
-  for (int k = 1; k <= H; ++k) {
-    const int slot = h.slot[k - 1];
-    const std::int64_t x = c.prod[slot - 1];
-    const std::int64_t q = (x - 1) / H0 + 1;
-    links.left[k - 1] = static_cast<int>(x - (q - 1) * H0);
-    links.right[k - 1] = static_cast<int>(q);
-    freq[k] = em.p[slot];
+// The joins of blocks 2..NB onto block 1, one after another, as phases
+// (support/phases.h) for the threads of one parallel region.  A join is
+//   - numbering: each family lists the product indices its candidates use;
+//   - rewriting: each family's candidates as slots, once the lists have
+//     been merged in family order (between the phases, alone);
+//   - the join EM's iterations, E-step and M-step (EmSteps);
+//   - keeping: each family prunes its candidates, and then (alone) the kept
+//     ones are renumbered in family order and the join's links recorded.
+// What the threads do side by side is per family or per haplotype, and
+// everything numbered or summed over families is done in family order, so
+// the joins are those of a sequential pass.  The step of a phase is kept
+// by the phase's parity: a thread may still read the step of the phase it
+// last took part in while the next phase's step is set.
+class Joins {
+ public:
+  Joins(State& s, const std::vector<BlockKept>& blocks, std::vector<int>& iterations, Progress& progress,
+        int threads)
+      : s_(s), blocks_(blocks), iterations_(iterations), progress_(progress),
+        numbering_(static_cast<std::size_t>(threads)), post_(static_cast<std::size_t>(threads)) {
+    start_join();
+    plan(1, Step::kNumber, family_chunks());
   }
-  s.H = H;
-  s.cur = std::move(h.cfg);
-  s.links.push_back(std::move(links));
-  return freq;
-}
+
+  std::uint32_t chunks(std::uint32_t phase) const { return plan_[phase % 2].chunks; }
+
+  void work(std::uint32_t phase, std::uint32_t k, int t) {
+    const BlockKept& blk = blocks_[static_cast<std::size_t>(b_)];
+    switch (plan_[phase % 2].step) {
+      case Step::kNumber:
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i)
+          numbering_[static_cast<std::size_t>(t)].number(s_.cur, s_.H, blk.cfg, i, c_.cfg, used_[i - 1]);
+        break;
+      case Step::kRewrite: {
+        const auto cols = c_.cfg.columns();
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
+          const std::vector<int>& to = slot_of_[i - 1];
+          for (IMatrix* col : cols)
+            for (int j = 1; j <= c_.cfg.n[i]; ++j) (*col)[i][j] = to[static_cast<std::size_t>((*col)[i][j] - 1)];
+        }
+        break;
+      }
+      case Step::kEStep: {
+        std::vector<double>& post = post_[static_cast<std::size_t>(t)];
+        const auto need = static_cast<std::size_t>(em_->haplotypes()) + 1;
+        if (post.size() < need) post.resize(need, 0.0);  // zeros, and left so by every E-step
+        em_->estep(k, post);
+        break;
+      }
+      case Step::kMStep:
+        em_->mstep(k);
+        break;
+      case Step::kKeep:
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i)
+          kept_[i - 1] = keep_joined(c_, i, p_, s_.x_chromosome, s_.cur.n[i], blk.cfg.n[i]);
+        break;
+    }
+  }
+
+  // Whether another phase follows; the frequencies of the last join's EM
+  // are in freq once none does.
+  bool finish(std::uint32_t phase) {
+    switch (plan_[phase % 2].step) {
+      case Step::kNumber:
+        merge();
+        plan(phase + 1, Step::kRewrite, family_chunks());
+        return true;
+      case Step::kRewrite: {
+        const int Hb = static_cast<int>(blocks_[static_cast<std::size_t>(b_)].list.hi());
+        const double p0 = 1.0 / static_cast<double>(static_cast<std::int64_t>(s_.H) * Hb);
+        em_ = std::make_unique<EmSteps>(static_cast<int>(c_.prod.size()), p0, c_.cfg, s_.x_chromosome);
+        plan(phase + 1, Step::kEStep, em_->estep_chunks());
+        return true;
+      }
+      case Step::kEStep:
+        plan(phase + 1, Step::kMStep, em_->mstep_chunks());
+        return true;
+      case Step::kMStep: {
+        if (em_->iterated()) {
+          plan(phase + 1, Step::kEStep, em_->estep_chunks());
+          return true;
+        }
+        EmResult em = em_->result();
+        em_.reset();
+        if (!em.converged) Sink::standard().printf("%s", frozen::em_not_converged(maxiter).c_str());
+        iterations_.push_back(em.iterations);
+        p_ = std::move(em.p);
+        kept_.assign(used_.size(), {});
+        plan(phase + 1, Step::kKeep, family_chunks());
+        return true;
+      }
+      case Step::kKeep:
+        end_join();
+        progress_.update(b_);  // finish() runs on one thread at a time
+        ++b_;
+        if (b_ >= static_cast<int>(blocks_.size())) return false;
+        start_join();
+        plan(phase + 1, Step::kNumber, family_chunks());
+        return true;
+    }
+    return false;
+  }
+
+  DVector freq;
+
+ private:
+  enum class Step { kNumber, kRewrite, kEStep, kMStep, kKeep };
+  struct Plan {
+    Step step = Step::kNumber;
+    std::uint32_t chunks = 0;
+  };
+
+  void plan(std::uint32_t phase, Step step, std::uint32_t chunks) { plan_[phase % 2] = Plan{step, chunks}; }
+  std::uint32_t family_chunks() const { return static_cast<std::uint32_t>(run_.size() - 1); }
+
+  // Join b_ (block b_ + 1 onto the haplotypes so far): its candidates'
+  // table, and runs of families of about kCandidatesPerChunk candidates.
+  void start_join() {
+    const CfgTable& blk = blocks_[static_cast<std::size_t>(b_)].cfg;
+    const int nfam = static_cast<int>(s_.cur.n.hi());
+    IVector n = ivector(1, nfam);
+    for (int i = 1; i <= nfam; ++i) n[i] = s_.cur.n[i] * blk.n[i];
+    c_ = Candidates{cfgtable(n), {}};
+    run_.assign(1, 0);
+    long since = 0;
+    for (int i = 1; i <= nfam; ++i) {
+      since += n[i] + 1;
+      if (since >= kCandidatesPerChunk || i == nfam) {
+        run_.push_back(i);
+        since = 0;
+      }
+    }
+    used_.assign(static_cast<std::size_t>(nfam), {});
+    slot_of_.assign(static_cast<std::size_t>(nfam), {});
+  }
+
+  // The families' lists merged in family order into the join's slots: a
+  // product index first used by family i is numbered among family i's new
+  // ones in the order the family first used them, which is the order of
+  // one pass over all families' candidates (families, candidates, then ff,
+  // fs, mf, ms).
+  void merge() {
+    SlotMap slots;
+    for (std::size_t f = 0; f < used_.size(); ++f) {
+      std::vector<int>& to = slot_of_[f];
+      to.reserve(used_[f].size());
+      for (const std::int64_t x : used_[f]) {
+        bool fresh = false;
+        to.push_back(slots.slot(x, fresh));
+        if (fresh) c_.prod.push_back(x);
+      }
+      used_[f] = {};
+    }
+  }
+
+  void end_join() {
+    Renumbered h = renumber(c_, kept_);
+    const int H0 = s_.H;
+    const int H = static_cast<int>(h.slot.size());
+    Links links;
+    links.left.resize(H);
+    links.right.resize(H);
+    freq = dvector(1, H);
+    for (int k = 1; k <= H; ++k) {
+      const int slot = h.slot[k - 1];
+      const std::int64_t x = c_.prod[slot - 1];
+      const std::int64_t q = (x - 1) / H0 + 1;
+      links.left[k - 1] = static_cast<int>(x - (q - 1) * H0);
+      links.right[k - 1] = static_cast<int>(q);
+      freq[k] = p_[slot];
+    }
+    s_.H = H;
+    s_.cur = std::move(h.cfg);
+    s_.links.push_back(std::move(links));
+  }
+
+  State& s_;
+  const std::vector<BlockKept>& blocks_;
+  std::vector<int>& iterations_;
+  Progress& progress_;
+  int b_ = 1;  // this join adds blocks_[b_]
+  Plan plan_[2];
+  Candidates c_;
+  std::vector<int> run_;                        // runs of families: run_[r] + 1 .. run_[r + 1]
+  std::vector<std::vector<std::int64_t>> used_;  // [i - 1]: family i's product indices, in order of first use
+  std::vector<std::vector<int>> slot_of_;       // [i - 1][local - 1]: their slots
+  std::unique_ptr<EmSteps> em_;
+  DVector p_;                            // the join EM's frequencies
+  std::vector<std::vector<int>> kept_;   // [i - 1]
+  std::vector<FamilyNumbering> numbering_;  // per thread
+  std::vector<std::vector<double>> post_;   // per thread
+};
 
 // The alleles of the joined haplotypes over all T markers: every block's
 // code list decoded once, then each haplotype's codes followed back
@@ -256,10 +437,17 @@ HapTable joinblocks(const std::vector<BlockKept>& blocks, CIRow bounds, CIRow nu
   }
   if (NB >= 2) {
     Progress progress("estimation: joins", NB - 1);
-    for (int b = 1; b <= NB - 1; ++b) {
-      freq = join(s, blocks[b], iterations);
-      progress.update(b);
-    }
+    // The first join's candidates tell whether the joins are worth the
+    // threads: a few thousand are.
+    std::int64_t candidates = 0;
+    for (int i = 1; i <= s.cur.n.hi(); ++i) candidates += std::int64_t{s.cur.n[i]} * blocks[1].cfg.n[i];
+    const int threads = candidates >= 4 * kCandidatesPerChunk ? family_thread_limit() : 1;
+    Joins joins(s, blocks, iterations, progress, threads);
+    run_phases(
+        threads, [&](std::uint32_t phase) { return joins.chunks(phase); },
+        [&](std::uint32_t phase, std::uint32_t k, int t) { joins.work(phase, k, t); },
+        [&](std::uint32_t phase) { return joins.finish(phase); });
+    freq = std::move(joins.freq);
   }
   double sum = 0.0;
   for (int k = 1; k <= s.H; ++k) sum = sum + freq[k];

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "emtestutil.h"
+#include "support/threads.h"
 #include "testutil.h"
 
 namespace qt {
@@ -153,6 +156,60 @@ TEST(KeepByRankJoined, RanksInTheLayoutOfTheSecondBlock) {
   // Distinct weights: heaviest first whatever the layout.
   const DVector w = testing::dvec({1, 5, 3, 2, 6, 4});
   EXPECT_EQ(keep_by_rank_joined(w, 2, 3), (std::vector<int>{5, 2, 6, 3, 4, 1}));
+}
+
+// 600 families over five blocks of four biallelic markers, 1 to 8 kept
+// configurations per family and block, mostly of a few common haplotypes:
+// the joins hold thousands of candidates each and share their work among
+// the threads.  On 2, 4 and 15 threads every frequency, allele, family
+// configuration and iteration count is that of one thread, on an
+// autosome and on the X chromosome.
+TEST(Joinblocks, OnAnyThreadCountTheResultOfOneThread) {
+  std::uint64_t state = 777;
+  auto draw = [&](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  constexpr int nfam = 600, NB = 5, block = 4, T = NB * block;
+  std::vector<std::int64_t> codes;
+  for (int c = 0; c < 16; ++c) codes.push_back(c);
+  std::vector<BlockKept> b;
+  for (int k = 0; k < NB; ++k) {
+    std::vector<std::vector<Cfg>> fam(nfam);
+    for (auto& f : fam) {
+      const int n = 1 + draw(8);
+      auto hap = [&] { return draw(4) == 0 ? 1 + draw(16) : 1 + draw(3); };
+      for (int j = 0; j < n; ++j) f.push_back({hap(), hap(), hap(), hap()});
+    }
+    b.push_back(kept(codes, fam));
+  }
+  IVector bounds = ivector(1, NB + 1);
+  for (int k = 1; k <= NB + 1; ++k) bounds[k] = (k - 1) * block;
+  IVector nall = ivector(1, T);
+  for (int m = 1; m <= T; ++m) nall[m] = 2;
+  const int before = max_threads();
+  for (const bool x : {false, true}) {
+    use_threads(1);
+    std::vector<int> want_iterations;
+    const HapTable want = joinblocks(b, bounds, nall, T, x, want_iterations);
+    ASSERT_GT(want.N, 50);
+    for (const int threads : {2, 4, 15}) {
+      SCOPED_TRACE(std::to_string(threads) + (x ? " threads, X chromosome" : " threads"));
+      use_threads(threads);
+      std::vector<int> iterations;
+      const HapTable got = joinblocks(b, bounds, nall, T, x, iterations);
+      EXPECT_EQ(iterations, want_iterations);
+      ASSERT_EQ(got.N, want.N);
+      int differ = 0;
+      for (int k = 1; k <= want.N; ++k) {
+        differ += got.freq[k] != want.freq[k];
+        differ += alleles(got, k, T) != alleles(want, k, T);
+      }
+      for (int i = 1; i <= nfam; ++i) differ += family_of(got.cfg, i) != family_of(want.cfg, i);
+      EXPECT_EQ(differ, 0);
+    }
+  }
+  use_threads(before);
 }
 
 }  // namespace
