@@ -77,21 +77,14 @@ struct Candidates {
 // Family i's candidates written as positions in the family's own list of
 // the product indices it uses, in order of first use (over its candidates,
 // then ff, fs, mf, ms), with that list.  The table is one thread's and
-// grows to what the largest family so far needed; an entry belongs to the
-// visit of a family it is stamped with, so no visit clears it.
+// grows, at most half full, with the most indices one family used so far;
+// an entry belongs to the visit of a family it is stamped with, so no visit
+// clears it.
 class FamilyNumbering {
  public:
   void number(const CfgTable& cur, int H, const CfgTable& blk, int i, CfgTable& into,
               std::vector<std::int64_t>& list) {
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 8 * std::size_t(cur.n[i] * blk.n[i])));
-    if (key_.size() < size) {
-      key_.resize(size);
-      stamp_.resize(size, 0);
-      local_.resize(size);
-    }
     const std::uint64_t visit = ++visits_;
-    const std::size_t mask = size - 1;
-    const int shift = 64 - std::countr_zero(size);
     const auto out = into.columns();
     const auto left = cur.columns(), right = blk.columns();
     int k = 0;
@@ -100,13 +93,17 @@ class FamilyNumbering {
         ++k;
         for (int r = 0; r < 4; ++r) {
           const std::int64_t x = static_cast<std::int64_t>((*right[r])[i][l] - 1) * H + (*left[r])[i][j];
-          std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) >> shift);
-          while (stamp_[at] == visit && key_[at] != x) at = (at + 1) & mask;
+          std::size_t at = home(x);
+          while (stamp_[at] == visit && key_[at] != x) at = (at + 1) & mask_;
           if (stamp_[at] != visit) {
-            stamp_[at] = visit;
-            key_[at] = x;
             list.push_back(x);
-            local_[at] = static_cast<int>(list.size());
+            if (2 * list.size() > key_.size()) {
+              grow(visit, list);  // enters x too
+              at = home(x);
+              while (key_[at] != x) at = (at + 1) & mask_;
+            } else {
+              enter(at, visit, x, static_cast<int>(list.size()));
+            }
           }
           (*out[r])[i][k] = local_[at];
         }
@@ -115,9 +112,34 @@ class FamilyNumbering {
   }
 
  private:
-  std::vector<std::int64_t> key_;
-  std::vector<std::uint64_t> stamp_;
-  std::vector<int> local_;
+  std::size_t home(std::int64_t x) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void enter(std::size_t at, std::uint64_t visit, std::int64_t x, int local) {
+    stamp_[at] = visit;
+    key_[at] = x;
+    local_[at] = local;
+  }
+  // Twice the room, holding this visit's list again.
+  void grow(std::uint64_t visit, const std::vector<std::int64_t>& list) {
+    const std::size_t size = 2 * key_.size();
+    key_.assign(size, 0);
+    stamp_.assign(size, 0);
+    local_.assign(size, 0);
+    mask_ = size - 1;
+    shift_ = 64 - std::countr_zero(size);
+    for (std::size_t t = 0; t < list.size(); ++t) {
+      std::size_t at = home(list[t]);
+      while (stamp_[at] == visit) at = (at + 1) & mask_;
+      enter(at, visit, list[t], static_cast<int>(t + 1));
+    }
+  }
+  static constexpr std::size_t kFirstSize = 256;
+  std::vector<std::int64_t> key_ = std::vector<std::int64_t>(kFirstSize);
+  std::vector<std::uint64_t> stamp_ = std::vector<std::uint64_t>(kFirstSize, 0);
+  std::vector<int> local_ = std::vector<int>(kFirstSize);
+  std::size_t mask_ = kFirstSize - 1;
+  int shift_ = 64 - std::countr_zero(kFirstSize);
   std::uint64_t visits_ = 0;
 };
 
@@ -247,6 +269,7 @@ class Joins {
         plan(phase + 1, Step::kRewrite, family_chunks());
         return true;
       case Step::kRewrite: {
+        slot_of_.assign(slot_of_.size(), {});
         const int Hb = static_cast<int>(blocks_[static_cast<std::size_t>(b_)].list.hi());
         const double p0 = 1.0 / static_cast<double>(static_cast<std::int64_t>(s_.H) * Hb);
         em_ = std::make_unique<EmSteps>(static_cast<int>(c_.prod.size()), p0, c_.cfg, s_.x_chromosome);
@@ -374,33 +397,46 @@ class Joins {
 
 // The alleles of the joined haplotypes over all T markers: every block's
 // code list decoded once, then each haplotype's codes followed back
-// through the joins, the last block first.
+// through the joins, the last block first.  Haplotypes are followed side
+// by side when the alleles fit the table's bytes (a wider allele turns the
+// whole table wide, which one thread must do).
+constexpr std::int64_t kAllelesSideBySide = 1 << 16;  // haplotypes x markers worth the threads
+
 AlleleTable joined_alleles(const State& s, const std::vector<BlockKept>& blocks, CIRow bounds, CIRow numall,
                            int T) {
   const int NB = static_cast<int>(blocks.size());
-  AlleleTable alleles(s.H, T);
-  std::vector<int> at(s.H);  // [k - 1]: haplotype k's ancestor among the haplotypes after join b - 1
-  for (int k = 1; k <= s.H; ++k) at[k - 1] = k;
-  std::vector<int> digits;
-  IVector code;
-  for (int b = NB; b >= 1; --b) {
+  const bool threads = family_thread_limit() > 1 && std::int64_t{s.H} * T >= kAllelesSideBySide;
+  std::vector<std::vector<int>> digits(static_cast<std::size_t>(NB));  // [b - 1][(q - 1) n + m - 1]
+  int widest = 0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(max : widest) if (threads)
+  for (int b = 1; b <= NB; ++b) {
     const BlockKept& blk = blocks[b - 1];
     const int first = bounds[b] + 1, n = bounds[b + 1] - bounds[b];
     const int Hb = static_cast<int>(blk.list.hi());
-    if (code.empty_handle() || code.hi() < n) code = ivector(1, n);
+    IVector code = ivector(1, n);
     const CIRow radix(numall.first() + (first - numall.lo()), 1, n);
-    digits.assign(static_cast<std::size_t>(Hb) * n, 0);
+    std::vector<int>& d = digits[b - 1];
+    d.assign(static_cast<std::size_t>(Hb) * n, 0);
     for (int q = 1; q <= Hb; ++q) {
       Arrayindex(blk.list[q], code, n, radix);
-      for (int m = 1; m <= n; ++m) digits[static_cast<std::size_t>(q - 1) * n + m - 1] = code[m];
+      for (int m = 1; m <= n; ++m) {
+        d[static_cast<std::size_t>(q - 1) * n + m - 1] = code[m];
+        widest = std::max(widest, code[m]);
+      }
     }
-    const Links* link = b >= 2 ? &s.links[b - 2] : nullptr;
-    for (int k = 1; k <= s.H; ++k) {
-      const int h = at[k - 1];
+  }
+  AlleleTable alleles(s.H, T);
+  const bool side_by_side = threads && widest <= 255;
+#pragma omp parallel for schedule(static) if (side_by_side)
+  for (int k = 1; k <= s.H; ++k) {
+    int h = k;  // haplotype k's ancestor among the haplotypes after join b - 1
+    for (int b = NB; b >= 1; --b) {
+      const int first = bounds[b] + 1, n = bounds[b + 1] - bounds[b];
+      const Links* link = b >= 2 ? &s.links[b - 2] : nullptr;
       const int q = link != nullptr ? link->right[h - 1] : h;
-      const int* d = digits.data() + static_cast<std::size_t>(q - 1) * n;
+      const int* d = digits[b - 1].data() + static_cast<std::size_t>(q - 1) * n;
       for (int m = 0; m < n; ++m) alleles.set(k, first + m, d[m]);
-      if (link != nullptr) at[k - 1] = link->left[h - 1];
+      if (link != nullptr) h = link->left[h - 1];
     }
   }
   return alleles;

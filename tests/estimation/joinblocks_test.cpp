@@ -158,10 +158,11 @@ TEST(KeepByRankJoined, RanksInTheLayoutOfTheSecondBlock) {
   EXPECT_EQ(keep_by_rank_joined(w, 2, 3), (std::vector<int>{5, 2, 6, 3, 4, 1}));
 }
 
-// 600 families over five blocks of four biallelic markers, 1 to 8 kept
+// 1000 families over seven blocks of four biallelic markers, 1 to 8 kept
 // configurations per family and block, mostly of a few common haplotypes:
 // the joins hold thousands of candidates each and share their work among
-// the threads.  On 2, 4 and 15 threads every frequency, allele, family
+// the threads, and on the X chromosome the haplotypes are many enough for
+// their alleles to be followed back side by side.  On 2, 4 and 15 threads every frequency, allele, family
 // configuration and iteration count is that of one thread, on an
 // autosome and on the X chromosome.
 TEST(Joinblocks, OnAnyThreadCountTheResultOfOneThread) {
@@ -170,7 +171,7 @@ TEST(Joinblocks, OnAnyThreadCountTheResultOfOneThread) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
   };
-  constexpr int nfam = 600, NB = 5, block = 4, T = NB * block;
+  constexpr int nfam = 1000, NB = 7, block = 4, T = NB * block;
   std::vector<std::int64_t> codes;
   for (int c = 0; c < 16; ++c) codes.push_back(c);
   std::vector<BlockKept> b;
