@@ -60,6 +60,10 @@ inline constexpr int kTabledFamilies = 16;  // from this many families on, the t
 // a table is built once per pass, and the components are read once per pass.
 inline constexpr int kSpanBlocks = 4;
 inline constexpr int kSpanWidth = 64 * kSpanBlocks;  // permutation columns of a pass
+// Columns whose sums are added side by side, one chain of additions each: a
+// block's columns are a whole number of them (the last ones unused where its
+// permutations do not fill them).
+inline constexpr int kLookupLanes = 8;
 
 // Bounds from tabled to family-by-family sums, per point.
 struct TableBounds {
@@ -102,10 +106,11 @@ inline void pad_columns(Pattern* idx, int rows, int from, int to) {
 inline constexpr Pattern pattern_offset(int t, int k) { return static_cast<Pattern>((16 * t + k) * 32); }
 
 // The tabled S and Q of point group v for the permutation columns
-// 0 .. 4 * quads - 1 of the pass, into accS[b] and accQ[b] (lane l: point
-// 4v + l + 1), from the pair patterns idx and the agreement patterns agree.
+// 0 .. kLookupLanes * runs - 1 of the pass, into accS[b] and accQ[b] (lane
+// l: point 4v + l + 1), from the pair patterns idx and the agreement
+// patterns agree.
 static inline __attribute__((always_inline)) void pair_table_sums(const Components& c, const Pattern* idx,
-                                                                  const Pattern* agree, int v, int quads,
+                                                                  const Pattern* agree, int v, int runs,
                                                                   lanes::v4d* accS, lanes::v4d* accQ) {
   using namespace lanes;
   constexpr long long kSign = static_cast<long long>(0x8000000000000000ULL);
@@ -113,7 +118,8 @@ static inline __attribute__((always_inline)) void pair_table_sums(const Componen
   const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
   v4d TS[kPairGroups][16], TQ[kQuadGroups][16];
   v4d X{};  // the sum of zpat^2 + zmat^2, in family order
-  for (int b = 0; b < 4 * quads; ++b) accS[b] = accQ[b] = v4d{};
+  constexpr int W = kLookupLanes;
+  for (int b = 0; b < W * runs; ++b) accS[b] = accQ[b] = v4d{};
   for (int q0 = 0; q0 < pairs; q0 += kPairGroups) {
     const int qn = pairs - q0 < kPairGroups ? pairs - q0 : kPairGroups, rn = (qn + 1) / 2;
     v4i e[2 * kPairGroups];  // the cross terms' bits, for flipping signs
@@ -143,29 +149,25 @@ static inline __attribute__((always_inline)) void pair_table_sums(const Componen
       for (int k = 0; k < 16; ++k) TQ[r][k] = a[k & 3] + b[k >> 2];
     }
     const int r0 = q0 / 2;
-    for (int g = 0; g < quads; ++g) {
-      v4d S[4], Q[4];
-      for (int i = 0; i < 4; ++i) {
-        S[i] = accS[4 * g + i];
-        Q[i] = accQ[4 * g + i];
-      }
-      const char* ts = reinterpret_cast<const char*>(&TS[0][0]);
-      const char* tq = reinterpret_cast<const char*>(&TQ[0][0]);
+    const char* ts = reinterpret_cast<const char*>(&TS[0][0]);
+    const char* tq = reinterpret_cast<const char*>(&TQ[0][0]);
+    for (int g = 0; g < runs; ++g) {
+      v4d S[W], Q[W];
+      for (int i = 0; i < W; ++i) S[i] = accS[W * g + i];
       for (int t = 0; t < qn; ++t) {
-        const Pattern* row = idx + static_cast<std::size_t>(q0 + t) * kSpanWidth + 4 * g;
-        for (int i = 0; i < 4; ++i) S[i] += *reinterpret_cast<const v4d*>(ts + row[i]);
+        const Pattern* row = idx + static_cast<std::size_t>(q0 + t) * kSpanWidth + W * g;
+        for (int i = 0; i < W; ++i) S[i] += *reinterpret_cast<const v4d*>(ts + row[i]);
       }
+      for (int i = 0; i < W; ++i) accS[W * g + i] = S[i];
+      for (int i = 0; i < W; ++i) Q[i] = accQ[W * g + i];
       for (int r = 0; r < rn; ++r) {
-        const Pattern* row = agree + static_cast<std::size_t>(r0 + r) * kSpanWidth + 4 * g;
-        for (int i = 0; i < 4; ++i) Q[i] += *reinterpret_cast<const v4d*>(tq + row[i]);
+        const Pattern* row = agree + static_cast<std::size_t>(r0 + r) * kSpanWidth + W * g;
+        for (int i = 0; i < W; ++i) Q[i] += *reinterpret_cast<const v4d*>(tq + row[i]);
       }
-      for (int i = 0; i < 4; ++i) {
-        accS[4 * g + i] = S[i];
-        accQ[4 * g + i] = Q[i];
-      }
+      for (int i = 0; i < W; ++i) accQ[W * g + i] = Q[i];
     }
   }
-  for (int b = 0; b < 4 * quads; ++b) accQ[b] += X;
+  for (int b = 0; b < W * runs; ++b) accQ[b] += X;
 }
 
 }  // namespace qt

@@ -169,7 +169,7 @@ struct Span {
   const Block* blk[kSpanBlocks] = {};
   Counts* out[kSpanBlocks] = {};
   int column[kSpanBlocks] = {};
-  int width = 0;                   // the columns in use, a multiple of 4
+  int width = 0;                   // the columns in use, a multiple of kLookupLanes
   std::vector<Pattern> idx, agree;  // the pair and agreement patterns, kept from pass to pass
 };
 
@@ -178,7 +178,7 @@ void span_patterns(Span& sp, int sample) {
   sp.width = 0;
   for (int k = 0; k < sp.n; ++k) {
     sp.column[k] = sp.width;
-    sp.width += (sp.blk[k]->count + 3) / 4 * 4;
+    sp.width += (sp.blk[k]->count + kLookupLanes - 1) / kLookupLanes * kLookupLanes;
   }
   const int pairs = (sample + 1) / 2, fours = (sample + 3) / 4;
   sp.idx.resize(static_cast<std::size_t>(pairs) * kSpanWidth);
@@ -187,8 +187,8 @@ void span_patterns(Span& sp, int sample) {
     const Block& blk = *sp.blk[k];
     pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.idx.data());
     agreement_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.agree.data());
-    pad_columns(sp.idx.data(), pairs, sp.column[k] + blk.count, sp.column[k] + (blk.count + 3) / 4 * 4);
-    pad_columns(sp.agree.data(), fours, sp.column[k] + blk.count, sp.column[k] + (blk.count + 3) / 4 * 4);
+    pad_columns(sp.idx.data(), pairs, sp.column[k] + blk.count, sp.column[k] + (blk.count + kLookupLanes - 1) / kLookupLanes * kLookupLanes);
+    pad_columns(sp.agree.data(), fours, sp.column[k] + blk.count, sp.column[k] + (blk.count + kLookupLanes - 1) / kLookupLanes * kLookupLanes);
   }
 }
 
@@ -205,7 +205,7 @@ QT_LANES_INLINE void tabled_counts(const Components& c, const Span& sp, const st
   const double n = c.sample;
   v4d accS[kSpanWidth], accQ[kSpanWidth];
   for (int v = 0; v < c.groups; ++v) {
-    pair_table_sums(c, sp.idx.data(), sp.agree.data(), v, sp.width / 4, accS, accQ);
+    pair_table_sums(c, sp.idx.data(), sp.agree.data(), v, sp.width / kLookupLanes, accS, accQ);
     for (int k = 0; k < sp.n; ++k) {
       const Block& blk = *sp.blk[k];
       Counts& out = *sp.out[k];
