@@ -26,14 +26,24 @@ struct ParentPair {
 struct ChildPair {
   int s, l;
 };
-// One family's parental pairs, marker after marker: marker m's are
-// pairs[start[m - 1]] .. pairs[start[m] - 1].
-struct MarkerLists {
+// Every family's parental pairs of a block in one list, family after
+// family and marker after marker: family i's at marker m are pairs[start[o +
+// m - 1]] .. pairs[start[o + m] - 1], o = (i - 1) n_b.  One list for the
+// block, where a pair of lists a family made two allocations a family.
+struct BlockLists {
   std::vector<ParentPair> pairs;
-  std::vector<std::size_t> start;  // [0..n_b]
+  std::vector<std::size_t> start;  // [0..families n_b]
+};
+// Family i's part of them.
+struct MarkerLists {
+  const ParentPair* pairs;
+  const std::size_t* start;  // [0..n_b], the block's start from family i's first marker
   std::size_t size(int m) const { return start[m] - start[m - 1]; }
   const ParentPair& at(int m, int j) const { return pairs[start[m - 1] + static_cast<std::size_t>(j)]; }
 };
+MarkerLists family_lists(const BlockLists& l, const BlockGenotypes& g, int i) {
+  return {l.pairs.data(), l.start.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(g.nmark)};
+}
 
 // The genotypes (x, y) that a person typed (g1, g2), ordered, can have at a
 // marker with K alleles: x over {g1}, or 0..K-1 when g1 is missing (outer
@@ -171,29 +181,38 @@ void parental_candidates(const BlockGenotypes& g, int i, int m, std::vector<Pare
 
 // Every family's per-marker lists; the first empty one (families, then
 // markers, in order) is a typing error and ends the run.
-std::vector<MarkerLists> parental_lists(const BlockGenotypes& g, Sink& out) {
-  std::vector<MarkerLists> lists(g.families);
+BlockLists parental_lists(const BlockGenotypes& g, Sink& out) {
+  BlockLists l;
+  const std::size_t n = static_cast<std::size_t>(g.nmark);
+  l.start.assign(static_cast<std::size_t>(g.families) * n + 1, 0);
+  l.pairs.reserve(static_cast<std::size_t>(g.families) * n);  // one pair a marker where all are typed
+  // Family i's pairs are listed on their own, where running out of memory
+  // names the family whose pairs would not fit, then join the block's list,
+  // where it is the run's (the usual out-of-memory message).
+  std::vector<ParentPair> family;
+  family.reserve(n);
   for (int i = 1; i <= g.families; ++i) {
+    const std::size_t o = static_cast<std::size_t>(i - 1) * n;
     try {
       const CatchOutOfMemory name_what_ran_out;
-      MarkerLists& l = lists[i - 1];
-      l.start.assign(static_cast<std::size_t>(g.nmark) + 1, 0);
-      l.pairs.reserve(static_cast<std::size_t>(g.nmark));  // one pair a marker where all are typed
+      family.clear();
       for (int m = 1; m <= g.nmark; ++m) {
-        parental_candidates(g, i, m, l.pairs);
-        l.start[m] = l.pairs.size();
+        parental_candidates(g, i, m, family);
+        l.start[o + static_cast<std::size_t>(m)] = l.pairs.size() + family.size();
       }
     } catch (const std::bad_alloc&) {
       family_out_of_memory(g, i);
     }
+    l.pairs.insert(l.pairs.end(), family.begin(), family.end());
+    const MarkerLists lists = family_lists(l, g, i);
     for (int m = 1; m <= g.nmark; ++m) {
-      if (lists[i - 1].size(m) == 0) {
+      if (lists.size(m) == 0) {
         out.printf("%s", frozen::typing_error_at(g.b, i, g.first + m - 1).c_str());
         end_run(1);
       }
     }
   }
-  return lists;
+  return l;
 }
 
 // Builds one family's configurations at a time: completion j (marker 1's
@@ -347,17 +366,16 @@ std::vector<FamilyConfigs> enumerate_configs(const BlockGenotypes& g, Sink& out,
   check_code_range(g);
   for (int i = 1; i <= g.families; ++i)
     if (g.numch[i] < 1) fail("family " + std::to_string(i) + " has no offspring; the phase cannot be set");
-  std::vector<MarkerLists> lists = parental_lists(g, out);
+  const BlockLists lists = parental_lists(g, out);
   std::vector<FamilyConfigs> cfgs(g.families);
   FamilyEnumerator enumerator(g, charge);
   for (int i = 1; i <= g.families; ++i) {
     try {
       const CatchOutOfMemory name_what_ran_out;
-      enumerator.run(i, lists[i - 1], cfgs[i - 1]);
+      enumerator.run(i, family_lists(lists, g, i), cfgs[i - 1]);
     } catch (const std::bad_alloc&) {
       family_out_of_memory(g, i);
     }
-    lists[i - 1] = MarkerLists();  // its lists are done with
   }
   return cfgs;
 }
