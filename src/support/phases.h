@@ -49,8 +49,8 @@ class PhaseSync {
 
 // Runs phases 1, 2, ... on `threads` threads (the caller among them, alone
 // when threads <= 1): work(phase, k, t) does chunk k of chunks(phase) on
-// thread t in 0..threads-1 (the same chunks(phase) whenever asked, at least
-// 1); finish(phase) runs alone after a phase's chunks, and returns whether
+// thread t in 0..threads-1 (the same chunks(phase) whenever asked, maybe 0);
+// finish(phase) runs alone after a phase's chunks, and returns whether
 // phase + 1 follows.  Chunks of one phase must not depend on each other.
 template <class Chunks, class Work, class Finish>
 void run_phases(int threads, Chunks chunks, Work work, Finish finish) {
@@ -62,10 +62,13 @@ void run_phases(int threads, Chunks chunks, Work work, Finish finish) {
       const int t = omp_get_thread_num();
       std::uint32_t phase = sync.next_after(0);
       while (phase != PhaseSync::kEnd) {
-        const std::uint32_t n = static_cast<std::uint32_t>(chunks(phase));
+        // A phase without chunks is one empty chunk, so that some thread
+        // ends it.
+        const auto real = static_cast<std::uint32_t>(chunks(phase));
+        const std::uint32_t n = real > 0 ? real : 1;
         std::uint32_t k = 0;
         while (sync.take(phase, n, k)) {
-          work(phase, k, t);
+          if (k < real) work(phase, k, t);
           if (sync.done(n)) {
             sync.open(finish(phase) ? phase + 1 : PhaseSync::kEnd);
             break;

@@ -14,9 +14,9 @@ namespace qt {
 namespace {
 
 TEST(RunPhases, EveryChunkOnceAndEachPhaseAfterTheLast) {
-  constexpr std::uint32_t kPhases = 3000, kMostChunks = 40;
-  // Phase ph has 1 + ph % 40 chunks: one chunk, a few, more than the threads.
-  auto chunks = [](std::uint32_t ph) { return 1 + ph % kMostChunks; };
+  constexpr std::uint32_t kPhases = 3000, kMostChunks = 40;  // a phase has 0 to kMostChunks chunks
+  // Phase ph has ph % 41 chunks: none, one, a few, more than the threads.
+  auto chunks = [](std::uint32_t ph) { return ph % (kMostChunks + 1); };
   const int before = max_threads();
   for (const int threads : {1, 2, 4, 15}) {
     SCOPED_TRACE(threads);
