@@ -110,5 +110,22 @@ done <<'ROWS'
 3|file|computed
 ROWS
 
+# A manifest without the cores that --window-core needs, or none at all,
+# fails the batch (which then gets no mark) and runs no window.
+rm -rf runs
+cut -f1,2 import/manifest.tsv >manifest.nocores
+while IFS='|' read -r manifest want; do
+  mkdir -p "bad-$manifest"
+  cp -r import/w1 "bad-$manifest/"
+  [ -e "$manifest" ] && cp "$manifest" "bad-$manifest/manifest.tsv"
+  bash "$script" "$work/qtshare" "bad-$manifest" runs logs 1 runs.log 1 1 --window-core >bad.out 2>bad.err
+  status=$?
+  [ "$status" != 0 ] && [ ! -e runs/w1 ] && grep -qF "$want" bad.err && pass ||
+    fail "$manifest: status $status, runs: $(ls runs 2>&1), $(cat bad.err)"
+done <<'ROWS'
+manifest.nocores|run_window.sh: bad-manifest.nocores/manifest.tsv gives no cores (columns first, core_first, core_last) for --window-core
+missing|bad-missing/manifest.tsv
+ROWS
+
 echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -25,7 +25,9 @@
 # which windows are running; and its run's inputs to standard output (the
 # batch's mark of the workflow).
 # A window whose run fails is reported on standard error and the batch goes
-# on with the others; it then exits with status 1.
+# on with the others; it then exits with status 1.  A manifest that cannot
+# be read, or that gives no cores for --window-core, fails the batch before
+# any window runs.
 set -euo pipefail
 qtshare=$1 import_dir=$2 runs_dir=$3 logs_dir=$4 threads=$5 runs_log=$6 first=$7 last=$8
 shift 8
@@ -63,9 +65,12 @@ done < <(awk -F'\t' -v first="$first" -v last="$last" -v window_core="$window_co
     core = "-"
     if (window_core) core = ($column["core_first"] - $column["first"] + 1) "-" ($column["core_last"] - $column["first"] + 1)
     print $column["folder"] "\t" core }' "$import_dir/manifest.tsv")
+# A manifest that awk could not read, or without the cores that
+# --window-core needs, fails the batch: it has run none of its windows.
+wait "$!"
 
 # The checksums of each window's files as sha256sum prints them in the
-# window's folder (sha256sum -- *), in sums[WINDOW], from one sha256sum over
+# window's folder (sha256sum -- *), in sums[K] for window K, from one sha256sum over
 # the whole batch: a sha256sum a window cost more than its checksums.  A
 # window whose name sha256sum would escape, or whose folder has no files,
 # and every window if that sha256sum fails, is left out: its checksums are
