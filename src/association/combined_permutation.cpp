@@ -444,7 +444,10 @@ int span_blocks(int nblock, int share) { return std::clamp(nblock / (share * max
 Counts run_all(const Components& sh, const Components& al, const Observed& obs, UniformStream start, int permu) {
   const int size = block_size(permu);
   const int nblock = permu > 0 ? blocks_of(permu, size) : 0;
-  const int per_span = span_blocks(nblock, 4);
+  // Spans of several blocks only where each thread still gets 16 spans or
+  // more (a run on one thread, or many permutations), so that the last
+  // spans leave no thread idle for long.
+  const int per_span = span_blocks(nblock, 16);
   const int nspan = blocks_of(nblock, per_span);
   Counts total(sh.npoint);
   Progress progress("permutations", permu);

@@ -357,7 +357,10 @@ Counts run_all(const Components& c, const Observed& obs, UniformStream start, in
   const int npoint = c.npoint;
   const int size = block_size(permu);
   const int nblock = permu > 0 ? blocks_of(permu, size) : 0;
-  const int per_span = span_blocks(nblock, kBlocksPerThread);
+  // Spans of several blocks only where each thread still gets 16 spans or
+  // more (a run on one thread, or many permutations), so that the last
+  // spans leave no thread idle for long.
+  const int per_span = span_blocks(nblock, 4 * kBlocksPerThread);
   const int nspan = blocks_of(nblock, per_span);
   Counts total(npoint);
   Progress progress("permutations", permu);

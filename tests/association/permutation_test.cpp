@@ -502,8 +502,9 @@ TEST(CombinedPermutation, RepeatedComponentsMatchThePlainPassBitForBit) {
 }
 
 // The tabled kernels share a pass over their tables among up to four
-// blocks of 64 permutations (more blocks than threads), and the last block
-// of a run may end within a group of four.  Both tests against the plain
+// blocks of 64 permutations (a fixed run where each thread gets 16 passes or
+// more, and the sequential stop's waves), and the last block of a run may
+// end within a group of eight.  Both tests against the plain
 // pass at family counts from the tables' threshold up (odd ones leave a pair
 // of one family), five points (a group of four and one of one), one and
 // three threads, fixed runs that fill passes of one to four blocks, and
@@ -515,10 +516,12 @@ TEST(Permutation, PassesOfSeveralBlocksMatchThePlainPass) {
     PermutationOptions options;
   };
   const Case cases[] = {
+      {16, 4130, 1, {}},
+      {17, 4130, 1, {.two_sided = true}},
+      {19, 6200, 3, {}},
+      {16, 2100, 1, {}},
+      {17, 3100, 1, {}},
       {16, 1000, 1, {}},
-      {17, 1030, 1, {.two_sided = true}},
-      {19, 3000, 3, {}},
-      {16, 600, 1, {}},
       {17, 5, 1, {}},
       {19, 1000, 1, {.adaptive = 200}},
       {17, 1000, 1, {.two_sided = true, .adaptive = 150}},
