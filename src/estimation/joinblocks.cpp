@@ -1,6 +1,7 @@
 #include "estimation/joinblocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -16,55 +17,6 @@
 
 namespace qt {
 namespace {
-
-// Product index -> slot, by open addressing: the joins look up every
-// candidate's four product indices, millions per join on large samples.
-class SlotMap {
- public:
-  // The slot of x, numbering a new x next (slots 1, 2, ... in order of first
-  // lookup); `fresh` tells whether x was new.
-  int slot(std::int64_t x, bool& fresh) {
-    if (2 * (count_ + 1) > keys_.size()) grow();
-    std::size_t at = home(x);
-    while (keys_[at] != kEmpty) {
-      if (keys_[at] == x) {
-        fresh = false;
-        return slots_[at];
-      }
-      at = (at + 1) & mask_;
-    }
-    keys_[at] = x;
-    slots_[at] = static_cast<int>(++count_);
-    fresh = true;
-    return slots_[at];
-  }
-
- private:
-  static constexpr std::int64_t kEmpty = -1;  // product indices are >= 1
-  std::size_t home(std::int64_t x) const {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
-  void grow() {
-    std::vector<std::int64_t> keys = std::move(keys_);
-    std::vector<int> slots = std::move(slots_);
-    const std::size_t size = keys.empty() ? 1024 : 2 * keys.size();
-    keys_.assign(size, kEmpty);
-    slots_.assign(size, 0);
-    mask_ = size - 1;
-    shift_ = 64 - std::countr_zero(size);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] == kEmpty) continue;
-      std::size_t at = home(keys[i]);
-      while (keys_[at] != kEmpty) at = (at + 1) & mask_;
-      keys_[at] = keys[i];
-      slots_[at] = slots[i];
-    }
-  }
-  std::vector<std::int64_t> keys_;
-  std::vector<int> slots_;
-  std::size_t count_ = 0, mask_ = 0;
-  int shift_ = 64;
-};
 
 // The join's candidates.  The product space (q - 1) * H + r is far larger
 // than what occurs, so every product index that occurs in some family gets a
@@ -141,6 +93,63 @@ class FamilyNumbering {
   std::size_t mask_ = kFirstSize - 1;
   int shift_ = 64 - std::countr_zero(kFirstSize);
   std::uint64_t visits_ = 0;
+};
+
+// Product index -> the first family that uses it, and then its slot:
+// filled by the families side by side, so that the slots come out as one
+// pass in family order would number them.  Open addressing, at most half
+// full; 0 is no index (product indices are >= 1) and no family.
+class FirstUse {
+ public:
+  // Room for n indices; the entries are cleared by clear(0 .. clear_chunks() - 1).
+  void prepare(std::size_t n) {
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(1024, 2 * n));
+    if (size > capacity_) {
+      key_ = std::make_unique<std::atomic<std::int64_t>[]>(size);
+      first_ = std::make_unique<std::atomic<int>[]>(size);
+      slot_ = std::make_unique<int[]>(size);
+      capacity_ = size;
+    }
+    size_ = size;
+    mask_ = size - 1;
+    shift_ = 64 - std::countr_zero(size);
+  }
+  std::uint32_t clear_chunks() const { return static_cast<std::uint32_t>((size_ + kClearChunk - 1) / kClearChunk); }
+  void clear(std::uint32_t k) {
+    const std::size_t from = std::size_t{k} * kClearChunk, to = std::min(size_, from + kClearChunk);
+    for (std::size_t at = from; at < to; ++at) {
+      key_[at].store(0, std::memory_order_relaxed);
+      first_[at].store(0, std::memory_order_relaxed);
+    }
+  }
+  // Family i uses x: the entry of x, its first family the least so far.
+  std::size_t note(std::int64_t x, int i) {
+    std::size_t at = home(x);
+    for (;;) {
+      std::int64_t k = key_[at].load(std::memory_order_relaxed);
+      if (k == 0 && key_[at].compare_exchange_strong(k, x, std::memory_order_relaxed)) break;
+      if (k == x) break;  // there already, or another family entered it first
+      at = (at + 1) & mask_;
+    }
+    int first = first_[at].load(std::memory_order_relaxed);
+    while ((first == 0 || i < first) &&
+           !first_[at].compare_exchange_weak(first, i, std::memory_order_relaxed)) {
+    }
+    return at;
+  }
+  int first(std::size_t at) const { return first_[at].load(std::memory_order_relaxed); }
+  int& slot(std::size_t at) { return slot_[at]; }
+
+ private:
+  static constexpr std::size_t kClearChunk = std::size_t{1} << 15;
+  std::size_t home(std::int64_t x) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::unique_ptr<std::atomic<std::int64_t>[]> key_;
+  std::unique_ptr<std::atomic<int>[]> first_;
+  std::unique_ptr<int[]> slot_;
+  std::size_t capacity_ = 0, size_ = 0, mask_ = 0;
+  int shift_ = 64;
 };
 
 // Family i's kept candidates under the join-EM frequencies p.
@@ -234,10 +243,41 @@ class Joins {
         for (int i = run_[k] + 1; i <= run_[k + 1]; ++i)
           numbering_[static_cast<std::size_t>(t)].number(s_.cur, s_.H, blk.cfg, i, c_.cfg, used_[i - 1]);
         break;
+      case Step::kClear:
+        first_use_.clear(k);
+        break;
+      case Step::kNote:
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
+          std::vector<int>& at = slot_of_[i - 1];
+          at.resize(used_[i - 1].size());
+          for (std::size_t u = 0; u < at.size(); ++u) at[u] = static_cast<int>(first_use_.note(used_[i - 1][u], i));
+        }
+        break;
+      case Step::kCount:
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
+          int n = 0;
+          for (const int at : slot_of_[i - 1]) n += first_use_.first(static_cast<std::size_t>(at)) == i;
+          fresh_[i] = n;
+        }
+        break;
+      case Step::kPlace:
+        // A family's new indices take the slots after the earlier families'
+        // new ones, in the order the family first used them.
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
+          int next = fresh_[i - 1];
+          for (std::size_t u = 0; u < slot_of_[i - 1].size(); ++u) {
+            const auto at = static_cast<std::size_t>(slot_of_[i - 1][u]);
+            if (first_use_.first(at) != i) continue;
+            first_use_.slot(at) = ++next;
+            c_.prod[static_cast<std::size_t>(next - 1)] = used_[i - 1][u];
+          }
+        }
+        break;
       case Step::kRewrite: {
         const auto cols = c_.cfg.columns();
         for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
-          const std::vector<int>& to = slot_of_[i - 1];
+          std::vector<int>& to = slot_of_[i - 1];
+          for (int& at : to) at = first_use_.slot(static_cast<std::size_t>(at));
           for (IMatrix* col : cols)
             for (int j = 1; j <= c_.cfg.n[i]; ++j) (*col)[i][j] = to[static_cast<std::size_t>((*col)[i][j] - 1)];
         }
@@ -264,12 +304,32 @@ class Joins {
   // are in freq once none does.
   bool finish(std::uint32_t phase) {
     switch (plan_[phase % 2].step) {
-      case Step::kNumber:
-        merge();
+      case Step::kNumber: {
+        std::size_t listed = 0;
+        for (const auto& u : used_) listed += u.size();
+        first_use_.prepare(listed);
+        plan(phase + 1, Step::kClear, first_use_.clear_chunks());
+        return true;
+      }
+      case Step::kClear:
+        plan(phase + 1, Step::kNote, family_chunks());
+        return true;
+      case Step::kNote:
+        fresh_.assign(used_.size() + 1, 0);
+        plan(phase + 1, Step::kCount, family_chunks());
+        return true;
+      case Step::kCount:
+        // fresh_[i]: the new indices of families 1..i.
+        for (std::size_t i = 1; i < fresh_.size(); ++i) fresh_[i] += fresh_[i - 1];
+        c_.prod.assign(static_cast<std::size_t>(fresh_.back()), 0);
+        plan(phase + 1, Step::kPlace, family_chunks());
+        return true;
+      case Step::kPlace:
         plan(phase + 1, Step::kRewrite, family_chunks());
         return true;
       case Step::kRewrite: {
         slot_of_.assign(slot_of_.size(), {});
+        used_.assign(used_.size(), {});
         const int Hb = static_cast<int>(blocks_[static_cast<std::size_t>(b_)].list.hi());
         const double p0 = 1.0 / static_cast<double>(static_cast<std::int64_t>(s_.H) * Hb);
         em_ = std::make_unique<EmSteps>(static_cast<int>(c_.prod.size()), p0, c_.cfg, s_.x_chromosome);
@@ -308,7 +368,7 @@ class Joins {
   DVector freq;
 
  private:
-  enum class Step { kNumber, kRewrite, kEStep, kMStep, kKeep };
+  enum class Step { kNumber, kClear, kNote, kCount, kPlace, kRewrite, kEStep, kMStep, kKeep };
   struct Plan {
     Step step = Step::kNumber;
     std::uint32_t chunks = 0;
@@ -336,25 +396,6 @@ class Joins {
     }
     used_.assign(static_cast<std::size_t>(nfam), {});
     slot_of_.assign(static_cast<std::size_t>(nfam), {});
-  }
-
-  // The families' lists merged in family order into the join's slots: a
-  // product index first used by family i is numbered among family i's new
-  // ones in the order the family first used them, which is the order of
-  // one pass over all families' candidates (families, candidates, then ff,
-  // fs, mf, ms).
-  void merge() {
-    SlotMap slots;
-    for (std::size_t f = 0; f < used_.size(); ++f) {
-      std::vector<int>& to = slot_of_[f];
-      to.reserve(used_[f].size());
-      for (const std::int64_t x : used_[f]) {
-        bool fresh = false;
-        to.push_back(slots.slot(x, fresh));
-        if (fresh) c_.prod.push_back(x);
-      }
-      used_[f] = {};
-    }
   }
 
   void end_join() {
@@ -387,7 +428,9 @@ class Joins {
   Candidates c_;
   std::vector<int> run_;                        // runs of families: run_[r] + 1 .. run_[r + 1]
   std::vector<std::vector<std::int64_t>> used_;  // [i - 1]: family i's product indices, in order of first use
-  std::vector<std::vector<int>> slot_of_;       // [i - 1][local - 1]: their slots
+  std::vector<std::vector<int>> slot_of_;       // [i - 1][local - 1]: their entries in first_use_, then slots
+  FirstUse first_use_;
+  std::vector<int> fresh_;  // [i]: new indices of families 1..i
   std::unique_ptr<EmSteps> em_;
   DVector p_;                            // the join EM's frequencies
   std::vector<std::vector<int>> kept_;   // [i - 1]
