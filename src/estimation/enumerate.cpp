@@ -165,6 +165,16 @@ void parental_candidates(const BlockGenotypes& g, int i, int m, std::vector<Pare
          (past ? std::to_string(father) + " x " + std::to_string(mother) : std::to_string(pairs)) +
          " genotype pairs to test, more than " + std::to_string(kMaxParentalPairs) +
          "; type the parents or merge rare alleles of this marker");
+  // Both parents typed, as at most markers: the one pair is their genotypes.
+  if (f1 != -1 && f2 != -1 && g1 != -1 && g2 != -1) {
+    if (g.x_chromosome && f1 != f2) return;
+    for (int k = 1; k <= g.numch[i]; ++k) {
+      const ChildPair c = child_genotype(g, i, k, m, f1);
+      if (!compgencc(f1, f2, g1, g2, c.s, c.l)) return;
+    }
+    list.push_back({std::min(f1, f2), std::max(f1, f2), std::min(g1, g2), std::max(g1, g2)});
+    return;
+  }
   for_each_candidate(f1, f2, K, [&](int x, int y) {
     if (!compgp(x, y, f1, f2)) return;
     if (g.x_chromosome && x != y) return;  // a father's one X: his allele twice
