@@ -285,17 +285,20 @@ QT_KERNEL void tabled_alleles(const Components& allele, const Span& sp, const Ob
   const double n = allele.sample;
   const int npoint = static_cast<int>(obs.a.size());
   const TableBounds& ta = *obs.allele_tables;
-  v4d accSA[kSpanWidth], accQA[kSpanWidth];
-  for (int v = 0; v < allele.groups; ++v) {
-    pair_table_sums(allele, sp.idx.data(), sp.agree.data(), v, sp.width / kLookupLanes, accSA, accQA);
-    for (int s = 0; s < sp.width; ++s) {
-      for (int l = 0; l < 4 && 4 * v + l < allele.npoint; ++l) {
-        const int i = 4 * v + l, at = s * npoint + obs.marker_of[i];
-        double lo, hi;
-        stat_interval(accSA[s][l], accQA[s][l], ta.tes[i], ta.teq[i], n, lo, hi);
-        size_interval(lo, hi);
-        if (lo > alo[at]) alo[at] = lo;
-        if (hi > ahi[at]) ahi[at] = hi;
+  v4d accSA[2][kSpanWidth], accQA[2][kSpanWidth];
+  for (int v0 = 0; v0 < allele.groups; v0 += 2) {
+    const int ng =
+        group_table_sums(allele, sp.idx.data(), sp.agree.data(), v0, sp.width / kLookupLanes, accSA, accQA);
+    for (int v = v0; v < v0 + ng; ++v) {
+      for (int s = 0; s < sp.width; ++s) {
+        for (int l = 0; l < 4 && 4 * v + l < allele.npoint; ++l) {
+          const int i = 4 * v + l, at = s * npoint + obs.marker_of[i];
+          double lo, hi;
+          stat_interval(accSA[v - v0][s][l], accQA[v - v0][s][l], ta.tes[i], ta.teq[i], n, lo, hi);
+          size_interval(lo, hi);
+          if (lo > alo[at]) alo[at] = lo;
+          if (hi > ahi[at]) ahi[at] = hi;
+        }
       }
     }
   }
@@ -316,46 +319,49 @@ QT_KERNEL void tabled_block(const Components& sharing, const Components& allele,
   sp.alo.assign(static_cast<std::size_t>(sp.width) * npoint, kBelowEveryStatistic);
   sp.ahi.assign(sp.alo.size(), kBelowEveryStatistic);
   tabled_alleles(allele, sp, obs, sp.alo.data(), sp.ahi.data());
-  v4d accS[kSpanWidth], accQ[kSpanWidth];
-  for (int v = 0; v < sharing.groups; ++v) {
-    pair_table_sums(sharing, sp.idx.data(), sp.agree.data(), v, sp.width / kLookupLanes, accS, accQ);
-    for (int k = 0; k < sp.n; ++k) {
-      const Block& blk = *sp.blk[k];
-      Counts& out = *sp.out[k];
-      for (int b = 0; b < blk.count; ++b) {
-        const int col = sp.column[k] + b;
-        bool stepwise = false;  // the family-by-family sums of (v, b), once computed
-        v4d sS{}, sQ{};
-        for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
-          const int p = 4 * v + l;
-          const bool approx = obs.bounds != nullptr && obs.bounds->approx[p];
-          const double es = approx ? (obs.bounds->es[p] + ts.tes[p]) * (1 + 0x1p-50) : ts.tes[p];
-          const double eq = approx ? (obs.bounds->eq[p] + ts.teq[p]) * (1 + 0x1p-50) : ts.teq[p];
-          double lo, hi;
-          stat_interval(accS[col][l], accQ[col][l], es, eq, n, lo, hi);
-          if (obs.two_sided) size_interval(lo, hi);
-          const double alo = sp.alo[col * npoint + p], ahi = sp.ahi[col * npoint + p];
-          const double clo = std::max(lo, alo), chi = std::max(hi, ahi);
-          const Order os = order(lo, hi, obs.s_lo[p], obs.s_hi[p]);
-          const Order oa = order(alo, ahi, obs.a[p], obs.a[p]);
-          const Order oc = order(clo, chi, obs.c_lo[p], obs.c_hi[p]);
-          if (os == Order::unsure || oa == Order::unsure || oc == Order::unsure) {
-            if (!stepwise) {
-              stepwise_sums(sharing, blk, v, b, sS, sQ);
-              stepwise = true;
+  v4d accS[2][kSpanWidth], accQ[2][kSpanWidth];
+  for (int v0 = 0; v0 < sharing.groups; v0 += 2) {
+    const int ng =
+        group_table_sums(sharing, sp.idx.data(), sp.agree.data(), v0, sp.width / kLookupLanes, accS, accQ);
+    for (int v = v0; v < v0 + ng; ++v) {
+      for (int k = 0; k < sp.n; ++k) {
+        const Block& blk = *sp.blk[k];
+        Counts& out = *sp.out[k];
+        for (int b = 0; b < blk.count; ++b) {
+          const int col = sp.column[k] + b;
+          bool stepwise = false;  // the family-by-family sums of (v, b), once computed
+          v4d sS{}, sQ{};
+          for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
+            const int p = 4 * v + l;
+            const bool approx = obs.bounds != nullptr && obs.bounds->approx[p];
+            const double es = approx ? (obs.bounds->es[p] + ts.tes[p]) * (1 + 0x1p-50) : ts.tes[p];
+            const double eq = approx ? (obs.bounds->eq[p] + ts.teq[p]) * (1 + 0x1p-50) : ts.teq[p];
+            double lo, hi;
+            stat_interval(accS[v - v0][col][l], accQ[v - v0][col][l], es, eq, n, lo, hi);
+            if (obs.two_sided) size_interval(lo, hi);
+            const double alo = sp.alo[col * npoint + p], ahi = sp.ahi[col * npoint + p];
+            const double clo = std::max(lo, alo), chi = std::max(hi, ahi);
+            const Order os = order(lo, hi, obs.s_lo[p], obs.s_hi[p]);
+            const Order oa = order(alo, ahi, obs.a[p], obs.a[p]);
+            const Order oc = order(clo, chi, obs.c_lo[p], obs.c_hi[p]);
+            if (os == Order::unsure || oa == Order::unsure || oc == Order::unsure) {
+              if (!stepwise) {
+                stepwise_sums(sharing, blk, v, b, sS, sQ);
+                stepwise = true;
+              }
+              count_point(point_values(sS[l], sQ[l], stepwise_allele(allele, blk, b, p, obs), p, obs, n), p, obs,
+                          out, maxlo[k][b], maxhi[k][b]);
+              continue;
             }
-            count_point(point_values(sS[l], sQ[l], stepwise_allele(allele, blk, b, p, obs), p, obs, n), p, obs,
-                        out, maxlo[k][b], maxhi[k][b]);
-            continue;
+            tally(os, out.sg[p], out.st[p], out.unsure[p]);
+            if (oa == Order::above)
+              ++out.ag[p];
+            else if (oa == Order::tie)
+              ++out.at[p];
+            tally(oc, out.cg[p], out.ct[p], out.unsure[p]);
+            if (clo > maxlo[k][b]) maxlo[k][b] = clo;
+            if (chi > maxhi[k][b]) maxhi[k][b] = chi;
           }
-          tally(os, out.sg[p], out.st[p], out.unsure[p]);
-          if (oa == Order::above)
-            ++out.ag[p];
-          else if (oa == Order::tie)
-            ++out.at[p];
-          tally(oc, out.cg[p], out.ct[p], out.unsure[p]);
-          if (clo > maxlo[k][b]) maxlo[k][b] = clo;
-          if (chi > maxhi[k][b]) maxhi[k][b] = chi;
         }
       }
     }

@@ -105,69 +105,101 @@ inline void pad_columns(Pattern* idx, int rows, int from, int to) {
 // The offset of entry k of table t.
 inline constexpr Pattern pattern_offset(int t, int k) { return static_cast<Pattern>((16 * t + k) * 32); }
 
-// The tabled S and Q of point group v for the permutation columns
-// 0 .. kLookupLanes * runs - 1 of the pass, into accS[b] and accQ[b] (lane
-// l: point 4v + l + 1), from the pair patterns idx and the agreement
-// patterns agree.
+// The tabled S and Q of the NG point groups v0 .. v0 + NG - 1 for the
+// permutation columns 0 .. kLookupLanes * runs - 1 of the pass, into
+// accS[h][b] and accQ[h][b] (group v0 + h, lane l: point 4 (v0 + h) + l +
+// 1), from the pair patterns idx and the agreement patterns agree.  Two
+// groups share each pattern's load.
+template <int NG>
 static inline __attribute__((always_inline)) void pair_table_sums(const Components& c, const Pattern* idx,
-                                                                  const Pattern* agree, int v, int runs,
-                                                                  lanes::v4d* accS, lanes::v4d* accQ) {
+                                                                  const Pattern* agree, int v0, int runs,
+                                                                  lanes::v4d (*accS)[kSpanWidth],
+                                                                  lanes::v4d (*accQ)[kSpanWidth]) {
   using namespace lanes;
   constexpr long long kSign = static_cast<long long>(0x8000000000000000ULL);
+  constexpr int W = kLookupLanes, L = NG == 1 ? W : W / 2;  // L: columns a chain each, per group
   const int sample = c.sample, pairs = (sample + 1) / 2;
-  const double* zv = c.z.data() + static_cast<std::size_t>(v) * sample * 8;
-  v4d TS[kPairGroups][16], TQ[kQuadGroups][16];
-  v4d X{};  // the sum of zpat^2 + zmat^2, in family order
-  constexpr int W = kLookupLanes;
-  for (int b = 0; b < W * runs; ++b) accS[b] = accQ[b] = v4d{};
+  v4d TS[NG][kPairGroups][16], TQ[NG][kQuadGroups][16];
+  v4d X[NG] = {};  // the sums of zpat^2 + zmat^2, in family order
+  for (int h = 0; h < NG; ++h)
+    for (int b = 0; b < W * runs; ++b) accS[h][b] = accQ[h][b] = v4d{};
   for (int q0 = 0; q0 < pairs; q0 += kPairGroups) {
     const int qn = pairs - q0 < kPairGroups ? pairs - q0 : kPairGroups, rn = (qn + 1) / 2;
-    v4i e[2 * kPairGroups];  // the cross terms' bits, for flipping signs
-    for (int t = 0; t < qn; ++t) {
-      v4d d[2][4];
-      for (int h = 0; h < 2; ++h) {
-        const int j = 2 * (q0 + t) + h;
-        v4i zp{}, zm{};
-        if (j < sample) {
-          __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
-          __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
+    for (int h = 0; h < NG; ++h) {
+      const double* zv = c.z.data() + static_cast<std::size_t>(v0 + h) * sample * 8;
+      v4i e[2 * kPairGroups];  // the cross terms' bits, for flipping signs
+      for (int t = 0; t < qn; ++t) {
+        v4d d[2][4];
+        for (int f = 0; f < 2; ++f) {
+          const int j = 2 * (q0 + t) + f;
+          v4i zp{}, zm{};
+          if (j < sample) {
+            __builtin_memcpy(&zp, zv + j * 8, sizeof zp);
+            __builtin_memcpy(&zm, zv + j * 8 + 4, sizeof zm);
+          }
+          for (int k = 0; k < 4; ++k)
+            d[f][k] = (v4d)(zp ^ ((k & 1) ? kSign : 0)) + (v4d)(zm ^ ((k & 2) ? kSign : 0));
+          const v4d p = (v4d)zp, m = (v4d)zm;
+          X[h] += p * p + m * m;
+          e[2 * t + f] = (v4i)(p * m * 2);
         }
-        for (int k = 0; k < 4; ++k) d[h][k] = (v4d)(zp ^ ((k & 1) ? kSign : 0)) + (v4d)(zm ^ ((k & 2) ? kSign : 0));
-        const v4d p = (v4d)zp, m = (v4d)zm;
-        X += p * p + m * m;
-        e[2 * t + h] = (v4i)(p * m * 2);
+        for (int k = 0; k < 16; ++k) TS[h][t][k] = d[0][k & 3] + d[1][k >> 2];
       }
-      for (int k = 0; k < 16; ++k) TS[t][k] = d[0][k & 3] + d[1][k >> 2];
-    }
-    if (qn % 2 != 0) e[2 * qn] = e[2 * qn + 1] = v4i{};
-    for (int r = 0; r < rn; ++r) {
-      v4d a[4], b[4];  // the signed sums of the first two and the last two cross terms
-      for (int k = 0; k < 4; ++k) {
-        a[k] = (v4d)(e[4 * r] ^ ((k & 1) ? kSign : 0)) + (v4d)(e[4 * r + 1] ^ ((k & 2) ? kSign : 0));
-        b[k] = (v4d)(e[4 * r + 2] ^ ((k & 1) ? kSign : 0)) + (v4d)(e[4 * r + 3] ^ ((k & 2) ? kSign : 0));
+      if (qn % 2 != 0) e[2 * qn] = e[2 * qn + 1] = v4i{};
+      for (int r = 0; r < rn; ++r) {
+        v4d a[4], b[4];  // the signed sums of the first two and the last two cross terms
+        for (int k = 0; k < 4; ++k) {
+          a[k] = (v4d)(e[4 * r] ^ ((k & 1) ? kSign : 0)) + (v4d)(e[4 * r + 1] ^ ((k & 2) ? kSign : 0));
+          b[k] = (v4d)(e[4 * r + 2] ^ ((k & 1) ? kSign : 0)) + (v4d)(e[4 * r + 3] ^ ((k & 2) ? kSign : 0));
+        }
+        for (int k = 0; k < 16; ++k) TQ[h][r][k] = a[k & 3] + b[k >> 2];
       }
-      for (int k = 0; k < 16; ++k) TQ[r][k] = a[k & 3] + b[k >> 2];
     }
     const int r0 = q0 / 2;
-    const char* ts = reinterpret_cast<const char*>(&TS[0][0]);
-    const char* tq = reinterpret_cast<const char*>(&TQ[0][0]);
-    for (int g = 0; g < runs; ++g) {
-      v4d S[W], Q[W];
-      for (int i = 0; i < W; ++i) S[i] = accS[W * g + i];
+    const char* ts[NG];
+    const char* tq[NG];
+    for (int h = 0; h < NG; ++h) {
+      ts[h] = reinterpret_cast<const char*>(&TS[h][0][0]);
+      tq[h] = reinterpret_cast<const char*>(&TQ[h][0][0]);
+    }
+    for (int g = 0; g < W * runs; g += L) {
+      v4d S[NG][L], Q[NG][L];
+      for (int h = 0; h < NG; ++h)
+        for (int i = 0; i < L; ++i) S[h][i] = accS[h][g + i];
       for (int t = 0; t < qn; ++t) {
-        const Pattern* row = idx + static_cast<std::size_t>(q0 + t) * kSpanWidth + W * g;
-        for (int i = 0; i < W; ++i) S[i] += *reinterpret_cast<const v4d*>(ts + row[i]);
+        const Pattern* row = idx + static_cast<std::size_t>(q0 + t) * kSpanWidth + g;
+        for (int i = 0; i < L; ++i)
+          for (int h = 0; h < NG; ++h) S[h][i] += *reinterpret_cast<const v4d*>(ts[h] + row[i]);
       }
-      for (int i = 0; i < W; ++i) accS[W * g + i] = S[i];
-      for (int i = 0; i < W; ++i) Q[i] = accQ[W * g + i];
+      for (int h = 0; h < NG; ++h)
+        for (int i = 0; i < L; ++i) {
+          accS[h][g + i] = S[h][i];
+          Q[h][i] = accQ[h][g + i];
+        }
       for (int r = 0; r < rn; ++r) {
-        const Pattern* row = agree + static_cast<std::size_t>(r0 + r) * kSpanWidth + W * g;
-        for (int i = 0; i < W; ++i) Q[i] += *reinterpret_cast<const v4d*>(tq + row[i]);
+        const Pattern* row = agree + static_cast<std::size_t>(r0 + r) * kSpanWidth + g;
+        for (int i = 0; i < L; ++i)
+          for (int h = 0; h < NG; ++h) Q[h][i] += *reinterpret_cast<const v4d*>(tq[h] + row[i]);
       }
-      for (int i = 0; i < W; ++i) accQ[W * g + i] = Q[i];
+      for (int h = 0; h < NG; ++h)
+        for (int i = 0; i < L; ++i) accQ[h][g + i] = Q[h][i];
     }
   }
-  for (int b = 0; b < W * runs; ++b) accQ[b] += X;
+  for (int h = 0; h < NG; ++h)
+    for (int b = 0; b < W * runs; ++b) accQ[h][b] += X[h];
+}
+
+// Groups v0 and, where there is one, v0 + 1 (the number of them returned).
+static inline __attribute__((always_inline)) int group_table_sums(const Components& c, const Pattern* idx,
+                                                                  const Pattern* agree, int v0, int runs,
+                                                                  lanes::v4d (*accS)[kSpanWidth],
+                                                                  lanes::v4d (*accQ)[kSpanWidth]) {
+  if (v0 + 1 < c.groups) {
+    pair_table_sums<2>(c, idx, agree, v0, runs, accS, accQ);
+    return 2;
+  }
+  pair_table_sums<1>(c, idx, agree, v0, runs, accS, accQ);
+  return 1;
 }
 
 }  // namespace qt

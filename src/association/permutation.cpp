@@ -203,43 +203,45 @@ QT_LANES_INLINE void tabled_counts(const Components& c, const Span& sp, const st
   for (int k = 0; k < sp.n; ++k)
     for (int b = 0; b < sp.blk[k]->count; ++b) maxperm[k][b] = maxhi[k][b] = kBelowEveryStatistic;
   const double n = c.sample;
-  v4d accS[kSpanWidth], accQ[kSpanWidth];
-  for (int v = 0; v < c.groups; ++v) {
-    pair_table_sums(c, sp.idx.data(), sp.agree.data(), v, sp.width / kLookupLanes, accS, accQ);
-    for (int k = 0; k < sp.n; ++k) {
-      const Block& blk = *sp.blk[k];
-      Counts& out = *sp.out[k];
-      for (int b = 0; b < blk.count; ++b) {
-        const int col = sp.column[k] + b;
-        bool stepwise = false;  // the family-by-family sums of (v, b), once computed
-        v4d sS{}, sQ{};
-        for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
-          const int p = 4 * v + l;
-          const bool approx = bounds != nullptr && bounds->approx[p];
-          const double olo = approx ? bounds->lo[p] : stat[p], ohi = approx ? bounds->hi[p] : stat[p];
-          const double es = approx ? (bounds->es[p] + tb.tes[p]) * (1 + 0x1p-50) : tb.tes[p];
-          const double eq = approx ? (bounds->eq[p] + tb.teq[p]) * (1 + 0x1p-50) : tb.teq[p];
-          double lo, hi;
-          stat_interval(accS[col][l], accQ[col][l], es, eq, n, lo, hi);
-          if constexpr (TwoSided) size_interval(lo, hi);
-          Order o = order(lo, hi, olo, ohi);
-          if (o == Order::unsure) {
-            if (!stepwise) {
-              stepwise_sums(c, blk, v, b, sS, sQ);
-              stepwise = true;
+  v4d accS[2][kSpanWidth], accQ[2][kSpanWidth];
+  for (int v0 = 0; v0 < c.groups; v0 += 2) {
+    const int ng = group_table_sums(c, sp.idx.data(), sp.agree.data(), v0, sp.width / kLookupLanes, accS, accQ);
+    for (int v = v0; v < v0 + ng; ++v) {
+      for (int k = 0; k < sp.n; ++k) {
+        const Block& blk = *sp.blk[k];
+        Counts& out = *sp.out[k];
+        for (int b = 0; b < blk.count; ++b) {
+          const int col = sp.column[k] + b;
+          bool stepwise = false;  // the family-by-family sums of (v, b), once computed
+          v4d sS{}, sQ{};
+          for (int l = 0; l < 4 && 4 * v + l < npoint; ++l) {
+            const int p = 4 * v + l;
+            const bool approx = bounds != nullptr && bounds->approx[p];
+            const double olo = approx ? bounds->lo[p] : stat[p], ohi = approx ? bounds->hi[p] : stat[p];
+            const double es = approx ? (bounds->es[p] + tb.tes[p]) * (1 + 0x1p-50) : tb.tes[p];
+            const double eq = approx ? (bounds->eq[p] + tb.teq[p]) * (1 + 0x1p-50) : tb.teq[p];
+            double lo, hi;
+            stat_interval(accS[v - v0][col][l], accQ[v - v0][col][l], es, eq, n, lo, hi);
+            if constexpr (TwoSided) size_interval(lo, hi);
+            Order o = order(lo, hi, olo, ohi);
+            if (o == Order::unsure) {
+              if (!stepwise) {
+                stepwise_sums(c, blk, v, b, sS, sQ);
+                stepwise = true;
+              }
+              if (approx) {
+                stat_interval(sS[l], sQ[l], bounds->es[p], bounds->eq[p], n, lo, hi);
+                if constexpr (TwoSided) size_interval(lo, hi);
+              } else {
+                lo = hi = statistic(sS[l], sQ[l], n);
+                if constexpr (TwoSided) lo = hi = std::fabs(lo);
+              }
+              o = order(lo, hi, olo, ohi);
             }
-            if (approx) {
-              stat_interval(sS[l], sQ[l], bounds->es[p], bounds->eq[p], n, lo, hi);
-              if constexpr (TwoSided) size_interval(lo, hi);
-            } else {
-              lo = hi = statistic(sS[l], sQ[l], n);
-              if constexpr (TwoSided) lo = hi = std::fabs(lo);
-            }
-            o = order(lo, hi, olo, ohi);
+            tally(o, out.greater[p], out.ties[p], out.unsure[p]);
+            if (lo > maxperm[k][b]) maxperm[k][b] = lo;
+            if (hi > maxhi[k][b]) maxhi[k][b] = hi;
           }
-          tally(o, out.greater[p], out.ties[p], out.unsure[p]);
-          if (lo > maxperm[k][b]) maxperm[k][b] = lo;
-          if (hi > maxhi[k][b]) maxhi[k][b] = hi;
         }
       }
     }
