@@ -183,8 +183,8 @@ constexpr long kSharesPerChunk = 2048;
 // family order in one piece.  So every sum is that of a sequential pass,
 // however the threads share the chunks.
 struct EmSteps::Impl {
-  Impl(int H, double p0, const CfgTable& cfg, bool x)
-      : used(used_haplotypes(H, cfg)), byhap(by_haplotype(H, used)), c(packed_configs(cfg)), x_chromosome(x) {
+  Impl(int H, double p0, UsedHaplotypes u, PackedConfigs packed, bool x)
+      : used(std::move(u)), byhap(by_haplotype(H, used)), c(std::move(packed)), x_chromosome(x) {
     nfam = static_cast<int>(c.first.size()) - 1;
     s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
     s.logtot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
@@ -206,7 +206,11 @@ struct EmSteps::Impl {
 };
 
 EmSteps::EmSteps(int H, double p0, const CfgTable& c, bool x_chromosome)
-    : impl_(std::make_unique<Impl>(H, p0, c, x_chromosome)) {}
+    : impl_(std::make_unique<Impl>(H, p0, used_haplotypes(H, c), packed_configs(c), x_chromosome)) {}
+
+EmSteps::EmSteps(int H, double p0, EmInput in, bool x_chromosome)
+    : impl_(std::make_unique<Impl>(H, p0, UsedHaplotypes{std::move(in.used_first), std::move(in.used)},
+                                   PackedConfigs{std::move(in.first), std::move(in.cfg)}, x_chromosome)) {}
 EmSteps::~EmSteps() = default;
 
 int EmSteps::haplotypes() const { return static_cast<int>(impl_->byhap.first.size()) - 1; }

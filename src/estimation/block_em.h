@@ -36,9 +36,22 @@ EmResult emfreq(int H, double p0, const CfgTable& c, bool x_chromosome, Sink& ou
 // One EM (as emfreq) step by step, for threads that share its work: each
 // iteration is the E-step's chunks, then the M-step's, and then iterated().
 // The chunks of one step are independent of each other.
+// An EM's families as EmSteps reads them, for a caller that has them at
+// hand: family i's configurations at cfg[first[i - 1]] .. cfg[first[i] - 1],
+// each (ff, fs, mf, ms), and the distinct haplotypes they use in order of
+// first use (over configurations, then ff, fs, mf, ms) at
+// used[used_first[i - 1]] .. used[used_first[i] - 1].
+struct EmInput {
+  std::vector<int> first;
+  std::vector<std::array<int, 4>> cfg;
+  std::vector<int> used_first;
+  std::vector<int> used;
+};
+
 class EmSteps {
  public:
   EmSteps(int H, double p0, const CfgTable& c, bool x_chromosome);
+  EmSteps(int H, double p0, EmInput in, bool x_chromosome);
   ~EmSteps();
   EmSteps(const EmSteps&) = delete;
   EmSteps& operator=(const EmSteps&) = delete;

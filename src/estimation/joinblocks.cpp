@@ -280,6 +280,12 @@ class Joins {
           for (int& at : to) at = first_use_.slot(static_cast<std::size_t>(at));
           for (IMatrix* col : cols)
             for (int j = 1; j <= c_.cfg.n[i]; ++j) (*col)[i][j] = to[static_cast<std::size_t>((*col)[i][j] - 1)];
+          // The EM's input: the family's slots in order of first use are its
+          // list in that order, and its candidates packed.
+          std::copy(to.begin(), to.end(), input_.used.begin() + input_.used_first[static_cast<std::size_t>(i - 1)]);
+          auto packed = input_.cfg.begin() + input_.first[static_cast<std::size_t>(i - 1)];
+          for (int j = 1; j <= c_.cfg.n[i]; ++j)
+            *packed++ = {c_.cfg.ff[i][j], c_.cfg.fs[i][j], c_.cfg.mf[i][j], c_.cfg.ms[i][j]};
         }
         break;
       }
@@ -322,6 +328,9 @@ class Joins {
         // fresh_[i]: the new indices of families 1..i.
         for (std::size_t i = 1; i < fresh_.size(); ++i) fresh_[i] += fresh_[i - 1];
         c_.prod.assign(static_cast<std::size_t>(fresh_.back()), 0);
+        input_.used_first.assign(1, 0);
+        for (const auto& u : slot_of_) input_.used_first.push_back(input_.used_first.back() + static_cast<int>(u.size()));
+        input_.used.assign(static_cast<std::size_t>(input_.used_first.back()), 0);
         plan(phase + 1, Step::kPlace, family_chunks());
         return true;
       case Step::kPlace:
@@ -332,7 +341,8 @@ class Joins {
         used_.assign(used_.size(), {});
         const int Hb = static_cast<int>(blocks_[static_cast<std::size_t>(b_)].list.hi());
         const double p0 = 1.0 / static_cast<double>(static_cast<std::int64_t>(s_.H) * Hb);
-        em_ = std::make_unique<EmSteps>(static_cast<int>(c_.prod.size()), p0, c_.cfg, s_.x_chromosome);
+        em_ = std::make_unique<EmSteps>(static_cast<int>(c_.prod.size()), p0, std::move(input_), s_.x_chromosome);
+        input_ = EmInput{};
         plan(phase + 1, Step::kEStep, em_->estep_chunks());
         return true;
       }
@@ -385,6 +395,10 @@ class Joins {
     IVector n = ivector(1, nfam);
     for (int i = 1; i <= nfam; ++i) n[i] = s_.cur.n[i] * blk.n[i];
     c_ = Candidates{cfgtable(n), {}};
+    input_ = EmInput{};
+    input_.first.assign(1, 0);
+    for (int i = 1; i <= nfam; ++i) input_.first.push_back(input_.first.back() + n[i]);
+    input_.cfg.resize(static_cast<std::size_t>(input_.first.back()));
     run_.assign(1, 0);
     long since = 0;
     for (int i = 1; i <= nfam; ++i) {
@@ -430,6 +444,7 @@ class Joins {
   std::vector<std::vector<std::int64_t>> used_;  // [i - 1]: family i's product indices, in order of first use
   std::vector<std::vector<int>> slot_of_;       // [i - 1][local - 1]: their entries in first_use_, then slots
   FirstUse first_use_;
+  EmInput input_;  // the join EM's families, made while the candidates are rewritten
   std::vector<int> fresh_;  // [i]: new indices of families 1..i
   std::unique_ptr<EmSteps> em_;
   DVector p_;                            // the join EM's frequencies
