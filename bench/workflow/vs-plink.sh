@@ -46,6 +46,22 @@ echo "+ qtshare-simulate --plink $work/study --families $families --offspring 1 
 "$build/tools/simulate/qtshare-simulate" --plink "$work/study" --families "$families" --offspring 1 \
   --markers "$markers" --chromosomes "$chromosomes" --effect 0.3 --seed 1 >/dev/null
 
+# failed DIR: what a failed workflow in DIR said: snakemake's error blocks
+# (the last lines of its log, which its finished jobs fill, seldom hold
+# them) and the logs of the steps it names, before WORK is removed.
+failed() {
+  local dir=$1 log errors
+  echo "vs-plink: the workflow in $dir failed; its errors:" >&2
+  errors=$(grep -A 12 -E '^(Error in rule|RuleException|WorkflowError|MissingOutputException)' "$dir.log") ||
+    errors=$(tail -30 "$dir.log")
+  printf '%s\n' "$errors" >&2
+  for log in $(printf '%s\n' "$errors" | sed -n 's/^    log: \([^ ]*\).*/\1/p' | sort -u); do
+    case $log in /*) ;; *) log=$dir/$log ;; esac
+    [ -s "$log" ] && { echo "== $log" >&2; tail -20 "$log" >&2; }
+  done
+  return 0
+}
+
 # workflow NAME [KEY=VALUE...]: the workflow in $work/NAME; leaves its wall time in $took
 workflow() {
   local name=$1 start
@@ -56,7 +72,7 @@ workflow() {
     --config out=genome qtshare="$build/qtshare" qtshare_import="$build/tools/import/qtshare-import" \
     qtshare_plot="$build/tools/plot/qtshare-plot" import_options="--bfile $work/study" window="$window" \
     flank="$flank" permutations="$permutations" threads=1 "${jobs[@]}" "$@" >"$work/$name.log" 2>&1 ||
-    { tail -30 "$work/$name.log"; exit 1; }
+    { failed "$work/$name"; exit 1; }
   took=$(seconds "$start" "$(now)")
   echo "  $took s (load after $(load))"
   steps "$work/$name.log"
