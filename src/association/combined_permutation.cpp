@@ -242,37 +242,11 @@ QT_LANES_INLINE double stepwise_allele(const Components& allele, const Block& bl
   return top;
 }
 
-// Blocks counted in one pass of the tabled kernel: block k's permutations
-// are the pass's columns column[k] .. column[k] + count - 1, and its counts
-// go to *out[k].
-struct Span {
-  int n = 0;
-  const Block* blk[kSpanBlocks] = {};
-  Counts* out[kSpanBlocks] = {};
-  int column[kSpanBlocks] = {};
-  int width = 0;                   // the columns in use, a multiple of kLookupLanes
-  std::vector<Pattern> idx, agree;  // the pair and agreement patterns, kept from pass to pass
-  std::vector<double> alo, ahi;    // the allele values, [column * npoint + p]
+// Blocks counted in one pass of the tabled kernel (association/pair_tables.h),
+// with the allele values of its columns.
+struct Span : PassSpan<Block, Counts> {
+  std::vector<double> alo, ahi;  // the allele values, [column * npoint + p]
 };
-
-// Sets the span's patterns from its blocks' signs.
-void span_patterns(Span& sp, int sample) {
-  sp.width = 0;
-  for (int k = 0; k < sp.n; ++k) {
-    sp.column[k] = sp.width;
-    sp.width += (sp.blk[k]->count + kLookupLanes - 1) / kLookupLanes * kLookupLanes;
-  }
-  const int pairs = (sample + 1) / 2, fours = (sample + 3) / 4;
-  sp.idx.resize(static_cast<std::size_t>(pairs) * kSpanWidth);
-  sp.agree.resize(static_cast<std::size_t>(fours) * kSpanWidth);
-  for (int k = 0; k < sp.n; ++k) {
-    const Block& blk = *sp.blk[k];
-    pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.idx.data());
-    agreement_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.agree.data());
-    pad_columns(sp.idx.data(), pairs, sp.column[k] + blk.count, sp.column[k] + (blk.count + kLookupLanes - 1) / kLookupLanes * kLookupLanes);
-    pad_columns(sp.agree.data(), fours, sp.column[k] + blk.count, sp.column[k] + (blk.count + kLookupLanes - 1) / kLookupLanes * kLookupLanes);
-  }
-}
 
 // The allele statistics' sizes of the span's permutations from the tables
 // on its pair patterns, each marker's largest over its columns, as

@@ -102,6 +102,43 @@ inline void pad_columns(Pattern* idx, int rows, int from, int to) {
     for (int s = from; s < to; ++s) idx[static_cast<std::size_t>(r) * kSpanWidth + s] = 0;
 }
 
+// Blocks counted in one pass of the tabled kernel: block k's permutations
+// are the pass's columns column[k] .. column[k] + count - 1, and its counts
+// go to *out[k].  Block (its count and sign words) and Counts are those of
+// the kernel's caller.
+template <class Block, class Counts>
+struct PassSpan {
+  int n = 0;
+  const Block* blk[kSpanBlocks] = {};
+  Counts* out[kSpanBlocks] = {};
+  int column[kSpanBlocks] = {};
+  int width = 0;                    // the columns in use, a multiple of kLookupLanes
+  std::vector<Pattern> idx, agree;  // the pair and agreement patterns, kept from pass to pass
+};
+
+// Sets the span's columns and its patterns from its blocks' signs; the
+// lanes past a block's last permutation point at the first table entry.
+template <class Span>
+void span_patterns(Span& sp, int sample) {
+  sp.width = 0;
+  for (int k = 0; k < sp.n; ++k) {
+    sp.column[k] = sp.width;
+    sp.width += (sp.blk[k]->count + kLookupLanes - 1) / kLookupLanes * kLookupLanes;
+  }
+  const int pairs = (sample + 1) / 2, fours = (sample + 3) / 4;
+  sp.idx.resize(static_cast<std::size_t>(pairs) * kSpanWidth);
+  sp.agree.resize(static_cast<std::size_t>(fours) * kSpanWidth);
+  for (int k = 0; k < sp.n; ++k) {
+    const auto& blk = *sp.blk[k];
+    const int used = sp.column[k] + blk.count;
+    const int padded = sp.column[k] + (blk.count + kLookupLanes - 1) / kLookupLanes * kLookupLanes;
+    pair_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.idx.data());
+    agreement_patterns(blk.flip_pat, blk.flip_mat, blk.count, sample, sp.column[k], sp.agree.data());
+    pad_columns(sp.idx.data(), pairs, used, padded);
+    pad_columns(sp.agree.data(), fours, used, padded);
+  }
+}
+
 // The offset of entry k of table t.
 inline constexpr Pattern pattern_offset(int t, int k) { return static_cast<Pattern>((16 * t + k) * 32); }
 
