@@ -140,6 +140,15 @@ if ! ldd "$sim" 2>/dev/null | grep -q 'libasan\|libtsan'; then
   check "out of memory ends with status 1 or 2, not a crash ($status)" test "$status" = 1 -o "$status" = 2
   check "with a line naming the remedy" bash -c "head -n 1 '$work/err' | grep -q '^qtshare-simulate: .*fewer families'"
   check "and nothing written" test ! -e "$work/oom/pedigree.dat"
+  # Two threads that run out together still give one whole message: on two
+  # threads both often ran out at once, and their messages ran into each other.
+  whole=0
+  for _ in 1 2 3 4 5 6; do
+    (ulimit -v 200000; OMP_NUM_THREADS=2 "$sim" --families 40000 --markers 2000 --out "$work/oom2" >/dev/null 2>"$work/err2")
+    [ "$(wc -l <"$work/err2")" = 1 ] && grep -qx 'qtshare-simulate: out of memory: .*fewer families.*' "$work/err2" &&
+      whole=$((whole + 1))
+  done
+  check "on two threads, one whole message each time ($whole of 6)" test "$whole" = 6
 fi
 
 echo "simulate-tool: $failures failed"
