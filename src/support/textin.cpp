@@ -35,12 +35,21 @@ int TextIn::get() {
   return c;
 }
 
+namespace {
+
+// isspace() in the "C" locale, which the programs never leave: a call a
+// character through the locale's table was a tenth of reading a haplotype
+// table back.
+inline bool c_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 bool TextIn::next_field(std::string& field) {
   field.clear();
   int c = get();
-  while (c != EOF && std::isspace(c)) c = get();
+  while (c != EOF && c_space(c)) c = get();
   if (c == EOF) return false;
-  while (c != EOF && !std::isspace(c)) {
+  while (c != EOF && !c_space(c)) {
     field.push_back(static_cast<char>(c));
     c = getc_unlocked(f_);
   }
@@ -85,6 +94,21 @@ bool TextIn::read_line(std::string& text) {
   text.assign(line_buffer_, static_cast<std::size_t>(n) - (ended ? 1 : 0));
   if (ended) ++line_;
   return true;
+}
+
+TextIn::Mark TextIn::mark() const { return Mark{std::ftell(f_), line_}; }
+
+bool TextIn::seek(const Mark& at) {
+  if (at.offset < 0 || std::fseek(f_, at.offset, SEEK_SET) != 0) return false;
+  line_ = at.line;
+  return true;
+}
+
+void TextIn::unget(int c) { std::ungetc(c, f_); }
+
+void TextIn::unget_line_end() {
+  std::ungetc('\n', f_);
+  --line_;
 }
 
 int skipline(TextIn& in, int n) {

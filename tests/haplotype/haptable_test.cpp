@@ -66,6 +66,23 @@ TEST(HapTable, ReadsTheSmallExampleBack) {
   EXPECT_EQ(configs_of(t), want);
 }
 
+// The rows of the haplotypes read the same however their fields are
+// spaced and spelt, as whitespace-separated fields.
+TEST(HapTable, ReadsRowsSpeltOtherwise) {
+  std::string text = kExample;
+  text = testing::replace_first(text, "           1  0 1 0   0.500000", "1\t0 +1 00\t5e-1 \r");
+  text = testing::replace_first(text, "           2  1 1 0   0.312500", "  +2 1   1  0 0.3125\t");
+  ScratchDir dir;
+  dir.write("result.txt", text);
+  const HapTable t = read_haptable(dir.path() + "/result.txt", 2, 3);
+  expect_alleles(t, {{0, 1, 0}, {1, 1, 0}, {0, 0, 1}});
+  EXPECT_EQ(t.freq[1], 0.5);
+  EXPECT_EQ(t.freq[2], 0.3125);
+  EXPECT_EQ(t.freq[3], 0.1875);
+  const std::vector<std::vector<Config>> want = {{{1, 2, 1, 3}, {3, 2, 1, 1}}, {{1, 1, 2, 3}}};
+  EXPECT_EQ(configs_of(t), want);
+}
+
 struct RoundTrip {
   const char* name;
   std::vector<std::vector<int>> alleles;
@@ -177,6 +194,14 @@ TEST(HapTableDeathTest, RefusesATableThatIsCutShortOrDoesNotFit) {
        "12: expected the number of configurations of family 2 \\(at least 1\\), found \"0\""},
       {"no haplotypes", testing::replace_first(ex, " 3\n", " 0\n"),
        "2: expected the number of haplotypes \\(at least 1\\), found \"0\""},
+      // A field more: read as haplotype 2's frequency, and its frequency as
+      // the number of haplotype 3.
+      {"a haplotype line with a field more", testing::replace_first(ex, "  1 1 0   0.312500", "  1 1 0 9   0.312500"),
+       "5: expected the number of haplotype 3, found \"0.312500\""},
+      {"a haplotype row over two lines", testing::replace_first(ex, "  1 1 0   0.312500", "  1 1\n0   0.312500"),
+       "6: expected haplotype 2 on one line \\(line 5\\), found it spread over lines 5 to 6"},
+      {"a haplotype row without its frequency", testing::replace_first(ex, "  0 0 1   0.187500", "  0 0 1"),
+       "7: expected the frequency of haplotype 3, found \"Then\""},
   };
   for (const Refusal& c : refusals) {
     SCOPED_TRACE(c.name);
