@@ -54,24 +54,8 @@ TEST(HapTable, WritesTheSmallExampleByteForByte) {
   EXPECT_EQ(dir.read("result.txt"), kExample);
 }
 
-TEST(HapTable, ReadsTheSmallExampleBack) {
-  ScratchDir dir;
-  dir.write("result.txt", kExample);
-  const HapTable t = read_haptable(dir.path() + "/result.txt", 2, 3);
-  expect_alleles(t, {{0, 1, 0}, {1, 1, 0}, {0, 0, 1}});
-  EXPECT_EQ(t.freq[1], 0.5);
-  EXPECT_EQ(t.freq[2], 0.3125);
-  EXPECT_EQ(t.freq[3], 0.1875);
-  const std::vector<std::vector<Config>> want = {{{1, 2, 1, 3}, {3, 2, 1, 1}}, {{1, 1, 2, 3}}};
-  EXPECT_EQ(configs_of(t), want);
-}
-
-// The rows of the haplotypes read the same however their fields are
-// spaced and spelt, as whitespace-separated fields.
-TEST(HapTable, ReadsRowsSpeltOtherwise) {
-  std::string text = kExample;
-  text = testing::replace_first(text, "           1  0 1 0   0.500000", "1\t0 +1 00\t5e-1 \r");
-  text = testing::replace_first(text, "           2  1 1 0   0.312500", "  +2 1   1  0 0.3125\t");
+// text read as a table: kExample's haplotypes, frequencies and families.
+void expect_example_read_from(const std::string& text) {
   ScratchDir dir;
   dir.write("result.txt", text);
   const HapTable t = read_haptable(dir.path() + "/result.txt", 2, 3);
@@ -81,6 +65,17 @@ TEST(HapTable, ReadsRowsSpeltOtherwise) {
   EXPECT_EQ(t.freq[3], 0.1875);
   const std::vector<std::vector<Config>> want = {{{1, 2, 1, 3}, {3, 2, 1, 1}}, {{1, 1, 2, 3}}};
   EXPECT_EQ(configs_of(t), want);
+}
+
+TEST(HapTable, ReadsTheSmallExampleBack) { expect_example_read_from(kExample); }
+
+// The rows of the haplotypes read the same however their fields are
+// spaced and spelt, as whitespace-separated fields.
+TEST(HapTable, ReadsRowsSpeltOtherwise) {
+  std::string text = kExample;
+  text = testing::replace_first(text, "           1  0 1 0   0.500000", "1\t0 +1 00\t5e-1 \r");
+  text = testing::replace_first(text, "           2  1 1 0   0.312500", "  +2 1   1  0 0.3125\t");
+  expect_example_read_from(text);
 }
 
 struct RoundTrip {
