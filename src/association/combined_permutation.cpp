@@ -22,6 +22,7 @@
 #include "association/core_points.h"
 #include "association/lanes.h"
 #include "association/pair_tables.h"
+#include "association/sequential_stop.h"
 #include "association/uniform_stream.h"
 #include "association/statistic.h"
 #include "support/progress.h"
@@ -417,9 +418,6 @@ void count_block(const Components& sharing, const Components& allele, const Bloc
 // fewer than four blocks per thread.  The results do not depend on it.
 int block_size(int count) { return std::clamp(count / (16 * max_threads()) * 4, 4, kMaxBlock); }
 
-// Blocks per span out of nblock, when each thread should get `share` spans:
-// up to kSpanBlocks.  The results do not depend on it.
-int span_blocks(int nblock, int share) { return std::clamp(nblock / (share * max_threads()), 1, kSpanBlocks); }
 
 Counts run_all(const Components& sh, const Components& al, const Observed& obs, UniformStream start, int permu) {
   const int size = block_size(permu);
@@ -464,73 +462,14 @@ Counts run_all(const Components& sh, const Components& al, const Observed& obs, 
   return total;
 }
 
-// The sequential stop, decided on the largest values in permutation order:
-// waves of blocks run in parallel (in spans of blocks, each block counted
-// apart), then are tallied in order; the block that holds the stop is
-// counted again up to it and later ones are dropped.
+// The sequential stop (association/sequential_stop.h), decided on the
+// largest values in permutation order.
 Counts run_until(const Components& sh, const Components& al, const Observed& obs, UniformStream start, int permu,
                  int adaptive, int& done) {
-  const std::int64_t goal = 2 * static_cast<std::int64_t>(adaptive);  // in halves
-  const int widest = kMaxBlock * 4 * max_threads();
-  Counts total(sh.npoint);
-  Progress progress("permutations", permu);
-  done = 0;
-  while (done < permu) {
-    const int len = std::min(permu - done, std::clamp(done, kMaxBlock, widest));
-    const int size = block_size(len);
-    const int nblock = blocks_of(len, size);
-    const int per_span = span_blocks(nblock, 1);
-    const int nspan = blocks_of(nblock, per_span);
-    std::vector<Block> blocks(nblock);
-    std::vector<Counts> counts(nblock, Counts(sh.npoint));
-    std::vector<signed char> tally(static_cast<std::size_t>(nblock) * kMaxBlock);
-#pragma omp parallel
-    {
-      Span sp;
-      signed char* tallies[kSpanBlocks];
-#pragma omp for schedule(dynamic, 1)
-      for (int s = 0; s < nspan; ++s) {
-        sp.n = std::min(per_span, nblock - s * per_span);
-        for (int k = 0; k < sp.n; ++k) {
-          const int i = s * per_span + k;
-          Block& blk = blocks[i];
-          blk.first = done + i * size;
-          blk.count = std::min(size, done + len - blk.first);
-          draw_signs(blk, start, sh.sample);
-          sp.blk[k] = &blk;
-          sp.out[k] = &counts[i];
-          tallies[k] = tally.data() + kMaxBlock * i;
-        }
-        count_span(sh, al, sp, obs, tallies);
-      }
-    }
-    for (int i = 0; i < nblock; ++i) {
-      Block& blk = blocks[i];
-      std::int64_t sum = 2 * total.overall_greater + total.overall_ties;
-      for (int b = 0; b < blk.count; ++b) {
-        const signed char t = tally[kMaxBlock * i + b];
-        if (t < 0) {  // the bounds leave open where the stop falls
-          total.unsure_perms.push_back(blk.first + b);
-          done = blk.first + b + 1;
-          return total;
-        }
-        sum += t;
-        if (sum >= goal) {
-          blk.count = b + 1;
-          Counts part(sh.npoint);
-          count_block(sh, al, blk, obs, part, tally.data() + kMaxBlock * i);
-          total.add(part);
-          done = blk.first + blk.count;
-          progress.update(permu);
-          return total;
-        }
-      }
-      total.add(counts[i]);
-    }
-    done += len;
-    progress.update(done);
-  }
-  return total;
+  return sequential_stop<Block, Counts, Span>(
+      sh.npoint, permu, adaptive, done, block_size, [&](Block& blk) { draw_signs(blk, start, sh.sample); },
+      [&](Span& sp, signed char* const* tallies) { count_span(sh, al, sp, obs, tallies); },
+      [&](const Block& blk, Counts& out, signed char* tally) { count_block(sh, al, blk, obs, out, tally); });
 }
 
 double share(std::int64_t greater, std::int64_t ties, int n) {

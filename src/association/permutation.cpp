@@ -22,6 +22,7 @@
 #include "association/core_points.h"
 #include "association/lanes.h"
 #include "association/pair_tables.h"
+#include "association/sequential_stop.h"
 #include "association/uniform_stream.h"
 #include "association/statistic.h"
 #include "support/progress.h"
@@ -312,10 +313,6 @@ void count_span(const Components& c, Span& sp, const Observed& obs, signed char*
       overall_tally(c, *sp.blk[k], b, obs, tabled, maxperm[k][b], maxhi[k][b], *sp.out[k], tally[k][b]);
 }
 
-// Blocks per span out of `nblock` blocks for `threads` threads, each of
-// which should get `share` spans: up to kSpanBlocks.  The results do not
-// depend on it.
-int span_blocks(int nblock, int share) { return std::clamp(nblock / (share * max_threads()), 1, kSpanBlocks); }
 
 // Permutations per block out of `count`: a whole number of lane groups, up to
 // one bit word, fewer when that leaves fewer than kBlocksPerThread blocks per
@@ -380,77 +377,13 @@ void count_block(const Components& c, const Block& blk, const Observed& obs, Cou
   count_span(c, sp, obs, &tally);
 }
 
-// The sequential stop.  Permutations run in waves of blocks, in parallel
-// (in spans of blocks, each block counted apart); after each wave the
-// blocks' largest statistics are tallied in permutation order, so the stop
-// falls on the same permutation at any thread count.  The block holding it
-// is run again up to that permutation for the per-point counts; later
-// blocks of the wave are dropped.  Waves grow with the permutations done (a
-// window that stops early wastes little), up to a few blocks per thread.
+// The sequential stop (association/sequential_stop.h).
 Counts run_until(const Components& c, const Observed& obs, UniformStream start, int permu, int adaptive,
                  int& done) {
-  const int npoint = c.npoint;
-  const std::int64_t goal = 2 * static_cast<std::int64_t>(adaptive);  // the tally in halves
-  const int widest = 64 * 4 * max_threads();
-  Counts total(npoint);
-  Progress progress("permutations", permu);
-  done = 0;
-  while (done < permu) {
-    const int len = std::min(permu - done, std::clamp(done, 64, widest));
-    const int size = block_size(len);
-    const int nblock = blocks_of(len, size);
-    const int per_span = span_blocks(nblock, 1);
-    const int nspan = blocks_of(nblock, per_span);
-    std::vector<Block> blocks(nblock);
-    std::vector<Counts> counts(nblock, Counts(npoint));
-    std::vector<signed char> tally(static_cast<std::size_t>(nblock) * 64);
-#pragma omp parallel
-    {
-      Span sp;
-      signed char* tallies[kSpanBlocks];
-#pragma omp for schedule(dynamic, 1)
-      for (int s = 0; s < nspan; ++s) {
-        sp.n = std::min(per_span, nblock - s * per_span);
-        for (int k = 0; k < sp.n; ++k) {
-          const int i = s * per_span + k;
-          Block& blk = blocks[i];
-          blk.first = done + i * size;
-          blk.count = std::min(size, done + len - blk.first);
-          draw_signs(blk, start, c.sample);
-          sp.blk[k] = &blk;
-          sp.out[k] = &counts[i];
-          tallies[k] = tally.data() + 64 * i;
-        }
-        count_span(c, sp, obs, tallies);
-      }
-    }
-    for (int i = 0; i < nblock; ++i) {
-      Block& blk = blocks[i];
-      std::int64_t sum = 2 * total.overall_greater + total.overall_ties;
-      for (int b = 0; b < blk.count; ++b) {
-        const signed char t = tally[64 * i + b];
-        if (t < 0) {  // the bounds leave open where the stop falls
-          total.unsure_perms.push_back(blk.first + b);
-          done = blk.first + b + 1;
-          return total;
-        }
-        sum += t;
-        if (sum >= goal) {
-          blk.count = b + 1;
-          Counts part(npoint);
-          count_block(c, blk, obs, part, tally.data() + 64 * i);
-          total.add(part);
-          done = blk.first + blk.count;
-          progress.update(permu);
-          return total;
-        }
-      }
-      total.add(counts[i]);
-    }
-    done += len;
-    progress.update(done);
-  }
-  return total;
+  return sequential_stop<Block, Counts, Span>(
+      c.npoint, permu, adaptive, done, block_size, [&](Block& blk) { draw_signs(blk, start, c.sample); },
+      [&](Span& sp, signed char* const* tallies) { count_span(c, sp, obs, tallies); },
+      [&](const Block& blk, Counts& out, signed char* tally) { count_block(c, blk, obs, out, tally); });
 }
 
 PermutationOutcome run_test(const Components& c, const Observed& given, int adaptive, int permu, UniformStream& random,
