@@ -68,6 +68,26 @@ bool check_codes(const BlockGenotypes& g, const std::vector<FamilyConfigs>& cfgs
   return clean;
 }
 
+// Whether every allele of the block's parents is missing (-1) or one of its
+// marker's alleles 0..K-1.  Then the check of the codes cannot fire: the
+// enumeration gives each parent at marker m the two alleles of one of its
+// pairs there (in either order), and a pair is listed only when it is the
+// parent's genotype or passes compgp against it, which for a pair of known
+// alleles is the zero-mismatch test pairs_explain makes; and codes of
+// alleles 0..K-1 decode to those alleles (check_code_range has made sure
+// that they fit).  An allele out of range is encoded into its neighbour's
+// digit and decodes differently, which the check reports.
+[[maybe_unused]] bool parents_in_range(const BlockGenotypes& g) {
+  for (int i = 1; i <= g.families; ++i) {
+    for (int m = 1; m <= g.nmark; ++m) {
+      const int K = g.nall[m];
+      for (const int a : {g.father1[i][m], g.father2[i][m], g.mother1[i][m], g.mother2[i][m]})
+        if (a < -1 || a >= K) return false;
+    }
+  }
+  return true;
+}
+
 // 1 if every child k = 2..numch[i] is within t mismatches of one of the
 // pairs (father first, mother first), (first, second), (second, first),
 // (second, second), tried in that order.  A son on the X chromosome is
@@ -152,7 +172,15 @@ BlockConfigs offspring_filter(const BlockGenotypes& g, std::vector<FamilyConfigs
   // that hapcode[position] is the code it replaced: when this check is clean
   // the two after it are too.  When it is not, they run as well and say what
   // became of the faulty configurations.
+  //
+  // Where the block's parental alleles are all in range the check is known
+  // clean (parents_in_range says why) and is skipped, except in the checked
+  // builds (assertions or bounds checks on), which run it always.
+#if defined(NDEBUG) && !defined(QTSHARE_BOUNDS_CHECK)
+  const bool clean = parents_in_range(g) || check_codes(g, cfgs, d, "1error", sink);
+#else
   const bool clean = check_codes(g, cfgs, d, "1error", sink);
+#endif
   BlockConfigs out;
   IVector ncfg = ivector(1, g.families);
   for (int i = 1; i <= g.families; ++i) {

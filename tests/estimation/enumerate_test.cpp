@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "estimation/blockdata.h"
 #include "estimation/block_fixture.h"
+#include "estimation/enumerate.h"
+#include "haplotype/primitives.h"
 
 namespace qt {
 namespace {
@@ -94,6 +99,74 @@ TEST(Enumerate, MissingParentalAllelesTakeEveryGenotypeInOrder) {
     BlockGenotypes g = make_block({c.K}, {c.family});
     BlockConfigs out = enumerate_block(g);
     EXPECT_EQ(parental_genotypes(out, g, c.with_mother), c.expected);
+  }
+}
+
+// Families drawn as transmissions: each parent's two alleles at a marker,
+// each child one allele of each parent (on the X chromosome a father has
+// one allele, written twice, and a son only his mother's), then every
+// allele lost with chance 1 in 4.  Whatever the enumeration lists, each
+// parent's two haplotypes must make up that parent's genotype at every
+// marker without a mismatch.  Checked here with the plain decoding
+// (Arrayindex) and compgens at tolerance 0, not with the block's own codes.
+TEST(Enumerate, EveryConfigurationMakesUpBothParents) {
+  std::uint64_t state = 12345;
+  auto draw = [&](int n) {  // 0..n-1, a fixed linear congruential stream
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  struct Design {
+    const char* name;
+    bool x_chromosome;
+    int max_children;
+  };
+  const Design designs[] = {{"trios", false, 1}, {"one to three children", false, 3}, {"X chromosome", true, 3}};
+  for (const Design& d : designs) {
+    SCOPED_TRACE(d.name);
+    for (int round = 0; round < 40; ++round) {
+      const int n = 1 + draw(4), families = 1 + draw(6);
+      std::vector<int> nall(static_cast<std::size_t>(n));
+      for (int& K : nall) K = 2 + draw(3);
+      std::vector<FamilyText> fams(static_cast<std::size_t>(families));
+      std::vector<std::vector<int>> sons(static_cast<std::size_t>(families));
+      for (int i = 0; i < families; ++i) {
+        const int children = 1 + draw(d.max_children);
+        fams[i].children.assign(static_cast<std::size_t>(children), "");
+        for (int k = 0; k < children; ++k) sons[i].push_back(d.x_chromosome ? draw(2) : 0);
+        auto shown = [&](int a) { return draw(4) == 0 ? std::string("-") : std::to_string(a); };
+        auto pair = [&](int a, int b) { return shown(a) + "/" + shown(b) + " "; };
+        for (int m = 0; m < n; ++m) {
+          const int K = nall[static_cast<std::size_t>(m)];
+          const int f1 = draw(K), f2 = d.x_chromosome ? f1 : draw(K), m1 = draw(K), m2 = draw(K);
+          fams[i].father += pair(f1, f2);
+          fams[i].mother += pair(m1, m2);
+          for (int k = 0; k < children; ++k) {
+            const int from_mother = draw(2) ? m1 : m2, from_father = draw(2) ? f1 : f2;
+            fams[i].children[k] += sons[i][k] ? pair(from_mother, from_mother) : pair(from_father, from_mother);
+          }
+        }
+      }
+      BlockGenotypes g = make_block(nall, fams);
+      if (d.x_chromosome) {
+        g.x_chromosome = true;
+        g.son = ihmatrix(1, g.families, g.numch);
+        for (int i = 1; i <= g.families; ++i)
+          for (int k = 1; k <= g.numch[i]; ++k) g.son[i][k] = sons[i - 1][k - 1];
+      }
+      const std::vector<FamilyConfigs> cfgs = enumerate_configs(g, Sink::standard());
+      IVector a = ivector(1, n), b = ivector(1, n);
+      for (int i = 1; i <= g.families; ++i) {
+        ASSERT_FALSE(cfgs[i - 1].empty());
+        for (const CodeConfig& c : cfgs[i - 1]) {
+          Arrayindex(c.ff, a, n, g.nall);
+          Arrayindex(c.fs, b, n, g.nall);
+          EXPECT_TRUE(compgens(a, b, g.father1[i], g.father2[i], n, 0)) << "round " << round << " family " << i;
+          Arrayindex(c.mf, a, n, g.nall);
+          Arrayindex(c.ms, b, n, g.nall);
+          EXPECT_TRUE(compgens(a, b, g.mother1[i], g.mother2[i], n, 0)) << "round " << round << " family " << i;
+        }
+      }
+    }
   }
 }
 

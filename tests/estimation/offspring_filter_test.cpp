@@ -86,5 +86,36 @@ TEST(OffspringFilter, CandidateListInOrderOfFirstAppearance) {
   }
 }
 
+// A parent's allele outside its marker's range (the readers never hand one
+// over) is encoded into the next marker's digit: the codes' self-checks say
+// so before the filter ("1error"), after it ("error") and on the candidate
+// positions.  Worked by hand: the father's 2 at marker 1 of a two-allele
+// pair of markers is passed on, his first haplotype (2, 0) has code 2, which
+// decodes to (0, 1); the mother's 3 at marker 1 of three-allele markers
+// gives code 3, decoded (0, 1).  Neither decoded pair makes up the parent's
+// genotype at marker 1.
+TEST(OffspringFilter, SelfChecksReportAParentalAlleleOutOfRange) {
+  struct Case {
+    const char* name;
+    std::vector<int> nall;
+    FamilyText family;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"father", {2, 2}, {"0/2 0/0", "0/0 0/0", {"0/2 0/0"}},
+       "ii=1 1error in 1th ffamily 1th com\nii=1 error in 1th ffamily 1th com\nerror in 1th ffamily 1th com\n"},
+      {"mother", {3, 3}, {"0/0 0/0", "1/3 0/0", {"0/3 0/0"}},
+       "ii=1 1error in 1th mfamily 1th com\nii=1 error in 1th mfamily 1th com\nerror in 1th mfamily 1th com\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockGenotypes g = make_block(c.nall, {c.family});
+    ::testing::internal::CaptureStdout();
+    BlockConfigs out = enumerate_block(g);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
+    EXPECT_EQ(out.cfg.n[1], 1);
+  }
+}
+
 }  // namespace
 }  // namespace qt
