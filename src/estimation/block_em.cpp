@@ -103,6 +103,46 @@ struct EStepScratch {
   std::vector<double> share;
 };
 
+// A family with one configuration whose haplotypes each appear at most
+// twice in it (counted as the E-step counts them) has fixed shares while
+// its weight w is positive: a haplotype's sum is w or w + w, both exact, so
+// its share is w / w = 1 or 2w / w = 2 whatever the frequencies.  Its
+// shares are written once, and again only when w falls to zero (shares 0)
+// or rises from it.  Three or four copies of one haplotype sum with
+// rounding: such a family is worked out as any other.
+enum class Shares : unsigned char { kWorkedOut, kFixed, kFixedAtZero };
+
+// Family i's count of haplotype k in its one configuration (a, b, c, d).
+double copies(const std::array<int, 4>& cfg, int k, bool x_chromosome) {
+  const auto [a, b, cc, d] = cfg;
+  return (a == k) + (!x_chromosome && b == k) + (cc == k) + (d == k);
+}
+
+// Writes the fixed shares of family i (kFixed), or zeros (kFixedAtZero).
+void write_fixed_shares(const PackedConfigs& c, int i, const UsedHaplotypes& used, const ByHaplotype& byhap,
+                        bool x_chromosome, bool positive, EStepScratch& s) {
+  const std::array<int, 4>& cfg = c.cfg[c.first[i - 1]];
+  for (int r = used.first[i - 1]; r < used.first[i]; ++r)
+    s.share[byhap.slot[r]] = positive ? copies(cfg, used.hap[r], x_chromosome) : 0.0;
+}
+
+std::vector<Shares> fixed_shares(const PackedConfigs& c, const UsedHaplotypes& used, const ByHaplotype& byhap,
+                                 bool x_chromosome, EStepScratch& s) {
+  const int nfam = static_cast<int>(c.first.size()) - 1;
+  std::vector<Shares> kind(static_cast<std::size_t>(nfam) + 1, Shares::kWorkedOut);
+  for (int i = 1; i <= nfam; ++i) {
+    if (c.first[i] - c.first[i - 1] != 1) continue;
+    const std::array<int, 4>& cfg = c.cfg[c.first[i - 1]];
+    bool at_most_two = true;
+    for (int r = used.first[i - 1]; r < used.first[i]; ++r)
+      at_most_two = at_most_two && copies(cfg, used.hap[r], x_chromosome) <= 2;
+    if (!at_most_two) continue;
+    kind[i] = Shares::kFixed;
+    write_fixed_shares(c, i, used, byhap, x_chromosome, true, s);
+  }
+  return kind;
+}
+
 
 // Starting the workers and meeting them twice an iteration costs
 // microseconds; a thread's share of an iteration should cost more than that.
@@ -135,7 +175,20 @@ namespace {
 // haplotype (a = b) is counted once: a family holds three X chromosomes, not
 // four.  post[1..H] is zero on entry and on return.
 void family_posterior(const PackedConfigs& c, int i, const UsedHaplotypes& used, const ByHaplotype& byhap, CDRow p,
-                      bool x_chromosome, EStepScratch& s, std::vector<double>& post) {
+                      bool x_chromosome, Shares& kind, EStepScratch& s, std::vector<double>& post) {
+  if (kind != Shares::kWorkedOut) {
+    // One configuration: the total is its weight (0 + w = w).
+    const auto [a, b, cc, d] = c.cfg[c.first[i - 1]];
+    const double w = cfgweight(a, b, cc, d, p, x_chromosome);
+    s.tot[i] = w;
+    if (w > 0) s.logtot[i] = std::log(w);
+    const Shares now = w > 0 ? Shares::kFixed : Shares::kFixedAtZero;
+    if (now != kind) {
+      write_fixed_shares(c, i, used, byhap, x_chromosome, w > 0, s);
+      kind = now;
+    }
+    return;
+  }
   double tot = 0.0;
   for (int j = c.first[i - 1]; j < c.first[i]; ++j) {
     const auto [a, b, cc, d] = c.cfg[j];
@@ -189,6 +242,7 @@ struct EmSteps::Impl {
     s.tot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
     s.logtot.assign(static_cast<std::size_t>(nfam) + 1, 0.0);
     s.share.assign(used.hap.size(), 0.0);
+    shares = fixed_shares(c, used, byhap, x_chromosome, s);
     family_run = runs_of(nfam, kConfigurationsPerChunk, [&](int i) { return c.first[i] + i; });
     haplotype_run = runs_of(H, kSharesPerChunk, [&](int k) { return byhap.first[k] + k; });
     r.p = dvector(1, H);
@@ -200,6 +254,7 @@ struct EmSteps::Impl {
   const bool x_chromosome;
   int nfam = 0;
   EStepScratch s;
+  std::vector<Shares> shares;  // [1..nfam] how each family's shares are had
   std::vector<int> family_run, haplotype_run;
   EmResult r;
   double L = 0.0, Lprev = 0.0;
@@ -222,7 +277,7 @@ std::uint32_t EmSteps::mstep_chunks() const { return static_cast<std::uint32_t>(
 void EmSteps::estep(std::uint32_t k, std::vector<double>& post) {
   Impl& m = *impl_;
   for (int i = m.family_run[k] + 1; i <= m.family_run[k + 1]; ++i)
-    family_posterior(m.c, i, m.used, m.byhap, m.r.p, m.x_chromosome, m.s, post);
+    family_posterior(m.c, i, m.used, m.byhap, m.r.p, m.x_chromosome, m.shares[i], m.s, post);
 }
 
 void EmSteps::mstep(std::uint32_t k) {

@@ -265,40 +265,64 @@ EmResult plain_em(int H, double p0, const std::vector<std::vector<Cfg>>& fam, bo
   return r;
 }
 
-// Families enough for the E-step to be shared by many threads, with uneven
-// lists (1 to 119 configurations) over 600 haplotypes, some common, most
-// rare: the EM on 1, 2, 4 and 15 threads gives the plain EM's bits.
+// Two designs over 600 haplotypes, some common, most rare: families enough
+// for the E-step to be shared by many threads, with uneven lists (1 to 119
+// configurations); and families of mostly one configuration, drawn from few
+// haplotypes so that one haplotype often appears two, three or four times
+// in it (homozygous parents, parents alike), some with three copies of a
+// haplotype no other family draws, whose frequency is then its own share.  The EM on 1, 2, 4 and 15
+// threads gives the plain EM's bits.
 TEST(Emfreq, OnAnyThreadCountTheBitsOfThePlainEm) {
   std::uint64_t state = 12345;
   auto draw = [&](int n) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
   };
-  constexpr int H = 600, nfam = 700;
-  std::vector<std::vector<Cfg>> fam(nfam);
-  for (auto& f : fam) {
-    const int n = 1 + draw(119);
-    for (int j = 0; j < n; ++j) {
-      auto hap = [&] { return draw(3) == 0 ? 1 + draw(8) : 1 + draw(H); };
-      f.push_back({hap(), hap(), hap(), hap()});
-    }
-  }
-  const CfgTable c = cfgs(fam);
+  constexpr int H = 600;
+  struct Design {
+    const char* name;
+    int nfam;
+    bool one_configuration;
+  };
+  const Design designs[] = {{"uneven lists", 700, false}, {"mostly one configuration", 900, true}};
   const int before = max_threads();
-  use_threads(15);
-  ASSERT_GE(family_threads(c), 4);
-  for (const bool x : {false, true}) {
-    const EmResult want = plain_em(H, 1.0 / H, fam, x);
-    ASSERT_GT(want.iterations, 3);
-    for (const int threads : {1, 2, 4, 15}) {
-      SCOPED_TRACE(std::to_string(threads) + (x ? " threads, X chromosome" : " threads"));
-      use_threads(threads);
-      const EmResult got = emfreq(H, 1.0 / H, c, x);
-      EXPECT_EQ(got.iterations, want.iterations);
-      EXPECT_EQ(got.converged, want.converged);
-      int differ = 0;
-      for (int k = 1; k <= H; ++k) differ += got.p[k] != want.p[k];
-      EXPECT_EQ(differ, 0);
+  for (const Design& d : designs) {
+    std::vector<std::vector<Cfg>> fam(static_cast<std::size_t>(d.nfam));
+    int rare = H;  // haplotypes H, H - 1, ... each held by one family alone
+    for (auto& f : fam) {
+      if (d.one_configuration && draw(20) == 0) {  // three copies of its own haplotype: shares with rounding
+        f.push_back({rare, rare, rare, 1 + draw(3)});
+        --rare;
+        continue;
+      }
+      const int n = d.one_configuration ? (draw(5) == 0 ? 2 : 1) : 1 + draw(119);
+      for (int j = 0; j < n; ++j) {
+        auto hap = [&] {
+          if (d.one_configuration) return draw(2) == 0 ? 1 + draw(3) : 1 + draw(H);
+          return draw(3) == 0 ? 1 + draw(8) : 1 + draw(H);
+        };
+        f.push_back({hap(), hap(), hap(), hap()});
+      }
+    }
+    const CfgTable c = cfgs(fam);
+    use_threads(15);
+    if (!d.one_configuration) {
+      ASSERT_GE(family_threads(c), 4);
+    }
+    for (const bool x : {false, true}) {
+      const EmResult want = plain_em(H, 1.0 / H, fam, x);
+      ASSERT_GT(want.iterations, 3);
+      for (const int threads : {1, 2, 4, 15}) {
+        SCOPED_TRACE(std::string(d.name) + ", " + std::to_string(threads) +
+                     (x ? " threads, X chromosome" : " threads"));
+        use_threads(threads);
+        const EmResult got = emfreq(H, 1.0 / H, c, x);
+        EXPECT_EQ(got.iterations, want.iterations);
+        EXPECT_EQ(got.converged, want.converged);
+        int differ = 0;
+        for (int k = 1; k <= H; ++k) differ += got.p[k] != want.p[k];
+        EXPECT_EQ(differ, 0);
+      }
     }
   }
   use_threads(before);
