@@ -37,12 +37,28 @@ if [ "${1:-}" = --window-core ]; then
   shift
 fi
 
+# SHA-256 by openssl where it is installed: four times as fast as
+# sha256sum, the same checksums (a window's files, the program: about 4 MB
+# a window, 9 GB a genome), printed as "HASH *NAME" instead of "HASH  NAME".
+openssl=
+if command -v openssl >/dev/null && [ "$(openssl dgst -sha256 -r </dev/null 2>/dev/null)" = \
+  "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 *stdin" ]; then
+  openssl=openssl
+fi
+hash=
+if [ -n "$openssl" ] && hash=$(openssl dgst -sha256 -r <"$qtshare" 2>/dev/null) && [ "${hash: -7}" = " *stdin" ]; then
+  hash=${hash%" *stdin"}
+else
+  hash=$(sha256sum <"$qtshare" | cut -d' ' -f1)
+fi
 program=$(
   "$qtshare" --version
-  printf 'program: %s\n' "$(sha256sum <"$qtshare" | cut -d' ' -f1)"
+  printf 'program: %s\n' "$hash"
 )
 mkdir -p "$runs_dir" "$logs_dir"
-logs_dir=$(cd "$logs_dir" && pwd)  # the runs happen in other folders
+# The runs happen in other folders (qtshare starts in its scratch folder).
+unset CDPATH
+logs_dir=$(cd "$logs_dir" && pwd) runs_dir=$(cd "$runs_dir" && pwd)
 here=$PWD
 scratch=
 trap '[ -z "$scratch" ] || rm -rf "$scratch"' EXIT
@@ -88,9 +104,25 @@ for window in "${windows[@]}"; do
   fi
   counts+=("$count")
 done
-if [ "${#paths[@]}" != 0 ] && listed=$(cd -- "$import_dir" && sha256sum -- "${paths[@]}" 2>/dev/null); then
+# openssl writes names as they are: a name with \ or a line end, which
+# sha256sum escapes, takes the batch to sha256sum.
+plain=$openssl
+for path in "${paths[@]}"; do
+  if [[ $path == *[\\$'\n\r']* ]]; then plain=; break; fi
+done
+if [ "${#paths[@]}" != 0 ] && if [ -n "$plain" ]; then
+  listed=$(cd -- "$import_dir" && openssl dgst -sha256 -r -- "${paths[@]}" 2>/dev/null)
+else
+  listed=$(cd -- "$import_dir" && sha256sum -- "${paths[@]}" 2>/dev/null)
+fi; then
   lines=()
-  while IFS= read -r line; do lines+=("$line"); done <<<"$listed"
+  while IFS= read -r line; do
+    # openssl's "HASH *NAME" as sha256sum's "HASH  NAME"
+    if [ -n "$plain" ]; then
+      if [ "${line:64:2}" = " *" ]; then line=${line:0:64}"  "${line:66}; else line=; fi
+    fi
+    lines+=("$line")
+  done <<<"$listed"
   at=0 ok=1
   for k in "${!windows[@]}"; do
     window=${windows[k]} count=${counts[k]} text= ok=1
@@ -138,16 +170,41 @@ run() {
       return 0
     fi
   fi
-  scratch=$(mktemp -d "$run_dir.part.XXXXXX")
-  cp -- "$window_dir"/* "$scratch"/
+  # The scratch folder holds hard links to the window's files (the import's
+  # files are never written again: a new import writes new files, and a
+  # changed one computes the window again), made with the folder by one cp
+  # under mktemp's mode 700; where links cannot be made (another
+  # filesystem), a copy in a mktemp folder, as for every later window.
+  if [ "$link" = 1 ]; then
+    printf -v scratch '%s.part.%08x%08x' "$run_dir" "$SRANDOM" "$SRANDOM"
+    umask 077
+    if cp -rlLT --no-preserve=mode -- "$window_dir" "$scratch" 2>/dev/null; then
+      umask "$mask"
+    else
+      umask "$mask"
+      link=0
+      rm -rf -- "$scratch"
+      scratch=
+    fi
+  fi
+  if [ "$link" = 0 ]; then
+    scratch=$(mktemp -d "$run_dir.part.XXXXXX")
+    cp -- "$window_dir"/* "$scratch"/
+  fi
   echo "$window started" >>"$runs_log"
   # fd 3: the window's log, for the progress lines (opened anew, for
   # appending, through /dev/fd/3).  qtshare starts itself again to make idle
   # threads sleep (OMP_WAIT_POLICY=passive) unless the variable is set: set
   # here, unless the caller chose, that second start is saved (6 ms a window).
+  # qtshare starts from this shell in its scratch folder (no subshell between).
   : >"$logs_dir/$window.log"
-  (cd "$scratch" && OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive} "$qtshare" --threads "$threads" --progress /dev/fd/3 \
-    "$@" </dev/null 3>>"$logs_dir/$window.log" >stdout.txt 2>stderr.txt) || status=$?
+  if cd -- "$scratch"; then
+    OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive} "$qtshare" --threads "$threads" --progress /dev/fd/3 \
+      "$@" </dev/null 3>>"$logs_dir/$window.log" >stdout.txt 2>stderr.txt || status=$?
+    cd -- "$here"
+  else
+    status=1
+  fi
   if [ "$status" != 0 ]; then
     echo "qtshare failed in $window (exit status $status):" >&2
     tail -n 5 "$scratch/stderr.txt" "$scratch/stdout.txt" >&2
@@ -175,6 +232,7 @@ run() {
   printf '%s\n' "$inputs"
 }
 
+mask=$(umask) link=1
 failed=0
 for k in "${!windows[@]}"; do
   run "$k" "$@" || failed=1
