@@ -38,16 +38,13 @@ if [ "${1:-}" = --window-core ]; then
 fi
 
 # SHA-256 by openssl where it is installed: four times as fast as
-# sha256sum, the same checksums (a window's files, the program: about 4 MB
-# a window, 9 GB a genome), printed as "HASH *NAME" instead of "HASH  NAME".
+# sha256sum, the same checksums (a window's files: about 1 MB a window, 2 GB
+# a genome), printed as "HASH *NAME" instead of "HASH  NAME".  openssl is
+# taken when it gives the program's checksum so.
 openssl=
-if command -v openssl >/dev/null && [ "$(openssl dgst -sha256 -r </dev/null 2>/dev/null)" = \
-  "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 *stdin" ]; then
-  openssl=openssl
-fi
-hash=
-if [ -n "$openssl" ] && hash=$(openssl dgst -sha256 -r <"$qtshare" 2>/dev/null) && [ "${hash: -7}" = " *stdin" ]; then
-  hash=${hash%" *stdin"}
+if command -v openssl >/dev/null && hash=$(openssl dgst -sha256 -r <"$qtshare" 2>/dev/null) &&
+  [[ $hash =~ ^[0-9a-f]{64}\ \*stdin$ ]]; then
+  openssl=openssl hash=${hash:0:64}
 else
   hash=$(sha256sum <"$qtshare" | cut -d' ' -f1)
 fi
@@ -55,7 +52,7 @@ program=$(
   "$qtshare" --version
   printf 'program: %s\n' "$hash"
 )
-mkdir -p "$runs_dir" "$logs_dir"
+[ -d "$runs_dir" ] && [ -d "$logs_dir" ] || mkdir -p "$runs_dir" "$logs_dir"
 # The runs happen in other folders (qtshare starts in its scratch folder).
 unset CDPATH
 logs_dir=$(cd "$logs_dir" && pwd) runs_dir=$(cd "$runs_dir" && pwd)
