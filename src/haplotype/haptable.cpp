@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "haplotype/haptable_lines.h"
 #include "support/fail.h"
 #include "support/staged_output.h"
 #include "support/textin.h"
@@ -204,6 +205,9 @@ void write_haptable(const std::string& file, const HapTable& t, int M) {
 
 HapTable read_haptable(const std::string& file, int families, int M) {
   HapTable t;
+  // The table as written: whole lines, parsed in parallel.  Anything else
+  // is read field by field, with its messages.
+  if (read_haptable_lines(file, families, M, t)) return t;
   IVector famline = ivector(1, families), count = ivector(1, families);
   {
     TextIn in(file);
