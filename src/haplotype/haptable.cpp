@@ -1,10 +1,12 @@
 #include "haplotype/haptable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "haplotype/haptable_lines.h"
 #include "support/fail.h"
@@ -155,8 +157,7 @@ void append_int(std::string& out, int v, int width) {
 
 // One haplotype line: "%12d  ", then "%1d " per allele, then "  %f\n".
 // Formatted by hand into one buffer: the table has N x M alleles.
-void write_haplotype_line(std::FILE* f, std::string& line, int k, AlleleRow alleles, int M, double freq) {
-  line.clear();
+void append_haplotype_line(std::string& line, int k, AlleleRow alleles, int M, double freq) {
   append_int(line, k, 12);
   line += "  ";
   for (int m = 1; m <= M; ++m) {
@@ -171,7 +172,28 @@ void write_haplotype_line(std::FILE* f, std::string& line, int k, AlleleRow alle
   char tail[400];  // holds "%f" of any double (at most 309 integer digits)
   const int n = std::snprintf(tail, sizeof tail, "  %f\n", freq);
   line.append(tail, static_cast<std::size_t>(n));
-  std::fwrite(line.data(), 1, line.size(), f);
+}
+
+// The haplotype lines, formatted in parallel some 4 MiB at a time, in
+// pieces written in their order: the same bytes at any number of threads.
+void write_haplotype_lines(std::FILE* f, const HapTable& t, int M) {
+  constexpr int kPieces = 64;  // pieces of a pass
+  const int pass = std::max(kPieces, (1 << 22) / (2 * M + 32));
+  const int per_piece = (pass + kPieces - 1) / kPieces;
+  std::vector<std::string> piece(kPieces);
+  for (int first = 1; first <= t.N; first += pass) {
+    const int last = std::min(t.N, first + pass - 1);
+    const int errno_before = errno;  // a write's reason, as the threads' start may touch it
+#pragma omp parallel for schedule(dynamic, 1) if (last - first >= 1024)
+    for (int p = 0; p < kPieces; ++p) {
+      std::string& text = piece[static_cast<std::size_t>(p)];
+      text.clear();
+      const int to = std::min(last, first + (p + 1) * per_piece - 1);
+      for (int k = first + p * per_piece; k <= to; ++k) append_haplotype_line(text, k, t.alleles[k], M, t.freq[k]);
+    }
+    errno = errno_before;
+    for (const std::string& text : piece) std::fwrite(text.data(), 1, text.size(), f);
+  }
 }
 
 }  // namespace
@@ -184,8 +206,7 @@ void write_haptable(const std::string& file, const HapTable& t, int M) {
   std::fprintf(f, "Haplotype No. ");
   for (int m = 1; m <= M; ++m) std::fprintf(f, "  ");
   std::fprintf(f, " frequency\n");
-  std::string line;
-  for (int k = 1; k <= t.N; ++k) write_haplotype_line(f, line, k, t.alleles[k], M, t.freq[k]);
+  write_haplotype_lines(f, t, M);
   std::fprintf(f,
                "Then following are the family No. and the number of compatable haplotype groups;\n"
                " Next line: the haplotype numbers of father and mother in each compatable group\n");

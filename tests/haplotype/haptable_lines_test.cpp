@@ -1,6 +1,6 @@
-// Reading the haplotype table back in blocks of whole lines, in parallel:
-// the same table at every thread count and block size, and the tables it
-// declines read field by field as before.
+// The haplotype table written and read back in parallel: the same bytes at
+// every thread count; the same table read at every thread count and block
+// size, and the tables the line reader declines read field by field.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -148,6 +148,49 @@ TEST(HapTableLines, ReadsTheSameTableAtEveryThreadCountAndBlockSize) {
       }
       expect_table(read_haptable(file, kFamilies, kM), want);
     }
+  }
+  use_threads(before);
+}
+
+// Rows of 2000 markers: a pass of the writer holds about a thousand, so
+// the table is written in three passes of 64 pieces.
+TEST(HapTableLines, WritesTheSameBytesAtEveryThreadCount) {
+  const int N = 2600, M = 2000;
+  std::vector<std::vector<int>> alleles;
+  std::vector<double> freq;
+  for (int k = 1; k <= N; ++k) {
+    std::vector<int> row;
+    for (int m = 1; m <= M; ++m) row.push_back((k + m * m) % 17 == 0 ? 12 : (k * m) % 3);
+    alleles.push_back(row);
+    freq.push_back(k % 5 == 0 ? 0.25 : 1.0 / (k + 7.0));
+  }
+  const HapTable t = make_table(alleles, freq, {{{1, N, 2, N - 1}}, {{N, N, N, N}, {3, 1, 2, 1}}});
+  // The layout, line by line, as printf writes it.
+  std::string want = "No. of total haplotypes:\n " + std::to_string(N) + "\nHaplotype No. ";
+  for (int m = 1; m <= M; ++m) want += "  ";
+  want += " frequency\n";
+  char field[64];
+  for (int k = 1; k <= N; ++k) {
+    std::snprintf(field, sizeof field, "%12d  ", k);
+    want += field;
+    for (int m = 1; m <= M; ++m) {
+      std::snprintf(field, sizeof field, "%1d ", alleles[k - 1][m - 1]);
+      want += field;
+    }
+    std::snprintf(field, sizeof field, "  %f\n", freq[k - 1]);
+    want += field;
+  }
+  want +=
+      "Then following are the family No. and the number of compatable haplotype groups;\n"
+      " Next line: the haplotype numbers of father and mother in each compatable group\n"
+      "1 1\n   1 2600    2 2599\n2 2\n2600 2600 2600 2600\n   3    1    2    1\n";
+  ScratchDir dir;
+  const int before = max_threads();
+  for (const int threads : {1, 2, 4, 15}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    use_threads(threads);
+    write_haptable(dir.path() + "/result.txt", t, M);
+    EXPECT_TRUE(dir.read("result.txt") == want);
   }
   use_threads(before);
 }
