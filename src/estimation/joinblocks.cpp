@@ -160,38 +160,6 @@ std::vector<int> keep_joined(const Candidates& c, int i, CDRow p, bool x_chromos
   return kept;
 }
 
-// The kept candidates renumbered 1..H in order of first appearance (over
-// families, then configurations, then ff, fs, mf, ms), as haplist numbers
-// product indices; slot[k] is haplotype k's candidate slot.  Slots and
-// product indices correspond one to one, so the order is haplist's.
-struct Renumbered {
-  CfgTable cfg;
-  std::vector<int> slot;  // [k - 1]
-};
-
-Renumbered renumber(const Candidates& c, const std::vector<std::vector<int>>& kept) {
-  const int nfam = static_cast<int>(kept.size());
-  IVector n = ivector(1, nfam);
-  for (int i = 1; i <= nfam; ++i) n[i] = static_cast<int>(kept[i - 1].size());
-  Renumbered out;
-  out.cfg = cfgtable(n);
-  std::vector<int> number(c.prod.size() + 1, 0);
-  auto next = [&](int slot) {
-    int& k = number[slot];
-    if (k == 0) {
-      out.slot.push_back(slot);
-      k = static_cast<int>(out.slot.size());
-    }
-    return k;
-  };
-  const auto from = c.cfg.columns();
-  const auto into = out.cfg.columns();
-  for (int i = 1; i <= nfam; ++i)
-    for (int s = 1; s <= n[i]; ++s)
-      for (int r = 0; r < 4; ++r) (*into[r])[i][s] = next((*from[r])[i][kept[i - 1][s - 1]]);
-  return out;
-}
-
 // How each join formed its haplotypes: haplotype k after join b is haplotype
 // left[k - 1] of the haplotypes before it, extended over block b + 1 by that
 // block's code at position right[k - 1] of its list.  The alleles are
@@ -217,8 +185,14 @@ constexpr long kCandidatesPerChunk = 256;
 //   - rewriting: each family's candidates as slots, once the lists have
 //     been merged in family order (between the phases, alone);
 //   - the join EM's iterations, E-step and M-step (EmSteps);
-//   - keeping: each family prunes its candidates, and then (alone) the kept
-//     ones are renumbered in family order and the join's links recorded.
+//   - keeping: each family prunes its candidates and notes the least family
+//     keeping each slot;
+//   - ranking: each family ranks, in its order of first appearance, the kept
+//     slots it is the least family to keep;
+//   - renumbering: each family's kept candidates as haplotype numbers 1..H,
+//     in order of first appearance over families, configurations and ff,
+//     fs, mf, ms (the earlier families' ranked slots come first), and each
+//     haplotype's link and frequency written by the family that ranked it.
 // What the threads do side by side is per family or per haplotype, and
 // everything numbered or summed over families is done in family order, so
 // the joins are those of a sequential pass.  The step of a phase is kept
@@ -270,6 +244,9 @@ class Joins {
             if (first_use_.first(at) != i) continue;
             first_use_.slot(at) = ++next;
             c_.prod[static_cast<std::size_t>(next - 1)] = used_[i - 1][u];
+            // Every slot is placed once: cleared here for the keeping.
+            owner_[static_cast<std::size_t>(next)].store(0, std::memory_order_relaxed);
+            rank_[static_cast<std::size_t>(next)] = 0;
           }
         }
         break;
@@ -286,6 +263,9 @@ class Joins {
           auto packed = input_.cfg.begin() + input_.first[static_cast<std::size_t>(i - 1)];
           for (int j = 1; j <= c_.cfg.n[i]; ++j)
             *packed++ = {c_.cfg.ff[i][j], c_.cfg.fs[i][j], c_.cfg.mf[i][j], c_.cfg.ms[i][j]};
+          // Freed here, side by side, rather than all by one thread.
+          std::vector<int>().swap(to);
+          std::vector<std::int64_t>().swap(used_[i - 1]);
         }
         break;
       }
@@ -299,10 +279,57 @@ class Joins {
       case Step::kMStep:
         em_->mstep(k);
         break;
-      case Step::kKeep:
-        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i)
+      case Step::kKeep: {
+        const auto cols = std::as_const(c_.cfg).columns();
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
           kept_[i - 1] = keep_joined(c_, i, p_, s_.x_chromosome, s_.cur.n[i], blk.cfg.n[i]);
+          for (const int j : kept_[i - 1])
+            for (const IMatrix* col : cols) {
+              std::atomic<int>& least = owner_[static_cast<std::size_t>((*col)[i][j])];
+              int o = least.load(std::memory_order_relaxed);
+              while ((o == 0 || i < o) && !least.compare_exchange_weak(o, i, std::memory_order_relaxed)) {
+              }
+            }
+        }
         break;
+      }
+      case Step::kRank: {
+        const auto cols = std::as_const(c_.cfg).columns();
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
+          int n = 0;
+          for (const int j : kept_[i - 1])
+            for (const IMatrix* col : cols) {
+              const auto slot = static_cast<std::size_t>((*col)[i][j]);
+              if (owner_[slot].load(std::memory_order_relaxed) == i && rank_[slot] == 0) rank_[slot] = ++n;
+            }
+          fresh_[i] = n;
+        }
+        break;
+      }
+      case Step::kRenumber: {
+        const auto from = std::as_const(c_.cfg).columns();
+        const auto into = next_.columns();
+        const int H0 = s_.H;
+        for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
+          const std::vector<int>& kept = kept_[i - 1];
+          for (std::size_t s = 0; s < kept.size(); ++s)
+            for (int r = 0; r < 4; ++r) {
+              const int slot = (*from[r])[i][kept[s]];
+              const int o = owner_[static_cast<std::size_t>(slot)].load(std::memory_order_relaxed);
+              const int h = fresh_[o - 1] + rank_[static_cast<std::size_t>(slot)];
+              (*into[r])[i][static_cast<int>(s) + 1] = h;
+              if (o != i) continue;
+              // Haplotype h is slot's product index (q - 1) * H0 + left.
+              const std::int64_t x = c_.prod[static_cast<std::size_t>(slot - 1)];
+              const std::int64_t q = (x - 1) / H0 + 1;
+              links_.left[static_cast<std::size_t>(h - 1)] = static_cast<int>(x - (q - 1) * H0);
+              links_.right[static_cast<std::size_t>(h - 1)] = static_cast<int>(q);
+              freq[h] = p_[slot];
+            }
+          std::vector<int>().swap(kept_[i - 1]);
+        }
+        break;
+      }
     }
   }
 
@@ -328,6 +355,11 @@ class Joins {
         // fresh_[i]: the new indices of families 1..i.
         for (std::size_t i = 1; i < fresh_.size(); ++i) fresh_[i] += fresh_[i - 1];
         c_.prod.assign(static_cast<std::size_t>(fresh_.back()), 0);
+        if (c_.prod.size() + 1 > slot_capacity_) {
+          slot_capacity_ = std::bit_ceil(c_.prod.size() + 1);
+          owner_ = std::make_unique<std::atomic<int>[]>(slot_capacity_);
+          rank_ = std::make_unique<int[]>(slot_capacity_);
+        }
         input_.used_first.assign(1, 0);
         for (const auto& u : slot_of_) input_.used_first.push_back(input_.used_first.back() + static_cast<int>(u.size()));
         input_.used.assign(static_cast<std::size_t>(input_.used_first.back()), 0);
@@ -337,8 +369,6 @@ class Joins {
         plan(phase + 1, Step::kRewrite, family_chunks());
         return true;
       case Step::kRewrite: {
-        slot_of_.assign(slot_of_.size(), {});
-        used_.assign(used_.size(), {});
         const int Hb = static_cast<int>(blocks_[static_cast<std::size_t>(b_)].list.hi());
         const double p0 = 1.0 / static_cast<double>(static_cast<std::int64_t>(s_.H) * Hb);
         em_ = std::make_unique<EmSteps>(static_cast<int>(c_.prod.size()), p0, std::move(input_), s_.x_chromosome);
@@ -363,8 +393,30 @@ class Joins {
         plan(phase + 1, Step::kKeep, family_chunks());
         return true;
       }
-      case Step::kKeep:
-        end_join();
+      case Step::kKeep: {
+        const int nfam = static_cast<int>(kept_.size());
+        IVector n = ivector(1, nfam);
+        for (int i = 1; i <= nfam; ++i) n[i] = static_cast<int>(kept_[i - 1].size());
+        next_ = cfgtable(n);
+        fresh_.assign(kept_.size() + 1, 0);
+        plan(phase + 1, Step::kRank, family_chunks());
+        return true;
+      }
+      case Step::kRank: {
+        // fresh_[i]: the haplotypes ranked by families 1..i.
+        for (std::size_t i = 1; i < fresh_.size(); ++i) fresh_[i] += fresh_[i - 1];
+        const auto H = static_cast<std::size_t>(fresh_.back());
+        links_.left.assign(H, 0);
+        links_.right.assign(H, 0);
+        freq = dvector(1, static_cast<std::int64_t>(H));
+        plan(phase + 1, Step::kRenumber, family_chunks());
+        return true;
+      }
+      case Step::kRenumber:
+        s_.H = fresh_.back();
+        s_.cur = std::move(next_);
+        s_.links.push_back(std::move(links_));
+        links_ = Links{};
         progress_.update(b_);  // finish() runs on one thread at a time
         ++b_;
         if (b_ >= static_cast<int>(blocks_.size())) return false;
@@ -378,7 +430,7 @@ class Joins {
   DVector freq;
 
  private:
-  enum class Step { kNumber, kClear, kNote, kCount, kPlace, kRewrite, kEStep, kMStep, kKeep };
+  enum class Step { kNumber, kClear, kNote, kCount, kPlace, kRewrite, kEStep, kMStep, kKeep, kRank, kRenumber };
   struct Plan {
     Step step = Step::kNumber;
     std::uint32_t chunks = 0;
@@ -412,27 +464,6 @@ class Joins {
     slot_of_.assign(static_cast<std::size_t>(nfam), {});
   }
 
-  void end_join() {
-    Renumbered h = renumber(c_, kept_);
-    const int H0 = s_.H;
-    const int H = static_cast<int>(h.slot.size());
-    Links links;
-    links.left.resize(H);
-    links.right.resize(H);
-    freq = dvector(1, H);
-    for (int k = 1; k <= H; ++k) {
-      const int slot = h.slot[k - 1];
-      const std::int64_t x = c_.prod[slot - 1];
-      const std::int64_t q = (x - 1) / H0 + 1;
-      links.left[k - 1] = static_cast<int>(x - (q - 1) * H0);
-      links.right[k - 1] = static_cast<int>(q);
-      freq[k] = p_[slot];
-    }
-    s_.H = H;
-    s_.cur = std::move(h.cfg);
-    s_.links.push_back(std::move(links));
-  }
-
   State& s_;
   const std::vector<BlockKept>& blocks_;
   std::vector<int>& iterations_;
@@ -449,6 +480,13 @@ class Joins {
   std::unique_ptr<EmSteps> em_;
   DVector p_;                            // the join EM's frequencies
   std::vector<std::vector<int>> kept_;   // [i - 1]
+  // Per slot 1..K: the least family keeping it (0: none yet), and its rank
+  // among the slots that family is the least to keep.
+  std::unique_ptr<std::atomic<int>[]> owner_;
+  std::unique_ptr<int[]> rank_;
+  std::size_t slot_capacity_ = 0;
+  CfgTable next_;  // the kept candidates as haplotypes 1..H
+  Links links_;
   std::vector<FamilyNumbering> numbering_;  // per thread
   std::vector<std::vector<double>> post_;   // per thread
 };
