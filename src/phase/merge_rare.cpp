@@ -3,6 +3,7 @@
 #include "phase/merge_rare.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,67 @@ Nearest nearest_common(const Candidates& c, const Byte* h, CDRow v, int P) {
   return n;
 }
 
+// The common haplotypes nearest to a rare one as the candidates stand before
+// any merge: distances do not change as frequencies grow, so these are found
+// for every rare haplotype at once, in parallel.
+struct Closest {
+  static constexpr int kKept = 4;
+  int distance = 0;
+  int count = 0;  // common haplotypes at that distance; 0: none within the limit
+  std::array<int, kKept> number{};  // the first of them, in the candidates' order
+};
+
+Closest closest_common(const Candidates& c, const Byte* h, int P) {
+  Closest n;
+  int bound = kMaxMergeDistance;
+  for (int k = 0; k < c.size(); ++k) {
+    const int d = bounded_distance(h, c.row(k), P, bound);
+    if (d > bound) continue;
+    if (n.count == 0 || d < n.distance) {
+      n.distance = d;
+      n.count = 0;
+      bound = d;
+    }
+    if (n.count < Closest::kKept) n.number[static_cast<std::size_t>(n.count)] = c.number(k);
+    ++n.count;
+  }
+  return n;
+}
+
+// nearest_common of the unchanged candidates, from what closest_common kept
+// of them: the current frequencies decide between those at the distance.
+Nearest nearest_of(const Closest& c, CDRow v) {
+  Nearest n;
+  if (c.count == 0) return n;
+  n = {c.number[0], c.distance, 1};
+  for (int k = 1; k < c.count; ++k) {
+    const int g = c.number[static_cast<std::size_t>(k)];
+    if (v[g] > v[n.target]) {
+      n.target = g;
+      n.tied = 1;
+    } else if (v[g] == v[n.target]) {
+      ++n.tied;
+    }
+  }
+  return n;
+}
+
+// closest_common of the rare haplotypes order[1..R], [k - 1] for order[k].
+std::vector<Closest> closest_to_all(const HapTable& t, const Candidates& c, CIRow order, int R, int M) {
+  std::vector<Closest> out(static_cast<std::size_t>(R));
+  const auto work = static_cast<long long>(R) * c.size();
+#pragma omp parallel if (work >= (1 << 16))
+  {
+    std::vector<Byte> row(static_cast<std::size_t>(padded(M)));
+#pragma omp for schedule(dynamic, 32)
+    for (int k = 1; k <= R; ++k) {
+      pack(t.alleles[order[k]], M, row.data());
+      out[static_cast<std::size_t>(k - 1)] = closest_common(c, row.data(), padded(M));
+    }
+  }
+  return out;
+}
+
 // The distance ranking of all haplotypes from one rare haplotype, settled
 // only as far as the scan of the step-by-step merging reads it: through the
 // distances up to kMaxMergeDistance.  Built when first needed.
@@ -207,12 +269,21 @@ Merges place_rare(HapTable& t, int M, double alpha) {
   while (m.R < N && v[order[m.R + 1]] < alpha) ++m.R;
   if (m.R >= N) return m;  // no common haplotype to merge into
   Candidates common(t, M, alpha);
+  const std::vector<Closest> closest =
+      common.size() > 0 ? closest_to_all(t, common, order, m.R, M) : std::vector<Closest>();
+  bool intact = true;  // no candidate has left: closest still holds
   std::vector<Byte> row(static_cast<std::size_t>(padded(M)));
   std::unique_ptr<Ranking> ranking;
   for (int k = 1; k <= m.R && common.size() > 0; ++k) {
     const int h = order[k];
-    pack(t.alleles[h], M, row.data());
-    const Nearest n = nearest_common(common, row.data(), v, padded(M));
+    const Closest& c = closest[static_cast<std::size_t>(k - 1)];
+    Nearest n;
+    if (intact && c.count <= Closest::kKept) {
+      n = nearest_of(c, v);
+    } else {
+      pack(t.alleles[h], M, row.data());
+      n = nearest_common(common, row.data(), v, padded(M));
+    }
     int target = n.target;
     if (target != 0 && (n.tied > 1 || n.distance == 0)) {
       if (!ranking) ranking = std::make_unique<Ranking>(t, M);
@@ -222,7 +293,10 @@ Merges place_rare(HapTable& t, int M, double alpha) {
     m.merged[++m.K] = h;
     m.map[h] = target;
     v[target] += v[h];
-    if (!(v[target] >= alpha)) common.remove(target);
+    if (!(v[target] >= alpha)) {
+      common.remove(target);
+      intact = false;
+    }
   }
   return m;
 }

@@ -15,6 +15,7 @@
 #include "reference/plain_merging.h"
 #include "phase/resolve_phase.h"
 #include "phase/table_builder.h"
+#include "support/threads.h"
 #include "testutil.h"
 
 namespace qt {
@@ -287,6 +288,56 @@ TEST(PlaceRare, PlacesEveryRareHaplotypeAsTheStepByStepMerging) {
   EXPECT_GT(seen.at_limit, 0);
   EXPECT_GT(seen.past_limit, 0);
   EXPECT_GT(seen.equal_frequencies, 0);
+}
+
+// Tables large enough that the nearest common haplotypes are found in
+// parallel: haplotypes a few mutations from one of 30 ancestors, so that
+// distances tie and cross the limit; the same placements as the
+// step-by-step merging at every thread count.  In the second table a
+// negative frequency, merged first, takes its target below the cut-off, and
+// the others are searched among the candidates left.
+TEST(PlaceRare, LargeTablesAtEveryThreadCount) {
+  const double cutoff = 0.002;
+  const int before = max_threads();
+  for (const bool negative : {false, true}) {
+    SCOPED_TRACE(negative ? "with a negative frequency" : "frequencies of at least 0");
+    std::mt19937 rng(negative ? 7u : 5u);
+    const int N = 1600, M = 40;
+    Alleles ancestors(30, std::vector<int>(M));
+    for (auto& a : ancestors)
+      for (int& x : a) x = static_cast<int>(rng() % 3);
+    Alleles alleles;
+    std::vector<double> freq;
+    const std::vector<double> palette = {0.0001, 0.0005, 0.0005, 0.001, cutoff, 0.003, 0.003, 0.004};
+    for (int k = 0; k < N; ++k) {
+      std::vector<int> a = ancestors[rng() % ancestors.size()];
+      for (int j = static_cast<int>(rng() % 12); j > 0; --j) a[rng() % M] = static_cast<int>(rng() % 3);
+      alleles.push_back(a);
+      freq.push_back(palette[rng() % palette.size()]);
+    }
+    if (negative) freq[N / 2] = -0.05;
+    const HapTable t = make_table(alleles, freq, {{{1, 1, 1, 1}}});
+    HapTable reference = copy_table(t, M);
+    const Merges want = plain::place_rare(reference, M, cutoff);
+    ASSERT_GT(want.K, 300);
+    if (negative) {
+      ASSERT_LT(reference.freq[want.map[N / 2 + 1]], cutoff);
+    }
+    for (const int threads : {1, 2, 4, 15}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      use_threads(threads);
+      HapTable fast = copy_table(t, M);
+      const Merges got = place_rare(fast, M, cutoff);
+      ASSERT_EQ(got.R, want.R);
+      ASSERT_EQ(got.K, want.K);
+      int differ = 0;
+      for (int k = 1; k <= want.K; ++k) differ += got.merged[k] != want.merged[k];
+      for (int h = 1; h <= N; ++h)
+        differ += got.map[h] != want.map[h] || std::memcmp(&fast.freq[h], &reference.freq[h], sizeof(double)) != 0;
+      EXPECT_EQ(differ, 0);
+    }
+  }
+  use_threads(before);
 }
 
 // Allele codes beyond one byte take the step-by-step search.
