@@ -245,6 +245,12 @@ class FamilyEnumerator {
   void store_phases(bool halve);
   void set_phase(int m, int phase);
   void store();
+  // child_genotype of child 1 from the rows kept for the family.
+  ChildPair child1_genotype(int m, int paternal) const {
+    const int c1 = child1_[m], c2 = child2_[m];
+    if (!son_) return {c1, c2};
+    return {std::min(paternal, c2), std::max(paternal, c2)};
+  }
 
   const BlockGenotypes& g_;
   int i_ = 0, n_;
@@ -257,10 +263,14 @@ class FamilyEnumerator {
   BlockCodes codes_;
   std::vector<std::vector<ChildPair>> child_;  // [marker - 1] child 1's genotypes
   std::vector<int> amb_;                       // a(1) < ... < a(h)
+  CIRow child1_, child2_;                      // child 1's genotype, the family's
+  bool son_ = false;                           // child 1 is a son on the X chromosome
 };
 
 void FamilyEnumerator::run(int i, const MarkerLists& lists, FamilyConfigs& out) {
   i_ = i, out_ = &out;
+  child1_ = g_.child1[i][1], child2_ = g_.child2[i][1];
+  son_ = g_.is_son(i, 1);
   for (int m = 1; m <= n_; ++m) L_[m] = static_cast<int>(lists.size(m));
   Code P = 1;
   for (int m = 1; m <= n_; ++m)
@@ -280,7 +290,7 @@ void FamilyEnumerator::child_completions() {
   for (int m = 1; m <= n_; ++m) {
     std::vector<ChildPair>& list = child_[m - 1];
     list.clear();
-    const ChildPair c = child_genotype(g_, i_, 1, m, Fs_[m]);
+    const ChildPair c = child1_genotype(m, Fs_[m]);
     for_each_candidate(c.s, c.l, g_.nall[m], [&](int x, int y) {
       if (compgp(x, y, c.s, c.l) && compgencc(Fs_[m], Fl_[m], Ms_[m], Ml_[m], x, y))
         list.push_back({std::min(x, y), std::max(x, y)});

@@ -2,27 +2,6 @@
 
 namespace qt {
 
-int compgp(int a, int b, int g1, int g2) {
-  if (g1 != -1 && g2 != -1) return ((a == g1 && b == g2) || (a == g2 && b == g1)) ? 1 : 0;
-  if (g1 != -1) return (a == g1 || b == g1) ? 1 : 0;
-  if (g2 != -1) return (a == g2 || b == g2) ? 1 : 0;
-  return 1;
-}
-
-int compgencc(int a, int b, int c, int d, int e, int f) {
-  if (e != -1 && f != -1) {
-    return ((a == e && c == f) || (a == f && c == e) || (a == e && d == f) || (a == f && d == e) ||
-            (b == f && c == e) || (b == e && c == f) || (b == f && d == e) || (b == e && d == f))
-               ? 1
-               : 0;
-  }
-  if (e != -1 || f != -1) {
-    const int known = (e != -1) ? e : f;
-    return (known == a || known == b || known == c || known == d) ? 1 : 0;
-  }
-  return 1;
-}
-
 int compgens(CIRow A, CIRow B, CIRow C, CIRow D, int n, int t) {
   int s = 0;
   for (int m = 1; m <= n; ++m) {
