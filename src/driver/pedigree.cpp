@@ -126,25 +126,30 @@ class MemberReader {
     if (!parse_double(lead[4], trait)) return false;
     m.alleles.resize(2 * static_cast<std::size_t>(nmarker_));
     int* out = m.alleles.data();
+    // The string's terminating '\0' at `end` is neither white, a digit nor
+    // '-': each test below stops there as a bound check would, so the
+    // alleles are read without one.  ('\0' within the line stays what it
+    // is, a character of a field.)
     for (int k = 1; k <= nmarker_; ++k) {
       for (int s = 0; s < 2; ++s) {
         // A field starts after at least one white character.
-        if (p == end || !white(*p)) return false;
-        while (p < end && white(*p)) ++p;
+        if (!white(*p)) return false;
+        do ++p;
+        while (white(*p));
         int a = 0;
-        if (p < end && *p >= '0' && *p <= '9') {
+        if (*p >= '0' && *p <= '9') {
           a = *p++ - '0';
-        } else if (end - p >= 2 && p[0] == '-' && p[1] == '1') {
+        } else if (p[0] == '-' && p[1] == '1') {  // p[0] is '-', so p[1] is at most `end`
           a = -1, p += 2;
         } else {
           return false;
         }
-        if (p < end && !white(*p)) return false;  // a longer field
+        if (!white(*p) && p != end) return false;  // a longer field
         if (a >= numall_[k]) return false;
         *out++ = a;
       }
     }
-    while (p < end && white(*p)) ++p;
+    while (white(*p)) ++p;
     if (p != end) return false;
     m.family = ints[0];
     m.trait = trait;

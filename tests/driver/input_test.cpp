@@ -198,6 +198,8 @@ TEST(Pedigree, EverySpellingOfAMemberLineReadsTheSame) {
       {"  9 1 0 0 0 +1 01 -1 0 10 -1  \r", {1, -1, 10}, {1, 0, -1}},
       {"9 1 0 0 0 1 0 0 0 1 -0\r", {1, 0, 1}, {0, 0, 0}},
       {"+9 01 0 0 -0.0e1 0 1 1 0 9 1\v", {0, 1, 9}, {1, 0, 1}},
+      {"9 1 0 0 0 1 0 -1 -1 0 1", {1, -1, 0}, {0, -1, 1}},   // the line ends right after an allele
+      {"9 1 0 0 0 1 0 -1 -1 0 -1", {1, -1, 0}, {0, -1, -1}},  // ... after a missing one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.father);
