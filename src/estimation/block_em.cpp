@@ -333,14 +333,24 @@ DVector cfgweights(const CfgTable& c, int i, CDRow p, bool x_chromosome) {
   return w;
 }
 
-std::vector<int> keep_by_share(CDRow w, int n) {
+namespace {
+
+// keep_by_share into `kept`, emptied first.
+void keep_by_share_into(CDRow w, int n, std::vector<int>& kept) {
+  kept.clear();
   double tot = 0.0;
   for (int j = 1; j <= n; ++j) tot = tot + w[j];
-  std::vector<int> kept;
-  if (!(tot > 0)) return kept;
-  kept.reserve(static_cast<std::size_t>(n));
+  if (!(tot > 0)) return;
   for (int j = 1; j <= n; ++j)
     if (w[j] / tot > minpost) kept.push_back(j);
+}
+
+}  // namespace
+
+std::vector<int> keep_by_share(CDRow w, int n) {
+  std::vector<int> kept;
+  kept.reserve(static_cast<std::size_t>(n));
+  keep_by_share_into(w, n, kept);
   return kept;
 }
 
@@ -390,8 +400,24 @@ BlockKept estimate_block(const BlockConfigs& bc, Sink& out) {
   const CfgTable& c = bc.cfg;
   const EmResult em = emfreq(bc.nh, 1.0 / bc.nh, c, bc.x_chromosome, out);
   std::vector<std::vector<Quad>> kept(c.n.hi());
+  // keepcfg family by family, its weights and positions in lists reused.  A
+  // family of one configuration keeps it whatever its weight: its share is
+  // w / w = 1 when w > 0, and the rank fallback keeps it when w = 0.
+  std::vector<double> weight;
+  std::vector<int> keep;
   for (int i = 1; i <= c.n.hi(); ++i) {
-    const std::vector<int> keep = keepcfg(c, i, em.p, bc.x_chromosome);
+    const int n = c.n[i];
+    if (n == 1) {
+      keep.assign(1, 1);
+    } else {
+      weight.resize(static_cast<std::size_t>(n));
+      for (int j = 1; j <= n; ++j)
+        weight[static_cast<std::size_t>(j - 1)] =
+            cfgweight(c.ff[i][j], c.fs[i][j], c.mf[i][j], c.ms[i][j], em.p, bc.x_chromosome);
+      const CDRow w(weight.data(), 1, n);
+      keep_by_share_into(w, n, keep);
+      if (keep.empty()) keep = keep_by_rank(w, n);
+    }
     kept[i - 1].reserve(keep.size());
     for (int j : keep) {
       const LVector& code = bc.hapcode;

@@ -224,6 +224,49 @@ TEST(EstimateBlock, PrunedConfigurationsLeaveTheBlockList) {
   EXPECT_EQ(family_of(k.cfg, 3), (std::vector<Cfg>{{1, 2, 1, 1}}));
 }
 
+// Each family's kept configurations in the block's result are those
+// keepcfg keeps under the EM's frequencies, in its order: families of one
+// configuration, of a few, and of 120 copies of one configuration (shares
+// 1/120, none above the threshold: the rank fallback keeps 100).
+TEST(EstimateBlock, KeepsWhatKeepcfgKeepsForEveryFamily) {
+  std::uint64_t state = 777;
+  auto draw = [&](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  constexpr int H = 40;
+  std::vector<std::int64_t> codes;
+  for (int k = 1; k <= H; ++k) codes.push_back(1000 + k);
+  std::vector<std::vector<Cfg>> fam(60);
+  for (std::size_t i = 0; i < fam.size(); ++i) {
+    if (i == 7) {
+      fam[i].assign(120, Cfg{1, 2, 3, 4});
+      continue;
+    }
+    const int n = draw(2) == 0 ? 1 : 2 + draw(12);
+    for (int j = 0; j < n; ++j) fam[i].push_back({1 + draw(H), 1 + draw(H), 1 + draw(H), 1 + draw(H)});
+  }
+  for (const bool x : {false, true}) {
+    SCOPED_TRACE(x ? "X chromosome" : "autosome");
+    BlockConfigs bc = block_configs(codes, fam);
+    bc.x_chromosome = x;
+    const EmResult em = emfreq(H, 1.0 / H, bc.cfg, x);
+    const BlockKept k = estimate_block(bc);
+    for (int i = 1; i <= static_cast<int>(fam.size()); ++i) {
+      std::vector<std::vector<std::int64_t>> want, got;
+      for (const int j : keepcfg(bc.cfg, i, em.p, x)) {
+        const Cfg& q = fam[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+        want.push_back({codes[q[0] - 1], codes[q[1] - 1], codes[q[2] - 1], codes[q[3] - 1]});
+      }
+      for (const Cfg& q : family_of(k.cfg, i)) got.push_back({k.list[q[0]], k.list[q[1]], k.list[q[2]], k.list[q[3]]});
+      EXPECT_EQ(got, want) << "family " << i;
+      if (i == 8) {
+        EXPECT_EQ(got.size(), 100u);
+      }
+    }
+  }
+}
+
 // The EM written out plainly: every family's weights and posterior counts in
 // configuration order, each haplotype's count added over the families in
 // family order, the log-likelihood in family order; iterations to the same
