@@ -148,24 +148,24 @@ ChildPair child_genotype(const BlockGenotypes& g, int i, int k, int m, int pater
   return {std::min(paternal, c2), std::max(paternal, c2)};
 }
 
+// Two untyped parents at a marker of 2^31 - 1 alleles pass 2^63: such a
+// product (`past`) is shown as its two factors.
+[[noreturn]] void too_many_pairs(const BlockGenotypes& g, int i, int m, std::int64_t father, std::int64_t mother,
+                                 bool past, std::int64_t pairs) {
+  fail(block_label(g) + ": family " + std::to_string(i) + " at marker " + std::to_string(g.first + m - 1) +
+       ": its parents' missing genotypes at a marker of " + std::to_string(g.nall[m]) + " alleles leave " +
+       (past ? std::to_string(father) + " x " + std::to_string(mother) : std::to_string(pairs)) +
+       " genotype pairs to test, more than " + std::to_string(kMaxParentalPairs) +
+       "; type the parents or merge rare alleles of this marker");
+}
+
 // Appends to `list` the parental genotype pairs of family i at marker m from
 // which every child's genotype can arise: father outer (x, then y), mother
 // inner (u, then v), children tested in order.
 void parental_candidates(const BlockGenotypes& g, int i, int m, std::vector<ParentPair>& list) {
   const int f1 = g.father1[i][m], f2 = g.father2[i][m], g1 = g.mother1[i][m], g2 = g.mother2[i][m];
-  const int K = g.nall[m];
-  // Two untyped parents at a marker of 2^31 - 1 alleles pass 2^63: such a
-  // product is shown as its two factors.
-  const std::int64_t father = candidate_count(f1, f2, K), mother = candidate_count(g1, g2, K);
-  std::int64_t pairs = 0;
-  const bool past = __builtin_mul_overflow(father, mother, &pairs);
-  if (past || pairs > kMaxParentalPairs)
-    fail(block_label(g) + ": family " + std::to_string(i) + " at marker " + std::to_string(g.first + m - 1) +
-         ": its parents' missing genotypes at a marker of " + std::to_string(K) + " alleles leave " +
-         (past ? std::to_string(father) + " x " + std::to_string(mother) : std::to_string(pairs)) +
-         " genotype pairs to test, more than " + std::to_string(kMaxParentalPairs) +
-         "; type the parents or merge rare alleles of this marker");
-  // Both parents typed, as at most markers: the one pair is their genotypes.
+  // Both parents typed, as at most markers: the one pair is their genotypes
+  // (one pair to test, never past the limit below).
   if (f1 != -1 && f2 != -1 && g1 != -1 && g2 != -1) {
     if (g.x_chromosome && f1 != f2) return;
     for (int k = 1; k <= g.numch[i]; ++k) {
@@ -175,6 +175,11 @@ void parental_candidates(const BlockGenotypes& g, int i, int m, std::vector<Pare
     list.push_back({std::min(f1, f2), std::max(f1, f2), std::min(g1, g2), std::max(g1, g2)});
     return;
   }
+  const int K = g.nall[m];
+  const std::int64_t father = candidate_count(f1, f2, K), mother = candidate_count(g1, g2, K);
+  std::int64_t pairs = 0;
+  const bool past = __builtin_mul_overflow(father, mother, &pairs);
+  if (past || pairs > kMaxParentalPairs) too_many_pairs(g, i, m, father, mother, past, pairs);
   for_each_candidate(f1, f2, K, [&](int x, int y) {
     if (!compgp(x, y, f1, f2)) return;
     if (g.x_chromosome && x != y) return;  // a father's one X: his allele twice
