@@ -203,10 +203,21 @@ void family_posterior(const PackedConfigs& c, int i, const UsedHaplotypes& used,
   if (tot > 0) s.logtot[i] = std::log(tot);
   // A family with no weight adds nothing: its shares are +0, which leaves
   // every count (a sum of shares, all >= +0) as it is.
-  for (int r = used.first[i - 1]; r < used.first[i]; ++r) {
-    const int k = used.hap[r];
-    s.share[byhap.slot[r]] = tot > 0 ? post[k] / tot : 0.0;
-    post[k] = 0.0;
+  const int* hap = used.hap.data();
+  const int* slot = byhap.slot.data();
+  double* share = s.share.data();
+  double* sum = post.data();
+  const int r0 = used.first[i - 1], r1 = used.first[i];
+  if (tot > 0) {
+    for (int r = r0; r < r1; ++r) {
+      share[slot[r]] = sum[hap[r]] / tot;
+      sum[hap[r]] = 0.0;
+    }
+  } else {
+    for (int r = r0; r < r1; ++r) {
+      share[slot[r]] = 0.0;
+      sum[hap[r]] = 0.0;
+    }
   }
 }
 
