@@ -214,10 +214,15 @@ class Ranking {
   IVector dist_, near_;
 };
 
+// Families apart from this many on: each touches only its own row.
+constexpr int kParallelFamilies = 256;
+
 // Recodes every configuration through map, then drops each configuration
 // equal, position by position, to an earlier one of its family.
 void recode_configurations(CfgTable& c, CIRow map) {
-  for (int i = 1; i <= c.families(); ++i) {
+  const int families = c.families();
+#pragma omp parallel for schedule(dynamic, 64) if (families >= kParallelFamilies)
+  for (int i = 1; i <= families; ++i) {
     c.recode(i, map);
     for (int j = 2; j <= c.n[i];) {
       bool repeated = false;
@@ -245,7 +250,9 @@ void compact(HapTable& t, CIRow merged, int K) {
     t.freq[h - s] = t.freq[h];
     t.alleles.assign_row(h - s, h);
   }
-  for (int i = 1; i <= t.cfg.families(); ++i) t.cfg.recode(i, renumber);
+  const int families = t.cfg.families();
+#pragma omp parallel for schedule(static) if (families >= kParallelFamilies)
+  for (int i = 1; i <= families; ++i) t.cfg.recode(i, renumber);
   t.N -= K;
 }
 

@@ -3,6 +3,7 @@
 // stop when every haplotype is rare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -129,6 +130,58 @@ TEST(MergeRare, MergesEachRareHaplotypeIntoTheNearestCommonOne) {
     }
     EXPECT_EQ(configs_of(got), c.want_families);
   }
+}
+
+// Enough families that they are recoded in parallel: three common
+// haplotypes, each with a rare one at distance 1 that merges into it
+// (1 0000, 2 0001 -> 1; 3 1111, 4 1112 -> 3; 5 2222, 6 2223 -> 5; then 1, 3
+// and 5 become 1, 2 and 3).  Every family's configurations recoded, a
+// repeat dropped after its first appearance (worked out here from the
+// renumbering), at every thread count.
+TEST(MergeRare, ManyFamiliesAtEveryThreadCount) {
+  const int F = 700;
+  std::vector<std::vector<Config>> families;
+  for (int i = 1; i <= F; ++i) {
+    std::vector<Config> f;
+    // Odd j: common haplotypes only; even j: the one before with the
+    // fathers' first and the mothers' first haplotype replaced by their rare
+    // neighbours, a repeat of it once merged.
+    for (int j = 1; j <= 1 + i % 6; ++j) {
+      const int b = (j + 1) / 2, odd = j % 2;
+      f.push_back({1 + 2 * ((i + b) % 3) + 1 - odd, 1 + 2 * ((i * b) % 3), 1 + 2 * ((i + 2 * b) % 3) + 1 - odd,
+                   1 + 2 * ((3 * i + b) % 3)});
+    }
+    families.push_back(f);
+  }
+  const auto table = [&] {
+    return make_table({{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 2}, {2, 2, 2, 2}, {2, 2, 2, 3}},
+                      {0.3, 0.02, 0.3, 0.02, 0.3, 0.02}, families);
+  };
+  const int renumbered[7] = {0, 1, 1, 2, 2, 3, 3};
+  std::vector<std::vector<Config>> want;
+  int dropped = 0;
+  for (const std::vector<Config>& f : families) {
+    std::vector<Config> kept;
+    for (const Config& c : f) {
+      const Config r = {renumbered[c[0]], renumbered[c[1]], renumbered[c[2]], renumbered[c[3]]};
+      if (std::find(kept.begin(), kept.end(), r) == kept.end())
+        kept.push_back(r);
+      else
+        ++dropped;
+    }
+    want.push_back(kept);
+  }
+  ASSERT_GT(dropped, 100);
+  const int before = max_threads();
+  for (const int threads : {1, 2, 4, 15}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    use_threads(threads);
+    const HapTable got = merge_rare(table(), 4, 0.1);
+    ASSERT_EQ(got.N, 3);
+    EXPECT_EQ(got.freq[1], 0.3 + 0.02);
+    EXPECT_EQ(configs_of(got), want);
+  }
+  use_threads(before);
 }
 
 TEST(MergeRare, CutOffZeroRepeatsTheTable) {
