@@ -165,6 +165,20 @@ TEST(KeepByRankJoined, RanksInTheLayoutOfTheSecondBlock) {
 // their alleles to be followed back side by side.  On 2, 4 and 15 threads every frequency, allele, family
 // configuration and iteration count is that of one thread, on an
 // autosome and on the X chromosome.
+// Whether the haplotypes of c are numbered 1..H in order of first appearance
+// over families, configurations and ff, fs, mf, ms: each number met for the
+// first time is one more than the largest met before.
+bool numbered_in_order_of_first_appearance(const CfgTable& c, int H) {
+  int most = 0;
+  for (int i = 1; i <= c.families(); ++i)
+    for (const Cfg& q : family_of(c, i))
+      for (const int h : q) {
+        if (h > most + 1 || h < 1) return false;
+        if (h == most + 1) ++most;
+      }
+  return most == H;
+}
+
 TEST(Joinblocks, OnAnyThreadCountTheResultOfOneThread) {
   std::uint64_t state = 777;
   auto draw = [&](int n) {
@@ -194,6 +208,9 @@ TEST(Joinblocks, OnAnyThreadCountTheResultOfOneThread) {
     std::vector<int> want_iterations;
     const HapTable want = joinblocks(b, bounds, nall, T, x, want_iterations);
     ASSERT_GT(want.N, 50);
+    // The kept candidates are pruned from many more, so a haplotype's first
+    // family among those keeping it is often not the first to list it.
+    EXPECT_TRUE(numbered_in_order_of_first_appearance(want.cfg, want.N));
     for (const int threads : {2, 4, 15}) {
       SCOPED_TRACE(std::to_string(threads) + (x ? " threads, X chromosome" : " threads"));
       use_threads(threads);
