@@ -3,10 +3,10 @@
 # by openssl or by sha256sum (no openssl, or one that does not print
 # "HASH *NAME"), in a scratch folder of hard links to the window's files or
 # in a copy (where cp cannot link: the runs on another filesystem than the
-# import).  Every way gives the record that sha256sum writes in the
-# window's folder, a run folder with the window's files, qtshare's outputs
-# and the record (mode 700, as mktemp makes it), and keeps the runs in a
-# second batch.
+# import; or a bash without $SRANDOM).  Every way gives the record that
+# sha256sum writes in the window's folder, a run folder with the window's
+# files, qtshare's outputs and the record (mode 700, as mktemp makes it),
+# and keeps the runs in a second batch.
 #   run_window_hashes.sh SOURCE_DIR
 # Needs openssl (Debian package openssl); without it, skipped (status 77).
 set -u
@@ -89,9 +89,11 @@ expected() {
   (cd "import/$w" && sha256sum -- *)
 }
 
-while IFS='|' read -r way path linked; do
+while IFS='|' read -r way path random linked; do
   runs=runs-$way
-  PATH=$path bash "$script" "$work/qtshare" import "$runs" logs 1 "runs-$way.log" 1 3 --window-core --allele-test \
+  # random=no: a bash without $SRANDOM (before 5.1), as unset makes it.
+  PATH=$path bash -c 'if [ "$1" = no ]; then unset SRANDOM; fi; shift; . "$@"' bash "$random" "$script" \
+    "$work/qtshare" import "$runs" logs 1 "runs-$way.log" 1 3 --window-core --allele-test \
     >"$way.out" 2>"$way.err" && pass || fail "$way: status $?: $(cat "$way.err")"
   for k in "${!folders[@]}"; do
     w=${folders[k]}
@@ -115,10 +117,11 @@ while IFS='|' read -r way path linked; do
   [ "$(grep -c kept "runs-$way.log")" = 3 ] && cmp -s "$way.out" "$way.again" && pass ||
     fail "$way: a second batch: $(cat "runs-$way.log" "$way.again")"
 done <<ROWS
-openssl|$PATH|yes
-failing|$work/bin/failing:$PATH|yes
-layout|$work/bin/layout:$PATH|yes
-nolink|$work/bin/nolink:$PATH|no
+openssl|$PATH|yes|yes
+failing|$work/bin/failing:$PATH|yes|yes
+layout|$work/bin/layout:$PATH|yes|yes
+nolink|$work/bin/nolink:$PATH|yes|no
+nosrandom|$PATH|no|no
 ROWS
 
 echo "$((checks - failures)) passed, $failures failed"

@@ -170,21 +170,27 @@ run() {
   # The scratch folder holds hard links to the window's files (the import's
   # files are never written again: a new import writes new files, and a
   # changed one computes the window again), made with the folder by one cp
-  # under mktemp's mode 700; where links cannot be made (another
-  # filesystem), a copy in a mktemp folder, as for every later window.
-  if [ "$link" = 1 ]; then
+  # under mktemp's mode 700, its name from 64 random bits ($SRANDOM, bash
+  # 5.1).  Where links cannot be made (another filesystem), where the name
+  # is taken, or without $SRANDOM: a copy in a mktemp folder.
+  scratch=
+  if [ "$link" = 1 ] && [ -n "${SRANDOM:-}" ]; then
     printf -v scratch '%s.part.%08x%08x' "$run_dir" "$SRANDOM" "$SRANDOM"
-    umask 077
-    if cp -rlLT --no-preserve=mode -- "$window_dir" "$scratch" 2>/dev/null; then
-      umask "$mask"
-    else
-      umask "$mask"
-      link=0
-      rm -rf -- "$scratch"
+    if [ -e "$scratch" ] || [ -L "$scratch" ]; then
       scratch=
+    else
+      umask 077
+      if cp -rlLT --no-preserve=mode -- "$window_dir" "$scratch" 2>/dev/null; then
+        umask "$mask"
+      else
+        umask "$mask"
+        link=0
+        rm -rf -- "$scratch"
+        scratch=
+      fi
     fi
   fi
-  if [ "$link" = 0 ]; then
+  if [ -z "$scratch" ]; then
     scratch=$(mktemp -d "$run_dir.part.XXXXXX")
     cp -- "$window_dir"/* "$scratch"/
   fi
