@@ -160,6 +160,40 @@ std::vector<int> keep_joined(const Candidates& c, int i, CDRow p, bool x_chromos
   return kept;
 }
 
+// The kept candidates renumbered 1..H in order of first appearance (over
+// families, then configurations, then ff, fs, mf, ms), as haplist numbers
+// product indices; slot[k] is haplotype k's candidate slot.  Slots and
+// product indices correspond one to one, so the order is haplist's.  One
+// pass in family order: the joins on one thread renumber so, and the joins
+// on several threads number as it does, by phases (Joins).
+struct Renumbered {
+  CfgTable cfg;
+  std::vector<int> slot;  // [k - 1]
+};
+
+Renumbered renumber(const Candidates& c, const std::vector<std::vector<int>>& kept) {
+  const int nfam = static_cast<int>(kept.size());
+  IVector n = ivector(1, nfam);
+  for (int i = 1; i <= nfam; ++i) n[i] = static_cast<int>(kept[i - 1].size());
+  Renumbered out;
+  out.cfg = cfgtable(n);
+  std::vector<int> number(c.prod.size() + 1, 0);
+  auto next = [&](int slot) {
+    int& k = number[slot];
+    if (k == 0) {
+      out.slot.push_back(slot);
+      k = static_cast<int>(out.slot.size());
+    }
+    return k;
+  };
+  const auto from = c.cfg.columns();
+  const auto into = out.cfg.columns();
+  for (int i = 1; i <= nfam; ++i)
+    for (int s = 1; s <= n[i]; ++s)
+      for (int r = 0; r < 4; ++r) (*into[r])[i][s] = next((*from[r])[i][kept[i - 1][s - 1]]);
+  return out;
+}
+
 // How each join formed its haplotypes: haplotype k after join b is haplotype
 // left[k - 1] of the haplotypes before it, extended over block b + 1 by that
 // block's code at position right[k - 1] of its list.  The alleles are
@@ -192,7 +226,8 @@ constexpr long kCandidatesPerChunk = 256;
 //   - renumbering: each family's kept candidates as haplotype numbers 1..H,
 //     in order of first appearance over families, configurations and ff,
 //     fs, mf, ms (the earlier families' ranked slots come first), and each
-//     haplotype's link and frequency written by the family that ranked it.
+//     haplotype's link and frequency written by the family that ranked it
+//     (on one thread the last two are one pass in family order: renumber).
 // What the threads do side by side is per family or per haplotype, and
 // everything numbered or summed over families is done in family order, so
 // the joins are those of a sequential pass.  The step of a phase is kept
@@ -203,7 +238,8 @@ class Joins {
   Joins(State& s, const std::vector<BlockKept>& blocks, std::vector<int>& iterations, Progress& progress,
         int threads)
       : s_(s), blocks_(blocks), iterations_(iterations), progress_(progress),
-        numbering_(static_cast<std::size_t>(threads)), post_(static_cast<std::size_t>(threads)) {
+        side_by_side_(threads > 1), numbering_(static_cast<std::size_t>(threads)),
+        post_(static_cast<std::size_t>(threads)) {
     start_join();
     plan(1, Step::kNumber, family_chunks());
   }
@@ -283,6 +319,7 @@ class Joins {
         const auto cols = std::as_const(c_.cfg).columns();
         for (int i = run_[k] + 1; i <= run_[k + 1]; ++i) {
           kept_[i - 1] = keep_joined(c_, i, p_, s_.x_chromosome, s_.cur.n[i], blk.cfg.n[i]);
+          if (!side_by_side_) continue;  // renumbered in one pass (renumber)
           for (const int j : kept_[i - 1])
             for (const IMatrix* col : cols) {
               std::atomic<int>& least = owner_[static_cast<std::size_t>((*col)[i][j])];
@@ -394,6 +431,10 @@ class Joins {
         return true;
       }
       case Step::kKeep: {
+        if (!side_by_side_) {
+          renumber_in_one_pass();
+          return next_join(phase);
+        }
         const int nfam = static_cast<int>(kept_.size());
         IVector n = ivector(1, nfam);
         for (int i = 1; i <= nfam; ++i) n[i] = static_cast<int>(kept_[i - 1].size());
@@ -417,12 +458,7 @@ class Joins {
         s_.cur = std::move(next_);
         s_.links.push_back(std::move(links_));
         links_ = Links{};
-        progress_.update(b_);  // finish() runs on one thread at a time
-        ++b_;
-        if (b_ >= static_cast<int>(blocks_.size())) return false;
-        start_join();
-        plan(phase + 1, Step::kNumber, family_chunks());
-        return true;
+        return next_join(phase);
     }
     return false;
   }
@@ -435,6 +471,39 @@ class Joins {
     Step step = Step::kNumber;
     std::uint32_t chunks = 0;
   };
+
+  // After join b_: the next join's first phase, if a join follows.
+  bool next_join(std::uint32_t phase) {
+    progress_.update(b_);  // finish() runs on one thread at a time
+    ++b_;
+    if (b_ >= static_cast<int>(blocks_.size())) return false;
+    start_join();
+    plan(phase + 1, Step::kNumber, family_chunks());
+    return true;
+  }
+
+  // The joins on one thread: the kept candidates renumbered, and the join's
+  // links and frequencies, in one pass.
+  void renumber_in_one_pass() {
+    Renumbered h = renumber(c_, kept_);
+    const int H0 = s_.H;
+    const int H = static_cast<int>(h.slot.size());
+    Links links;
+    links.left.resize(H);
+    links.right.resize(H);
+    freq = dvector(1, H);
+    for (int k = 1; k <= H; ++k) {
+      const int slot = h.slot[k - 1];
+      const std::int64_t x = c_.prod[slot - 1];
+      const std::int64_t q = (x - 1) / H0 + 1;
+      links.left[k - 1] = static_cast<int>(x - (q - 1) * H0);
+      links.right[k - 1] = static_cast<int>(q);
+      freq[k] = p_[slot];
+    }
+    s_.H = H;
+    s_.cur = std::move(h.cfg);
+    s_.links.push_back(std::move(links));
+  }
 
   void plan(std::uint32_t phase, Step step, std::uint32_t chunks) { plan_[phase % 2] = Plan{step, chunks}; }
   std::uint32_t family_chunks() const { return static_cast<std::uint32_t>(run_.size() - 1); }
@@ -469,6 +538,7 @@ class Joins {
   std::vector<int>& iterations_;
   Progress& progress_;
   int b_ = 1;  // this join adds blocks_[b_]
+  const bool side_by_side_;  // the renumbering as phases (on one thread: renumber)
   Plan plan_[2];
   Candidates c_;
   std::vector<int> run_;                        // runs of families: run_[r] + 1 .. run_[r + 1]
