@@ -50,17 +50,6 @@ int read_count(TextIn& in, const std::string& what, int least) {
   return v;
 }
 
-bool c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The next whitespace-separated field of text from at, or an empty one at
-// its end.
-std::string_view field_at(std::string_view text, std::size_t& at) {
-  while (at < text.size() && c_space(text[at])) ++at;
-  const std::size_t from = at;
-  while (at < text.size() && !c_space(text[at])) ++at;
-  return text.substr(from, at - from);
-}
-
 // Haplotype k's row read as one line, as the field-by-field reading of
 // read_haplotypes_and_counts would read it, when the row is all on line
 // 3 + k and every field reads: its number, M alleles and a frequency, then

@@ -15,17 +15,6 @@
 namespace qt {
 namespace {
 
-bool c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The next whitespace-separated field of text from at, or an empty one at
-// its end (as the field-by-field reading splits a line).
-std::string_view field_at(std::string_view text, std::size_t& at) {
-  while (at < text.size() && c_space(text[at])) ++at;
-  const std::size_t from = at;
-  while (at < text.size() && !c_space(text[at])) ++at;
-  return text.substr(from, at - from);
-}
-
 // A line's text holds exactly the integers of out[0..n), in order.
 bool read_ints(std::string_view text, int* out, int n) {
   std::size_t at = 0;

@@ -35,15 +35,6 @@ int TextIn::get() {
   return c;
 }
 
-namespace {
-
-// isspace() in the "C" locale, which the programs never leave: a call a
-// character through the locale's table was a tenth of reading a haplotype
-// table back.
-inline bool c_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace
-
 bool TextIn::next_field(std::string& field) {
   field.clear();
   int c = get();

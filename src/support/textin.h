@@ -3,6 +3,7 @@
 // read from its text by parse_parameters, driver/parameters_file.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -59,6 +60,20 @@ class TextIn {
 // minus the number of line ends consumed when the file ends first; with
 // n <= 0 nothing is read and n is returned.
 int skipline(TextIn& in, int n);
+
+// isspace() in the "C" locale, which the programs never leave: a call a
+// character through the locale's table was a tenth of reading a haplotype
+// table back.
+inline bool c_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The next whitespace-separated field of text from at, or an empty one at
+// its end: a line split as next_field splits the file.
+inline std::string_view field_at(std::string_view text, std::size_t& at) {
+  while (at < text.size() && c_space(static_cast<unsigned char>(text[at]))) ++at;
+  const std::size_t from = at;
+  while (at < text.size() && !c_space(static_cast<unsigned char>(text[at]))) ++at;
+  return text.substr(from, at - from);
+}
 
 // Strict conversions of a whole field; false when the field is not one.
 bool parse_int(std::string_view field, int& value);
