@@ -19,20 +19,8 @@ fi
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 cd "$work" || exit 1
-checks=0 failures=0
-pass() { checks=$((checks + 1)); }
-fail() {
-  checks=$((checks + 1))
-  failures=$((failures + 1))
-  echo "FAIL: $*"
-}
-
-cat >qtshare <<'EOF'
-#!/usr/bin/env bash
-if [ "$1" = --version ]; then echo "stand-in 1.0"; exit 0; fi
-echo "ran with $*" >result.txt
-EOF
-chmod +x qtshare
+# Check counting and the stand-in qtshare.
+source "$source_dir/tests/workflow/batch_checks.sh"
 
 # Stand-ins put first on PATH: an openssl that fails, one that prints
 # another layout, and a cp that cannot link (it leaves the folder it made,
@@ -124,5 +112,4 @@ nolink|$work/bin/nolink:$PATH|yes|no
 nosrandom|$PATH|no|no
 ROWS
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" = 0 ]
+finish_checks

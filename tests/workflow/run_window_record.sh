@@ -14,20 +14,8 @@ script=$source_dir/workflow/scripts/run_window.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-checks=0 failures=0
-pass() { checks=$((checks + 1)); }
-fail() {
-  checks=$((checks + 1))
-  failures=$((failures + 1))
-  echo "FAIL: $*"
-}
-
-cat >qtshare <<'EOF'
-#!/usr/bin/env bash
-if [ "$1" = --version ]; then echo "stand-in 1.0"; exit 0; fi
-echo "ran with $*" >result.txt
-EOF
-chmod +x qtshare
+# Check counting and the stand-in qtshare.
+source "$source_dir/tests/workflow/batch_checks.sh"
 
 # Windows: plain files; files whose names sha256sum escapes (a backslash,
 # a line end); a folder name with a backslash; a window on X (x_sexes.txt,
@@ -127,5 +115,4 @@ manifest.nocores|run_window.sh: bad-manifest.nocores/manifest.tsv gives no cores
 missing|bad-missing/manifest.tsv
 ROWS
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" = 0 ]
+finish_checks
