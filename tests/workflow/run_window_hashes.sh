@@ -46,14 +46,10 @@ chmod +x bin/*/*
 
 # Windows of plain names (none that sha256sum escapes): a space, a star,
 # an empty file, a window on X; one folder read-only.
-mkdir -p import
-printf 'window\tfolder\tchrom\tfirst\tlast\tcore_first\tcore_last\tfirst_id\tlast_id\n' >import/manifest.tsv
 folders=(w1 w2 w3)
 for k in "${!folders[@]}"; do
   w=${folders[k]}
-  printf '%d\t%s\t1\t%d\t%d\t%d\t%d\ta\tb\n' $((k + 1)) "$w" $((k * 3 + 1)) $((k * 3 + 5)) $((k * 3 + 2)) $((k * 3 + 4)) \
-    >>import/manifest.tsv
-  mkdir -p "import/$w"
+  add_window "$k" "$w"
   printf 'parameters of %s\n' "$w" >"import/$w/parameters"
   printf '1 1 0 0 1 0 1\n2 1 0 0 2 %d 1\n' "$k" >"import/$w/pedigree.dat"
 done

@@ -20,14 +20,10 @@ source "$source_dir/tests/workflow/batch_checks.sh"
 # Windows: plain files; files whose names sha256sum escapes (a backslash,
 # a line end); a folder name with a backslash; a window on X (x_sexes.txt,
 # which adds --x-chromosome).
-mkdir -p import
-printf 'window\tfolder\tchrom\tfirst\tlast\tcore_first\tcore_last\tfirst_id\tlast_id\n' >import/manifest.tsv
 folders=(w1 w2 'w\3' w4)
 for k in "${!folders[@]}"; do
   w=${folders[k]}
-  printf '%d\t%s\t1\t%d\t%d\t%d\t%d\ta\tb\n' $((k + 1)) "$w" $((k * 3 + 1)) $((k * 3 + 5)) $((k * 3 + 2)) $((k * 3 + 4)) \
-    >>import/manifest.tsv
-  mkdir -p "import/$w"
+  add_window "$k" "$w"
   printf 'parameters of %s\n' "$w" >"import/$w/parameters"
   printf '1 1 0 0 1 0 1\n' >"import/$w/pedigree.dat"
 done
