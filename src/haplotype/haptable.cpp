@@ -50,40 +50,6 @@ int read_count(TextIn& in, const std::string& what, int least) {
   return v;
 }
 
-// Haplotype k's row read as one line, as the field-by-field reading of
-// read_haplotypes_and_counts would read it, when the row is all on line
-// 3 + k and every field reads: its number, M alleles and a frequency, then
-// only white space to the line's end.  Otherwise nothing is taken and the
-// input is where it was, for that reading and its messages.  The input is
-// left where that reading leaves it: before the line's end.
-bool read_haplotype_row(TextIn& in, HapTable& t, int k, int M, std::string& text) {
-  const TextIn::Mark start = in.mark();
-  if (start.offset < 0) return false;
-  int c = in.get();
-  while (c != EOF && c_space(static_cast<char>(c))) c = in.get();
-  if (c == EOF || in.line() != 3 + k) return in.seek(start) && false;
-  in.unget(c);
-  const bool got = in.read_line(text);
-  std::size_t at = 0;
-  int v = 0;
-  bool whole = got && parse_int(field_at(text, at), v);
-  for (int m = 1; whole && m <= M; ++m) {
-    whole = parse_int(field_at(text, at), v);
-    if (whole) t.alleles.set(k, m, v);
-  }
-  double f = 0;
-  whole = whole && parse_double(field_at(text, at), f) && field_at(text, at).empty();
-  if (!whole) {
-    // Back to the row's start: the alleles set so far are set again there.
-    if (!in.seek(start))
-      fail("cannot read the haplotype table from '" + shown_name(in.name()) + "': " + std::strerror(errno));
-    return false;
-  }
-  t.freq[k] = f;
-  if (in.line() == 4 + k) in.unget_line_end();  // read_line took the row's line end
-  return true;
-}
-
 // First pass: N, the haplotypes and every family's count Ci.  famline[i]
 // receives the line of family i's count, where the second pass must find it.
 void read_haplotypes_and_counts(TextIn& in, HapTable& t, IVector& count, IVector& famline, int M) {
@@ -92,9 +58,7 @@ void read_haplotypes_and_counts(TextIn& in, HapTable& t, IVector& count, IVector
   t.alleles = AlleleTable(t.N, M);
   t.freq = dvector(1, t.N);
   skip(in, 2, "the haplotype column header");
-  std::string text;
   for (int k = 1; k <= t.N; ++k) {
-    if (read_haplotype_row(in, t, k, M, text)) continue;
     const std::string hap = "haplotype " + std::to_string(k);
     read_int_as(in, [&] { return "the number of " + hap; });  // row k is haplotype k
     for (int m = 1; m <= M; ++m)

@@ -87,21 +87,6 @@ bool TextIn::read_line(std::string& text) {
   return true;
 }
 
-TextIn::Mark TextIn::mark() const { return Mark{std::ftell(f_), line_}; }
-
-bool TextIn::seek(const Mark& at) {
-  if (at.offset < 0 || std::fseek(f_, at.offset, SEEK_SET) != 0) return false;
-  line_ = at.line;
-  return true;
-}
-
-void TextIn::unget(int c) { std::ungetc(c, f_); }
-
-void TextIn::unget_line_end() {
-  std::ungetc('\n', f_);
-  --line_;
-}
-
 int skipline(TextIn& in, int n) {
   if (n <= 0) return n;
   int seen = 0;

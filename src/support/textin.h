@@ -34,19 +34,6 @@ class TextIn {
   // Reads the rest of the current line (without its line end); false at the
   // end of the file.
   bool read_line(std::string& text);
-  // The read position, to come back to with seek (the file must be a
-  // regular one): a reader that tries a faster way through a line can give
-  // the line back to the field-by-field reading, which words the errors.
-  struct Mark {
-    long offset = -1;  // -1: the position could not be told
-    long line = 1;
-  };
-  Mark mark() const;
-  bool seek(const Mark& at);
-  // Gives back c, the last character read (not a line end).
-  void unget(int c);
-  // Gives back the line end that read_line consumed.
-  void unget_line_end();
 
  private:
   std::FILE* f_ = nullptr;
